@@ -1,0 +1,88 @@
+#include "core/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "platform/durable_file.h"
+
+namespace tesk::core {
+
+namespace fs = std::filesystem;
+
+IoResult write_atomic(const fs::path& target, std::string_view bytes) {
+  std::error_code error;
+  if (target.has_parent_path()) {
+    fs::create_directories(target.parent_path(), error);
+    if (error) return std::unexpected(error);
+  }
+  fs::path temporary = target;
+  temporary += ".tmp";
+  // A failed write leaves the temporary file; the next write replaces it.
+  if (auto written = platform::write_file_durably(temporary, bytes)) return std::unexpected(written);
+  fs::rename(temporary, target, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return std::unexpected(error);
+  }
+  return {};
+}
+
+std::expected<std::string, std::error_code> read_file(const fs::path& path) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return std::unexpected(std::error_code(errno, std::generic_category()));
+  std::string content;
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, got);
+  if (std::ferror(file.get())) return std::unexpected(std::error_code(EIO, std::generic_category()));
+  return content;
+}
+
+namespace {
+
+bool try_remove(const fs::path& path) {
+  std::error_code error;
+  return fs::remove(path, error) && !error;
+}
+
+constexpr fs::perms kOwnerAccess = fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec;
+
+}  // namespace
+
+bool remove_entry_force(const fs::path& path, fs::perms perms) {
+  // Removes a file or an empty folder (the system decides which it is).
+  if (try_remove(path)) return true;
+  std::error_code ignored;
+  if (!fs::is_symlink(fs::symlink_status(path, ignored))) {
+    // A write-protected entry: give the owner full access and try once more.
+    fs::permissions(path, perms | kOwnerAccess, ignored);
+  }
+  return try_remove(path);
+}
+
+bool remove_path_best_effort(const fs::path& path) {
+  std::error_code error;
+  const auto status = fs::symlink_status(path, error);
+  if (error || status.type() == fs::file_type::not_found) return true;
+  if (status.type() != fs::file_type::directory) return remove_entry_force(path, status.permissions());
+
+  // Entries of a folder without owner write access cannot be removed.
+  if ((status.permissions() & fs::perms::owner_write) == fs::perms::none ||
+      (status.permissions() & fs::perms::owner_exec) == fs::perms::none) {
+    fs::permissions(path, status.permissions() | kOwnerAccess, error);
+    error.clear();
+  }
+  fs::directory_iterator entries(path, error);
+  if (error) return false;
+  bool all_gone = true;
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    if (error) break;
+    if (!remove_path_best_effort(entries->path())) all_gone = false;
+  }
+  if (error) all_gone = false;
+  return all_gone && remove_entry_force(path, status.permissions());
+}
+
+}  // namespace tesk::core

@@ -1,0 +1,29 @@
+#pragma once
+// The one way files are replaced, and removal of a path with everything in it.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace tesk::core {
+
+using IoResult = std::expected<void, std::error_code>;
+
+// Creates the parent folders, writes "<target>.tmp" beside the target, makes it
+// durable and renames it over the target. Either the old or the new content is
+// there afterwards, never a mix.
+[[nodiscard]] IoResult write_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+[[nodiscard]] std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
+
+// Removes a path and everything in it; links are removed, never entered.
+// False when something stayed behind.
+bool remove_path_best_effort(const std::filesystem::path& path);
+
+// Deletes one entry as a file or an empty folder, clearing a write protection
+// once if that is what stood in the way.
+bool remove_entry_force(const std::filesystem::path& path, std::filesystem::perms perms);
+
+}  // namespace tesk::core

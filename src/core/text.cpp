@@ -1,0 +1,223 @@
+#include "core/text.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/ansi_codepage.h"
+
+namespace tesk::core {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// Decodes one scalar value at `at`. Returns its length in bytes, or 0 when the
+// bytes there are no valid UTF-8; then `bad` is the length of the longest
+// prefix that could have started a valid sequence (at least 1), which becomes
+// a single replacement character.
+std::size_t decode_at(std::string_view s, std::size_t at, char32_t& out, std::size_t& bad) {
+  const auto lead = static_cast<unsigned char>(s[at]);
+  if (lead < 0x80) {
+    out = lead;
+    return 1;
+  }
+  std::size_t trail = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  char32_t value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    trail = 1;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    trail = 2;
+    value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    trail = 3;
+    value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    bad = 1;
+    return 0;
+  }
+  for (std::size_t i = 1; i <= trail; ++i) {
+    if (at + i >= s.size()) {
+      bad = i;
+      return 0;
+    }
+    const auto byte = static_cast<unsigned char>(s[at + i]);
+    if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) {
+      bad = i;
+      return 0;
+    }
+    value = (value << 6) | (byte & 0x3F);
+  }
+  out = value;
+  return trail + 1;
+}
+
+// Calls visit(scalar, offset, length) for each scalar value until it returns false.
+template <class Visit>
+void for_each_scalar(std::string_view text, Visit visit) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto scalar = next_utf8_scalar(text, at);
+    if (!visit(scalar.value, at, scalar.length)) return;
+    at += scalar.length;
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+Utf8Scalar next_utf8_scalar(std::string_view text, std::size_t offset) {
+  char32_t c = 0;
+  std::size_t bad = 0;
+  const std::size_t length = decode_at(text, offset, c, bad);
+  if (length == 0) return {0xFFFD, bad};
+  return {c, length};
+}
+
+bool is_unicode_whitespace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    char32_t c = 0;
+    std::size_t bad = 0;
+    const std::size_t length = decode_at(bytes, at, c, bad);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    char32_t c = 0;
+    std::size_t bad = 0;
+    const std::size_t length = decode_at(bytes, at, c, bad);
+    if (length == 0) {
+      out += kReplacement;
+      at += bad;
+    } else {
+      out.append(bytes.substr(at, length));
+      at += length;
+    }
+  }
+  return out;
+}
+
+std::string_view trim_unicode_whitespace(std::string_view text) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for_each_scalar(text, [&](char32_t c, std::size_t offset, std::size_t length) {
+    if (!is_unicode_whitespace(c)) {
+      if (begin == text.size()) begin = offset;
+      end = offset + length;
+    }
+    return true;
+  });
+  if (begin >= end) return text.substr(0, 0);
+  return text.substr(begin, end - begin);
+}
+
+std::string first_scalars(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  std::size_t seen = 0;
+  for_each_scalar(text, [&](char32_t, std::size_t offset, std::size_t length) {
+    if (seen == count) return false;
+    ++seen;
+    end = offset + length;
+    return true;
+  });
+  return std::string(text.substr(0, end));
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string decode_text(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return {};
+  if (auto converted = platform::ansi_to_utf8(bytes)) return std::move(*converted);
+  return utf8_lossy(bytes);
+}
+
+std::string decode_form_component(std::string_view bytes) {
+  std::string raw;
+  raw.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '+') {
+      raw += ' ';
+    } else if (c == '%' && i + 2 < bytes.size() && hex_value(bytes[i + 1]) >= 0 &&
+               hex_value(bytes[i + 2]) >= 0) {
+      raw += static_cast<char>(hex_value(bytes[i + 1]) * 16 + hex_value(bytes[i + 2]));
+      i += 2;
+    } else {
+      raw += c;
+    }
+  }
+  return utf8_lossy(raw);
+}
+
+std::string base64_encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                            (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += kAlphabet[(n >> 6) & 63];
+    out += kAlphabet[n & 63];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (rest == 2) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[(n >> 18) & 63];
+    out += kAlphabet[(n >> 12) & 63];
+    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string png_data_url(std::string_view png_bytes) {
+  return "data:image/png;base64," + base64_encode(png_bytes);
+}
+
+}  // namespace tesk::core

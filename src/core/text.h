@@ -1,0 +1,52 @@
+#pragma once
+// Text helpers shared by every subsystem. Text is UTF-8 in std::string;
+// raw bytes travel as std::string_view too.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tesk::core {
+
+// Unicode White_Space: U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680,
+// U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+[[nodiscard]] bool is_unicode_whitespace(char32_t c);
+
+[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
+
+// Decodes UTF-8 with every invalid sequence replaced by U+FFFD.
+[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+
+// Removes Unicode white space at both ends of valid UTF-8 text.
+[[nodiscard]] std::string_view trim_unicode_whitespace(std::string_view text);
+
+// The first `count` Unicode scalar values of valid UTF-8 text.
+[[nodiscard]] std::string first_scalars(std::string_view text, std::size_t count);
+
+struct Utf8Scalar {
+  char32_t value;
+  std::size_t length;  // bytes taken from the text
+};
+
+// The scalar value starting at `offset` (which must be inside the text). A
+// malformed sequence reads as U+FFFD spanning its longest invalid prefix.
+[[nodiscard]] Utf8Scalar next_utf8_scalar(std::string_view text, std::size_t offset);
+
+// Appends the UTF-8 form of a scalar value.
+void append_utf8(std::string& out, char32_t c);
+
+// File bytes to text: valid UTF-8 as it is, otherwise the ANSI code page
+// (lossy), and when that yields nothing, lossy UTF-8.
+[[nodiscard]] std::string decode_text(std::string_view bytes);
+
+// One form-urlencoded component: "+" is a blank, "%XX" a byte, a malformed
+// "%" stays; the result is lossy UTF-8.
+[[nodiscard]] std::string decode_form_component(std::string_view bytes);
+
+// Standard base64 with "=" padding.
+[[nodiscard]] std::string base64_encode(std::string_view bytes);
+
+// "data:image/png;base64," followed by the base64 of the bytes.
+[[nodiscard]] std::string png_data_url(std::string_view png_bytes);
+
+}  // namespace tesk::core

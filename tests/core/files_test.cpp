@@ -1,0 +1,115 @@
+#include "core/files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "support/temp_dir.h"
+
+namespace tesk::core {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+TEST(WriteAtomicTest, CreatesFoldersAndReplacesWithoutLeftovers) {
+  TempDir dir;
+  const auto target = dir / "a/b/Config.json";
+  ASSERT_TRUE(write_atomic(target, "first").has_value());
+  ASSERT_TRUE(write_atomic(target, "second").has_value());
+  EXPECT_EQ(test::read_file(target), "second");
+  EXPECT_FALSE(fs::exists(dir / "a/b/Config.json.tmp"));
+  EXPECT_EQ(read_file(target).value(), "second");
+}
+
+TEST(WriteAtomicTest, FailuresLeaveTheOldContent) {
+  TempDir dir;
+  // A parent that is a file cannot be created.
+  test::write_file(dir / "file", "x");
+  EXPECT_FALSE(write_atomic(dir / "file/child.json", "y").has_value());
+
+  // A rename over a folder fails; the temporary file is cleaned up.
+  fs::create_directories(dir / "target/inside");
+  const auto result = write_atomic(dir / "target", "z");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error());
+  EXPECT_TRUE(fs::is_directory(dir / "target/inside"));
+  EXPECT_FALSE(fs::exists(dir / "target.tmp"));
+}
+
+std::string version_text(int version) {
+  // Big enough that a torn write would be likely if the rename were not atomic.
+  return "{\"version\":" + std::to_string(version) + ",\"pad\":\"" + std::string(48 * 1024, 'a' + version % 26) +
+         "\"}";
+}
+
+TEST(WriteAtomicTest, SurvivesTheWriterBeingKilledAtAnyMoment) {
+  TempDir dir;
+  const auto target = dir / "state.json";
+  ASSERT_TRUE(write_atomic(target, version_text(0)).has_value());
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> delay_us(0, 3000);
+  std::string previous = version_text(0);
+  for (int round = 0; round < 200; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int version = 1;; ++version) (void)write_atomic(target, version_text(version + round * 100000));
+    }
+    // Kill only once the writer is busy in its loop, at a random point of a write.
+    for (int poll = 0; poll < 20000 && test::read_file(target) == previous; ++poll) usleep(100);
+    usleep(static_cast<useconds_t>(delay_us(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    const auto content = test::read_file(target);
+    const auto digits = content.substr(11, content.find(',') - 11);
+    ASSERT_EQ(content, version_text(std::stoi(digits))) << "round " << round;
+    ASSERT_NE(content, previous) << "the writer never finished a write in round " << round;
+    previous = content;
+  }
+}
+
+TEST(RemovePathTest, RemovesTreesAndNeverEntersLinks) {
+  TempDir dir;
+  test::write_file(dir / "outside/keep.txt", "keep");
+  test::write_file(dir / "tree/a/b/file.txt", "x");
+  test::write_file(dir / "tree/top.txt", "y");
+  fs::create_directory_symlink(dir / "outside", dir / "tree/a/link");
+  EXPECT_TRUE(remove_path_best_effort(dir / "tree"));
+  EXPECT_FALSE(fs::exists(dir / "tree"));
+  EXPECT_EQ(test::read_file(dir / "outside/keep.txt"), "keep");
+
+  EXPECT_TRUE(remove_path_best_effort(dir / "missing"));
+  fs::create_symlink(dir / "outside", dir / "lonely-link");
+  EXPECT_TRUE(remove_path_best_effort(dir / "lonely-link"));
+  EXPECT_TRUE(fs::exists(dir / "outside/keep.txt"));
+}
+
+TEST(RemovePathTest, ClearsWriteProtection) {
+  TempDir dir;
+  test::write_file(dir / "tree/locked/file.txt", "x");
+  fs::permissions(dir / "tree/locked/file.txt", fs::perms::owner_read);
+  fs::permissions(dir / "tree/locked", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_TRUE(remove_path_best_effort(dir / "tree"));
+  EXPECT_FALSE(fs::exists(dir / "tree"));
+}
+
+TEST(RemovePathTest, ReportsWhatStaysBehind) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may remove anything";
+  TempDir dir;
+  test::write_file(dir / "parent/tree/file.txt", "x");
+  // A folder whose parent refuses changes cannot be removed by its owner's rights alone.
+  fs::permissions(dir / "parent", fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(dir / "parent/tree", fs::perms::owner_read);
+  EXPECT_FALSE(remove_path_best_effort(dir / "parent/tree"));
+  EXPECT_TRUE(fs::exists(dir / "parent/tree"));
+  fs::permissions(dir / "parent", fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace tesk::core

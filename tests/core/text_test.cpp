@@ -1,0 +1,60 @@
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+namespace tesk::core {
+namespace {
+
+TEST(DecodeFormComponentTest, Cases) {
+  struct Case {
+    std::string_view input;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"a+b", "a b"},
+      {"%41", "A"},
+      {"%4a%4A", "JJ"},
+      {"100%", "100%"},
+      {"%4", "%4"},
+      {"%zz1", "%zz1"},
+      {"%4g", "%4g"},
+      {"a%2Bb", "a+b"},
+      {"caf%C3%A9", "caf\xC3\xA9"},
+      {"%FF", "\xEF\xBF\xBD"},  // the byte 0xFF is no UTF-8
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_form_component(c.input), c.expected) << c.input;
+}
+
+TEST(DecodeTextTest, Utf8StaysAndWindows1252IsConverted) {
+  EXPECT_EQ(decode_text("caf\xC3\xA9 \xE2\x82\xAC"), "caf\xC3\xA9 \xE2\x82\xAC");
+  // "café €" as a Windows machine saves it in its legacy code page.
+  EXPECT_EQ(decode_text("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(decode_text(""), "");
+}
+
+TEST(Utf8Test, LossyReplacesEachMaximalInvalidPart) {
+  EXPECT_EQ(utf8_lossy("a\xF0\x9F\x98z"), "a\xEF\xBF\xBDz");      // a cut 4-byte sequence
+  EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
+  EXPECT_EQ(utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // an overlong form
+  EXPECT_TRUE(is_valid_utf8("\xF4\x8F\xBF\xBF"));
+  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));
+}
+
+TEST(Utf8Test, TrimAndFirstScalarsCountCharactersNotBytes) {
+  EXPECT_EQ(trim_unicode_whitespace("\xE3\x80\x80 \t x y\xC2\xA0\n"), "x y");
+  EXPECT_EQ(trim_unicode_whitespace(" \xE2\x80\xA8 "), "");
+  EXPECT_EQ(first_scalars("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9");
+  EXPECT_EQ(first_scalars("ab", 5), "ab");
+}
+
+TEST(PngDataUrlTest, Base64WithPadding) {
+  EXPECT_EQ(png_data_url(""), "data:image/png;base64,");
+  EXPECT_EQ(png_data_url("\x89PNG"), "data:image/png;base64,iVBORw==");
+  EXPECT_EQ(base64_encode("ab"), "YWI=");
+  EXPECT_EQ(base64_encode("abc"), "YWJj");
+  EXPECT_EQ(base64_encode(std::string("\xff\xfe\x00", 3)), "//4A");
+}
+
+}  // namespace
+}  // namespace tesk::core

@@ -1,0 +1,17 @@
+import { defineConfig } from "vitest/config";
+
+// The built page is embedded into the launcher's executable and served from
+// its own origin, so asset URLs stay relative to the page root.
+export default defineConfig({
+  base: "/",
+  esbuild: { jsx: "automatic" },
+  build: {
+    outDir: "../build/ui",
+    emptyOutDir: true,
+    assetsDir: "assets",
+    target: "es2022",
+  },
+  test: {
+    include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+  },
+});
