@@ -11,6 +11,9 @@ DEBIAN_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libpcre2-dev
+  zlib1g-dev
+  libsecret-1-dev gnome-keyring dbus-daemon
 )
 
 as_root() {

@@ -283,7 +283,9 @@ TEST_F(HttpClientTest, SequentialRequestsShareOneConnection) {
   EXPECT_EQ(server.connections_accepted(), 1u);
 }
 
-TEST_F(HttpClientTest, ManyThreadsShareOneClient) {
+using HttpClientConcurrencyTest = HttpClientTest;
+
+TEST_F(HttpClientConcurrencyTest, ManyThreadsShareOneClient) {
   server.route("GET", "/n", [](const FakeRequest& request) { return FakeResponse::text(200, request.query); });
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;

@@ -1,0 +1,37 @@
+#pragma once
+// The desktop services as the carrier provides them: events go to the event
+// streams, links are only written down (nothing is ever opened from a test),
+// and the last taskbar progress is kept for whoever asks.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "carrier/event_hub.h"
+#include "core/app_handle.h"
+
+namespace tesk::carrier {
+
+class CarrierApp final : public core::AppHandle {
+ public:
+  // Each opened link is also appended as a line to opened_log when given.
+  CarrierApp(EventHub& events, std::optional<std::filesystem::path> opened_log);
+
+  [[nodiscard]] core::EventSink& events() override { return events_; }
+  [[nodiscard]] std::expected<void, core::OpenError> open_url(const std::string& url) override;
+  void set_taskbar_progress(core::TaskbarProgress progress) override;
+
+  [[nodiscard]] core::TaskbarProgress taskbar() const;
+
+ private:
+  EventHub& events_;
+  const std::optional<std::filesystem::path> opened_log_;
+  mutable std::mutex mutex_;
+  core::TaskbarProgress taskbar_;
+};
+
+// {"state": "none" | "indeterminate" | "normal" | "error", "percent": n}
+[[nodiscard]] std::string taskbar_json(const core::TaskbarProgress& progress);
+
+}  // namespace tesk::carrier

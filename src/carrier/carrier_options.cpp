@@ -1,0 +1,27 @@
+#include "carrier/carrier_options.h"
+
+#include <charconv>
+
+namespace tesk::carrier {
+
+std::expected<CarrierOptions, std::string> parse_options(std::span<const std::string_view> args) {
+  CarrierOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg != "--port" && arg != "--opened-log") return std::unexpected("unknown option " + std::string(arg));
+    if (i + 1 == args.size()) return std::unexpected(std::string(arg) + " needs a value");
+    const std::string_view value = args[++i];
+    if (arg == "--port") {
+      const auto* end = value.data() + value.size();
+      const auto [ptr, error] = std::from_chars(value.data(), end, options.port);
+      if (value.empty() || error != std::errc() || ptr != end)
+        return std::unexpected("--port wants a number from 0 to 65535, not " + std::string(value));
+    } else {
+      if (value.empty()) return std::unexpected(std::string("--opened-log needs a file"));
+      options.opened_log = std::filesystem::path(value);
+    }
+  }
+  return options;
+}
+
+}  // namespace tesk::carrier

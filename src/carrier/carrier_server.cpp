@@ -1,0 +1,201 @@
+#include "carrier/carrier_server.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "core/reply_http.h"
+#include "page/embedded_files.h"
+
+namespace tesk::carrier {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A comment line on an idle event stream finds clients that left without closing.
+constexpr auto kEventStreamIdle = 15s;
+constexpr std::string_view kEventsPath = "/_events";
+constexpr std::string_view kTestEmitPrefix = "/_test/emit/";
+constexpr std::string_view kTestTaskbarPath = "/_test/taskbar";
+
+Response json_response(int status, std::string body) {
+  return Response{status, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, std::move(body)};
+}
+
+Response not_allowed(std::string_view allowed) {
+  Response response = Response::text(405, "method not allowed");
+  response.headers.emplace_back("Allow", std::string(allowed));
+  return response;
+}
+
+std::optional<Response> page_file(const Request& request) {
+  const page::EmbeddedFile* file = page::find_embedded_file(request.path);
+  if (file == nullptr) return std::nullopt;
+  if (request.method != "GET" && request.method != "HEAD") return not_allowed("GET, HEAD");
+  return Response{200,
+                  {{"Content-Type", std::string(file->content_type)},
+                   {"Content-Security-Policy", std::string(page::content_security_policy())},
+                   {"Cache-Control", "no-store"}},
+                  page::embedded_file_bytes(*file)};
+}
+
+}  // namespace
+
+CarrierServer::CarrierServer(platform::LoopbackListener listener, ServerParts parts)
+    : listener_(std::move(listener)),
+      port_(listener_.port()),
+      parts_(parts),
+      accept_thread_([this] { accept_loop(); }) {}
+
+CarrierServer::~CarrierServer() { stop(); }
+
+void CarrierServer::stop() {
+  {
+    const std::scoped_lock lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+  }
+  listener_.shutdown();
+  if (accept_thread_.joinable()) accept_thread_.join();
+
+  parts_.events.close();
+  {
+    const std::scoped_lock lock(waits_->mutex);
+    waits_->stopping = true;
+  }
+  waits_->changed.notify_all();
+
+  std::list<std::unique_ptr<Connection>> connections;
+  {
+    const std::scoped_lock lock(mutex_);
+    for (const auto& connection : connections_) connection->socket.shutdown();
+    connections.swap(connections_);
+  }
+  for (const auto& connection : connections) {
+    if (connection->thread.joinable()) connection->thread.join();
+  }
+}
+
+void CarrierServer::accept_loop() {
+  for (;;) {
+    auto socket = listener_.accept();
+    if (!socket) return;  // shut down
+    const std::scoped_lock lock(mutex_);
+    if (stopping_) return;
+    reap_finished();
+    auto& connection = *connections_.emplace_back(std::make_unique<Connection>());
+    connection.socket = std::move(*socket);
+    connection.thread = std::thread([this, &connection] { serve(connection); });
+  }
+}
+
+// Called with mutex_ held. A finished connection's thread has nothing left to
+// do but return, so joining it here is short.
+void CarrierServer::reap_finished() {
+  std::erase_if(connections_, [](const std::unique_ptr<Connection>& connection) {
+    if (!connection->done) return false;
+    connection->thread.join();
+    return true;
+  });
+}
+
+void CarrierServer::serve(Connection& connection) {
+  auto& socket = connection.socket;
+  RequestReader reader(socket);
+  for (;;) {
+    auto request = reader.next();
+    if (!request) {
+      if (request.error().status != 0)
+        (void)socket.write_all(format_response(Response::text(request.error().status, request.error().reason), false));
+      break;
+    }
+    if (request->path == kEventsPath) {
+      if (request->method == "GET") {
+        stream_events(socket);
+      } else {
+        (void)socket.write_all(format_response(not_allowed("GET"), false));
+      }
+      break;
+    }
+    const Response response = answer(*request);
+    bool keep_alive = request->keep_alive;
+    {
+      const std::scoped_lock lock(mutex_);
+      keep_alive = keep_alive && !stopping_;
+    }
+    if (socket.write_all(format_response(response, keep_alive, request->method != "HEAD"))) break;
+    if (!keep_alive) break;
+  }
+  // The peer sees the end now; the descriptor itself is closed when reaped.
+  socket.shutdown();
+  const std::scoped_lock lock(mutex_);
+  connection.done = true;
+}
+
+Response CarrierServer::answer(Request& request) {
+  if (request.path.starts_with(core::kCommandPathPrefix)) {
+    if (request.method != "POST") return not_allowed("POST");
+    return run_command(request);
+  }
+  if (request.path.starts_with(kTestEmitPrefix)) {
+    if (request.method != "POST") return not_allowed("POST");
+    // Lets a test push an event as a command would, before commands that emit exist.
+    const std::string event = request.path.substr(kTestEmitPrefix.size());
+    std::string payload = request.body.empty() ? "null" : std::move(request.body);
+    if (event.empty() || !nlohmann::json::accept(payload)) return Response::text(400, "an event name and a JSON body");
+    parts_.events.emit(event, std::move(payload));
+    return json_response(200, "null");
+  }
+  if (request.path == kTestTaskbarPath) {
+    if (request.method != "GET") return not_allowed("GET");
+    return json_response(200, taskbar_json(parts_.app.taskbar()));
+  }
+  if (auto file = page_file(request)) return std::move(*file);
+  return Response::text(404, "not found");
+}
+
+Response CarrierServer::run_command(Request& request) {
+  auto call = core::call_from_http(request.path, std::move(request.body), std::move(request.headers));
+  if (!call) return Response{call.error().status, {{"Content-Type", call.error().content_type}}, call.error().body};
+
+  auto slot = std::make_shared<std::optional<core::Reply>>();
+  parts_.commands.post(std::move(*call), [waits = waits_, slot](core::Reply reply) {
+    {
+      const std::scoped_lock lock(waits->mutex);
+      *slot = std::move(reply);
+    }
+    waits->changed.notify_all();
+  });
+
+  std::unique_lock lock(waits_->mutex);
+  waits_->changed.wait(lock, [&] { return slot->has_value() || waits_->stopping; });
+  if (!slot->has_value()) return Response::text(503, "the carrier is stopping");
+  auto answer = core::reply_to_http(std::move(**slot));
+  lock.unlock();
+  return Response{answer.status,
+                  {{"Content-Type", std::move(answer.content_type)}, {"Cache-Control", "no-store"}},
+                  std::move(answer.body)};
+}
+
+void CarrierServer::stream_events(platform::StreamSocket& socket) {
+  const auto stream = parts_.events.subscribe();
+  if (!stream) {
+    (void)socket.write_all(format_response(Response::text(503, "the carrier is stopping"), false));
+    return;
+  }
+  // Subscribed before the head goes out: whoever saw the head gets every later event.
+  const std::string head =
+      format_stream_head(200, {{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-store"}});
+  if (socket.write_all(head + "retry: 1000\n\n")) return;
+  for (;;) {
+    auto frames = stream->next(kEventStreamIdle);
+    if (!frames) return;
+    if (frames->empty()) frames = ": idle\n\n";
+    if (socket.write_all(*frames)) return;
+  }
+}
+
+}  // namespace tesk::carrier

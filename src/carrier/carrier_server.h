@@ -1,0 +1,71 @@
+#pragma once
+// The carrier's HTTP/1.1 server on 127.0.0.1: the embedded page, the page
+// commands on POST /_cmd/<name>, the events on GET /_events, and two routes for
+// tests under /_test/. One thread per connection; connections are kept alive.
+
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "carrier/carrier_app.h"
+#include "carrier/command_loop.h"
+#include "carrier/event_hub.h"
+#include "carrier/http_message.h"
+#include "platform/loopback_socket.h"
+
+namespace tesk::carrier {
+
+struct ServerParts {
+  CommandLoop& commands;
+  EventHub& events;
+  CarrierApp& app;
+};
+
+class CarrierServer {
+ public:
+  // Starts accepting at once.
+  CarrierServer(platform::LoopbackListener listener, ServerParts parts);
+  ~CarrierServer();
+  CarrierServer(const CarrierServer&) = delete;
+  CarrierServer& operator=(const CarrierServer&) = delete;
+
+  [[nodiscard]] std::uint16_t port() const { return port_; }
+  // Stops listening, ends every connection and event stream, and joins all threads.
+  void stop();
+
+  // Shared with the reply callbacks, which may run after the server is gone.
+  struct ReplyWaits {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
+  };
+
+ private:
+  struct Connection {
+    platform::StreamSocket socket;
+    std::thread thread;
+    bool done = false;
+  };
+
+  void accept_loop();
+  void serve(Connection& connection);
+  [[nodiscard]] Response answer(Request& request);
+  [[nodiscard]] Response run_command(Request& request);
+  void stream_events(platform::StreamSocket& socket);
+  void reap_finished();
+
+  platform::LoopbackListener listener_;
+  const std::uint16_t port_;
+  ServerParts parts_;
+  std::shared_ptr<ReplyWaits> waits_ = std::make_shared<ReplyWaits>();
+
+  std::mutex mutex_;
+  bool stopping_ = false;
+  std::list<std::unique_ptr<Connection>> connections_;
+  std::thread accept_thread_;
+};
+
+}  // namespace tesk::carrier

@@ -1,0 +1,63 @@
+#pragma once
+// HTTP/1.1 as the carrier speaks it: requests read one after another from a
+// kept-alive connection, and whole answers with a known length.
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/loopback_socket.h"
+
+namespace tesk::carrier {
+
+struct Request {
+  std::string method;
+  std::string path;                                          // without the query
+  std::string query;                                         // without the "?"
+  std::vector<std::pair<std::string, std::string>> headers;  // names lower case, in order
+  std::string body;
+  bool keep_alive = true;
+
+  [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const;
+};
+
+struct Response {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  [[nodiscard]] static Response text(int status, std::string body);
+};
+
+// Why no request came: the peer closed (or the server shut the socket), or it
+// sent something that is answered with this status and the connection closed.
+struct ReadFailure {
+  int status = 0;  // 0: the connection ended
+  std::string reason;
+};
+
+class RequestReader {
+ public:
+  explicit RequestReader(platform::StreamSocket& socket) : socket_(socket) {}
+
+  // The next request. A body announced with "Expect: 100-continue" is asked for first.
+  [[nodiscard]] std::expected<Request, ReadFailure> next();
+
+ private:
+  [[nodiscard]] bool fill();  // false at the end of the stream
+  platform::StreamSocket& socket_;
+  std::string buffer_;
+};
+
+// Status line, headers with Content-Length (and "Connection: close" when the
+// connection ends after it), then the body unless the request was a HEAD.
+[[nodiscard]] std::string format_response(const Response& response, bool keep_alive, bool with_body = true);
+// The head of an answer whose body follows as it comes (an event stream).
+[[nodiscard]] std::string format_stream_head(int status,
+                                             const std::vector<std::pair<std::string, std::string>>& headers);
+
+}  // namespace tesk::carrier

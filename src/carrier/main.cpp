@@ -1,0 +1,64 @@
+// The test carrier: the launcher's back end and embedded page without the
+// window, served over HTTP on 127.0.0.1 so that browser tests drive the real
+// commands through the real page. Never installed.
+//
+//   tesk-carrier [--port N] [--opened-log FILE]
+//
+// Prints "http://127.0.0.1:<port>" as its first line and runs until SIGTERM or
+// SIGINT. The data and game folders come from the TESK_* variables, as for the
+// launcher.
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "carrier/carrier_app.h"
+#include "carrier/carrier_options.h"
+#include "carrier/carrier_server.h"
+#include "carrier/command_loop.h"
+#include "carrier/event_hub.h"
+#include "core/dispatcher.h"
+#include "core/guarded.h"
+#include "launcher/assembly.h"
+#include "platform/loopback_socket.h"
+#include "platform/stop_signals.h"
+
+int main(int argc, char** argv) {
+  using namespace tesk;
+  // Before any thread exists, so that only the wait below takes the signals.
+  platform::block_stop_signals();
+  // The carrier only runs under tests, where a broken lock order must fail loudly.
+  core::lock_order::set_strict(true);
+
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const auto options = carrier::parse_options(args);
+  if (!options) {
+    std::fprintf(stderr, "tesk-carrier: %s\n%s\n", options.error().c_str(), carrier::kUsage.data());
+    return 2;
+  }
+  auto listener = platform::LoopbackListener::open(options->port);
+  if (!listener) {
+    std::fprintf(stderr, "tesk-carrier: cannot listen on 127.0.0.1:%u: %s\n", options->port,
+                 listener.error().message().c_str());
+    return 1;
+  }
+
+  // Declared in the order they depend on each other, so they end in reverse:
+  // the server first, then the loop, then the dispatcher, whose pool finishes
+  // the commands still running (they may still emit events and reply).
+  carrier::EventHub events;
+  carrier::CarrierApp app(events, options->opened_log);
+  core::Dispatcher dispatcher(launcher::load_core(), app);
+  launcher::register_commands(dispatcher);
+  carrier::CommandLoop loop(dispatcher);
+  carrier::CarrierServer server(std::move(*listener), {loop, events, app});
+
+  std::printf("http://127.0.0.1:%u\n", server.port());
+  std::fflush(stdout);
+
+  const int signal_number = platform::wait_for_stop_signal();
+  server.stop();
+  loop.stop();
+  std::fprintf(stderr, "tesk-carrier: stopped by signal %d\n", signal_number);
+  return 0;
+}

@@ -1,0 +1,71 @@
+#include "core/reply_http.h"
+
+#include <algorithm>
+
+namespace tesk::core {
+namespace {
+
+constexpr std::string_view kJson = "application/json";
+constexpr std::string_view kText = "text/plain; charset=utf-8";
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::ranges::transform(out, out.begin(), lower);
+  return out;
+}
+
+// "Application/JSON; charset=utf-8" -> "application/json".
+std::string media_type(std::string_view content_type) {
+  content_type = content_type.substr(0, content_type.find(';'));
+  while (!content_type.empty() && (content_type.front() == ' ' || content_type.front() == '\t'))
+    content_type.remove_prefix(1);
+  while (!content_type.empty() && (content_type.back() == ' ' || content_type.back() == '\t'))
+    content_type.remove_suffix(1);
+  return lowered(content_type);
+}
+
+}  // namespace
+
+HttpAnswer reply_to_http(Reply reply) {
+  switch (reply.kind) {
+    case Reply::Kind::Value:
+      return {200, std::string(kJson), std::move(reply.body)};
+    case Reply::Kind::Error:
+      return {400, std::string(kJson), std::move(reply.body)};
+    case Reply::Kind::Text:
+      break;
+  }
+  return {400, std::string(kText), std::move(reply.body)};
+}
+
+std::expected<Call, HttpAnswer> call_from_http(std::string_view path, std::string body,
+                                               std::vector<std::pair<std::string, std::string>> headers) {
+  if (!path.starts_with(kCommandPathPrefix))
+    return std::unexpected(HttpAnswer{404, std::string(kText), "no command at " + std::string(path)});
+
+  Call call;
+  call.name = std::string(path.substr(kCommandPathPrefix.size()));
+  for (auto& [name, value] : headers) name = lowered(name);
+  call.headers = std::move(headers);
+
+  const auto content_type = call.header("content-type");
+  const bool json_body = content_type ? media_type(*content_type) == kJson : body.empty();
+  if (!json_body) {
+    call.payload = RawBody{std::move(body)};
+    return call;
+  }
+  if (body.empty()) {
+    call.payload = nlohmann::json::object();
+    return call;
+  }
+  try {
+    call.payload = nlohmann::json::parse(body);
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(HttpAnswer{400, std::string(kText), std::string("invalid JSON body: ") + error.what()});
+  }
+  return call;
+}
+
+}  // namespace tesk::core

@@ -1,0 +1,10 @@
+// Every command the page can call, registered by the subsystem that does its work.
+
+#include "launcher/assembly.h"
+#include "launcher/core_commands.h"
+
+namespace tesk::launcher {
+
+void register_commands(core::Dispatcher& dispatcher) { register_core_commands(dispatcher); }
+
+}  // namespace tesk::launcher

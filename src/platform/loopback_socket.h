@@ -1,0 +1,61 @@
+#pragma once
+// TCP on the loopback interface only: a listener bound to 127.0.0.1 and the
+// stream sockets it accepts. Nothing here can listen on another address.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+namespace tesk::platform {
+
+class StreamSocket {
+ public:
+  StreamSocket() = default;
+  explicit StreamSocket(int fd) : fd_(fd) {}
+  StreamSocket(StreamSocket&& other) noexcept;
+  StreamSocket& operator=(StreamSocket&& other) noexcept;
+  StreamSocket(const StreamSocket&) = delete;
+  StreamSocket& operator=(const StreamSocket&) = delete;
+  ~StreamSocket();
+
+  // Bytes read into the buffer; 0 once the peer has finished sending.
+  [[nodiscard]] std::expected<std::size_t, std::error_code> read_some(std::span<char> buffer);
+  // Writes every byte; a closed peer is an error, never a signal.
+  [[nodiscard]] std::error_code write_all(std::string_view bytes);
+  // Ends both directions; a thread blocked in read_some on it returns. Callable
+  // from any thread while the socket is open.
+  void shutdown();
+
+  [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+class LoopbackListener {
+ public:
+  // Listens on 127.0.0.1 at the port; 0 lets the kernel choose one.
+  [[nodiscard]] static std::expected<LoopbackListener, std::error_code> open(std::uint16_t port);
+
+  LoopbackListener(LoopbackListener&& other) noexcept;
+  LoopbackListener& operator=(LoopbackListener&& other) noexcept;
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  ~LoopbackListener();
+
+  [[nodiscard]] std::uint16_t port() const { return port_; }
+  // Waits for the next connection; an error once shut down.
+  [[nodiscard]] std::expected<StreamSocket, std::error_code> accept();
+  // Stops listening; a thread blocked in accept returns. Callable from any thread.
+  void shutdown();
+
+ private:
+  LoopbackListener(int fd, std::uint16_t port) : fd_(fd), port_(port) {}
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace tesk::platform

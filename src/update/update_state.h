@@ -1,0 +1,31 @@
+#pragma once
+// The launcher-update part of Core: the pending update found by the last
+// check, the cancel flag of a running update, and a generation counter that
+// tells a finishing check whether its result is still wanted.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/busy.h"
+
+namespace tesk::update {
+
+struct PendingUpdate {
+  std::string version;
+};
+
+struct UpdateState {
+  std::optional<PendingUpdate> pending;
+  std::optional<core::CancelFlag> cancel;
+  std::uint64_t generation = 0;
+};
+
+// Drops the pending update after the account or the channel changed, so the
+// next check starts afresh.
+inline void forget_pending_update(UpdateState& state) {
+  state.pending.reset();
+  ++state.generation;
+}
+
+}  // namespace tesk::update

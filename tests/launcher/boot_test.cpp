@@ -1,0 +1,85 @@
+#include "launcher/boot.h"
+
+#include <gtest/gtest.h>
+
+#include "accounts/store.h"
+#include "game/launch_log.h"
+#include "game/launch_state.h"
+#include "support/command_fixture.h"
+
+namespace tesk::launcher {
+namespace {
+
+using nlohmann::ordered_json;
+
+class BootTest : public test::CommandFixture {
+ protected:
+  ordered_json boot_info() { return value_of(call("boot")); }
+};
+
+TEST_F(BootTest, AnEmptyDataFolderGivesTheDefaults) {
+  const auto info = boot_info();
+  std::vector<std::string> keys;
+  for (const auto& item : info.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"version", "launcherBuildChannel", "platform", "config", "gameRoot",
+                                            "defaultRoot", "rootOverridden", "accounts", "launch", "logs",
+                                            "session"}));
+  EXPECT_EQ(info["version"], "2.0.7");
+  EXPECT_EQ(info["launcherBuildChannel"], "stable");
+  EXPECT_EQ(info["platform"], "linux-x64");
+  EXPECT_EQ(info["config"].dump(), core::serialize_config(core::default_config()));
+  EXPECT_EQ(info["gameRoot"], (dir_ / "home" / ".teskclient-orvik").string());
+  EXPECT_EQ(info["defaultRoot"], info["gameRoot"]);
+  EXPECT_EQ(info["rootOverridden"], false);
+  EXPECT_EQ(info["accounts"].dump(), R"({"current":null,"accounts":[],"storageFailure":false})");
+  EXPECT_TRUE(info["launch"].is_null());
+  EXPECT_EQ(info["logs"], ordered_json::array());
+  EXPECT_TRUE(info["session"].is_null());
+  // Booting writes nothing.
+  EXPECT_FALSE(std::filesystem::exists(data() / "config"));
+}
+
+TEST_F(BootTest, ShowsSavedSettingsAndTheGameFolderOverride) {
+  value_of(call("save_config", {{"config", {{"memoryGb", 5}}}}));
+  EXPECT_EQ(boot_info()["config"]["memoryGb"], 5);
+
+  {
+    test::ScopedEnv blank("TESK_GAME_ROOT", "  \t ");
+    EXPECT_EQ(boot_info()["rootOverridden"], false);
+  }
+  test::ScopedEnv set("TESK_GAME_ROOT", "/srv/game");
+  const auto info = boot_info();
+  EXPECT_EQ(info["rootOverridden"], true);
+  EXPECT_EQ(info["gameRoot"], "/srv/game");
+}
+
+TEST_F(BootTest, ADamagedAccountFileIsReportedAndNeverOverwritten) {
+  const std::string damaged = R"({"Accounts": [ {"Name": "Steve")";
+  test::write_file(data() / "config" / "Account.json", damaged);
+  start();
+  EXPECT_EQ(boot_info()["accounts"].dump(), R"({"current":null,"accounts":[],"storageFailure":true})");
+
+  const auto saved = core_->accounts->with([](accounts::AccountStore& store) { return accounts::save_accounts(store); });
+  EXPECT_FALSE(saved.has_value());
+  EXPECT_EQ(test::read_file(data() / "config" / "Account.json"), damaged);
+}
+
+TEST_F(BootTest, AFinishedLaunchShowsItsSessionButNoEvent) {
+  game::log_info(app_, *core_->launch, "first line");
+  game::log_warn(app_, *core_->launch, "second line");
+  game::publish_launch_event(app_, *core_->launch, game::StartingEvent{});
+  auto info = boot_info();
+  EXPECT_EQ(info["launch"]["type"], "starting");
+  ASSERT_EQ(info["logs"].size(), 2u);
+  EXPECT_EQ(info["logs"][0].dump(), R"({"cls":"l-info","text":"INFO first line"})");
+  EXPECT_EQ(info["logs"][1]["cls"], "l-warn");
+
+  core_->launch->with([](game::LaunchState& launch) { launch.session = game::Session{.endedAt = 1700000000000, .seconds = 42, .code = 0}; });
+  game::publish_launch_event(app_, *core_->launch, game::ExitedEvent{0});
+  info = boot_info();
+  EXPECT_TRUE(info["launch"].is_null());
+  EXPECT_EQ(info["session"]["seconds"], 42);
+}
+
+}  // namespace
+}  // namespace tesk::launcher
