@@ -74,7 +74,13 @@ TEST_F(BootTest, AFinishedLaunchShowsItsSessionButNoEvent) {
   EXPECT_EQ(info["logs"][0].dump(), R"({"cls":"l-info","text":"INFO first line"})");
   EXPECT_EQ(info["logs"][1]["cls"], "l-warn");
 
-  core_->launch->with([](game::LaunchState& launch) { launch.session = game::Session{.endedAt = 1700000000000, .seconds = 42, .code = 0}; });
+  core_->launch->with([](game::LaunchState& launch) {
+    game::Session session;
+    session.endedAt = 1700000000000;
+    session.seconds = 42;
+    session.code = 0;
+    launch.session = session;
+  });
   game::publish_launch_event(app_, *core_->launch, game::ExitedEvent{0});
   info = boot_info();
   EXPECT_TRUE(info["launch"].is_null());
