@@ -14,6 +14,8 @@ DEBIAN_PACKAGES=(
   libpcre2-dev
   zlib1g-dev
   libsecret-1-dev gnome-keyring dbus-daemon
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  webkit2gtk-driver xvfb xauth
 )
 
 as_root() {

@@ -1,15 +1,11 @@
 // Tesk Launcher: the entry point.
 
-#include <cstdio>
+#include <string_view>
+#include <vector>
 
-#include "core/config.h"
-#include "core/paths.h"
+#include "desktop/run_launcher.h"
 
-int main() {
-  // The window and the page arrive with the desktop shell; until then the
-  // launcher loads its settings and says where it keeps its data.
-  const auto config = tesk::core::load_config();
-  std::printf("Tesk Launcher 2.0.7\ndata folder: %s\nsettings: %s\n", tesk::core::data_root().c_str(),
-              tesk::core::serialize_config(config).c_str());
-  return 0;
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv, argv + argc);
+  return tesk::desktop::run_launcher(args);
 }

@@ -61,6 +61,22 @@ struct EasyDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+// An easy handle and the multi handle that runs it. They are lent out together
+// because the multi handle keeps the live connections.
+struct Transfer {
+  EasyHandle easy;
+  MultiHandle multi;
+};
+
+// The longest a transfer waits on its sockets before looking at the caller's
+// stop request again; curl's own loop may sleep far longer while a body stalls.
+constexpr int kStopPollMs = 20;
+
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -237,6 +253,42 @@ HttpError transfer_error(CURLcode code, const char* error_buffer, const Hop& hop
   return {kind_of(code), std::move(message), hop.url};
 }
 
+// curl_easy_perform on the transfer's own multi handle, waking at least every
+// kStopPollMs so that a stop request is seen while the body stalls.
+CURLcode perform(const Transfer& transfer, Hop& hop) {
+  CURL* easy = transfer.easy.get();
+  CURLM* multi = transfer.multi.get();
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  bool finished = false;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+        result = message->data.result;
+        finished = true;
+      }
+    }
+    if (finished || running == 0) break;
+    if (hop.handler->should_stop && hop.handler->should_stop()) {
+      hop.abort = Hop::Abort::Cancelled;
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (curl_multi_poll(multi, nullptr, 0, kStopPollMs, nullptr) != CURLM_OK) {
+      result = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi, easy);
+  return result;
+}
+
 // Scheme, host and port, to tell whether a redirect leaves the server.
 std::string origin_of(const std::string& url) {
   CURLU* handle = curl_url();
@@ -279,9 +331,10 @@ struct HttpClient::Impl {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks;
   std::mutex pool_mutex;
   // curl does not support a connection cache shared by threads running at
-  // once, so live connections stay with their easy handle and handles are
-  // lent out one request at a time; DNS and TLS sessions are shared safely.
-  std::vector<EasyHandle> idle;
+  // once, so live connections stay with their transfer (its multi handle) and
+  // transfers are lent out one request at a time; DNS and TLS sessions are
+  // shared safely.
+  std::vector<Transfer> idle;
 
   explicit Impl(HttpClientOptions o) : options(o) {
     ensure_curl_global_init();
@@ -310,31 +363,33 @@ struct HttpClient::Impl {
     static_cast<Impl*>(user)->share_locks.at(static_cast<std::size_t>(data)).unlock();
   }
 
-  EasyHandle acquire() {
+  Transfer acquire() {
     {
       const std::scoped_lock guard(pool_mutex);
       if (!idle.empty()) {
-        EasyHandle handle = std::move(idle.back());
+        Transfer handle = std::move(idle.back());
         idle.pop_back();
         return handle;
       }
     }
-    return EasyHandle(curl_easy_init());
+    return Transfer{EasyHandle(curl_easy_init()), MultiHandle(curl_multi_init())};
   }
 
-  void release(EasyHandle handle) {
+  void release(Transfer handle) {
     // Reset drops options and callbacks into finished requests but keeps the
     // handle's live connections, which is the point of lending it again.
-    curl_easy_reset(handle.get());
+    curl_easy_reset(handle.easy.get());
     const std::scoped_lock guard(pool_mutex);
     if (idle.size() < kMaxIdleHandles) idle.push_back(std::move(handle));
   }
 
-  std::expected<void, HttpError> run_hop(CURL* handle, Hop& hop, const Outgoing& out) const;
+  std::expected<void, HttpError> run_hop(const Transfer& transfer, Hop& hop, const Outgoing& out) const;
   std::expected<HttpResponseHead, HttpError> run(const HttpRequest& request, const HttpStreamHandler& handler);
 };
 
-std::expected<void, HttpError> HttpClient::Impl::run_hop(CURL* handle, Hop& hop, const Outgoing& out) const {
+std::expected<void, HttpError> HttpClient::Impl::run_hop(const Transfer& transfer, Hop& hop,
+                                                         const Outgoing& out) const {
+  CURL* handle = transfer.easy.get();
   Slist headers;
   const auto append = [&](const std::string& line) {
     curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
@@ -394,7 +449,7 @@ std::expected<void, HttpError> HttpClient::Impl::run_hop(CURL* handle, Hop& hop,
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &hop);
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode code = curl_easy_perform(handle);
+  const CURLcode code = perform(transfer, hop);
   // Nothing of this hop may point into this frame once it returns.
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
@@ -416,11 +471,13 @@ std::expected<HttpResponseHead, HttpError> HttpClient::Impl::run(const HttpReque
     }
   }
 
-  EasyHandle handle = acquire();
-  if (!handle) return std::unexpected(HttpError{HttpErrorKind::Request, "curl_easy_init failed", first->text});
+  Transfer handle = acquire();
+  if (!handle.easy || !handle.multi) {
+    return std::unexpected(HttpError{HttpErrorKind::Request, "curl_easy_init failed", first->text});
+  }
   struct ReleaseOnExit {
     Impl& impl;
-    EasyHandle& handle;
+    Transfer& handle;
     ~ReleaseOnExit() { impl.release(std::move(handle)); }
   } release_on_exit{*this, handle};
 
@@ -431,7 +488,7 @@ std::expected<HttpResponseHead, HttpError> HttpClient::Impl::run(const HttpReque
     hop.options = &options;
     hop.handler = &handler;
     hop.url = visited.back().text;
-    if (auto done = run_hop(handle.get(), hop, out); !done) return std::unexpected(std::move(done.error()));
+    if (auto done = run_hop(handle, hop, out); !done) return std::unexpected(std::move(done.error()));
 
     if (!hop.redirect) {
       if (!hop.head_delivered && !hop.deliver_head()) {

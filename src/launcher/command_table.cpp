@@ -1,10 +1,14 @@
 // Every command the page can call, registered by the subsystem that does its work.
 
+#include "game/check_command.h"
 #include "launcher/assembly.h"
 #include "launcher/core_commands.h"
 
 namespace tesk::launcher {
 
-void register_commands(core::Dispatcher& dispatcher) { register_core_commands(dispatcher); }
+void register_commands(core::Dispatcher& dispatcher) {
+  register_core_commands(dispatcher);
+  game::register_check_commands(dispatcher);
+}
 
 }  // namespace tesk::launcher

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ios>
 
 namespace tesk::game {
 namespace {
@@ -57,6 +58,55 @@ TEST(GameErrorTest, WordsRoundTrip) {
   EXPECT_EQ(failure_kind_word(FailureKind::DiskFull), "diskFull");
   EXPECT_EQ(failure_kind_word(FailureKind::GameStateUnknown), "gameStateUnknown");
   EXPECT_EQ(failure_kind_from_word("DiskFull"), std::nullopt);
+}
+
+TEST(GameErrorTest, LinuxErrorsByClass) {
+  struct Case {
+    std::error_code error;
+    FailureKind expected;
+  };
+  const Case cases[] = {
+      {sys(EDQUOT), FailureKind::DiskFull},
+      {std::make_error_code(std::errc::no_space_on_device), FailureKind::DiskFull},
+      {sys(EPERM), FailureKind::PermissionDenied},
+      {std::make_error_code(std::errc::permission_denied), FailureKind::PermissionDenied},
+      {sys(EBUSY), FailureKind::FileInUse},
+      {sys(ENOENT), FailureKind::Unknown},
+      {std::error_code(), FailureKind::Unknown},
+      // Not a system error at all, even though its number is that of ENOSPC.
+      {std::error_code(ENOSPC, std::iostream_category()), FailureKind::Unknown},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(io_failure_kind(c.error, false), c.expected) << c.error.category().name() << " " << c.error.value();
+    EXPECT_EQ(io_failure_kind(c.error, true), FailureKind::DiskFull);
+  }
+}
+
+TEST(GameErrorTest, EveryTextVariantKeepsItsTextAndLaunchesAsItsKind) {
+  struct Case {
+    GameErrorKind kind;
+    const char* code;
+  };
+  const Case cases[] = {
+      {GameErrorKind::BetaDenied, "repair.failure.betaDenied"},
+      {GameErrorKind::BetaUnavailable, "repair.failure.betaUnavailable"},
+      {GameErrorKind::ManifestUnavailable, "repair.failure.manifestUnavailable"},
+      {GameErrorKind::ManifestInvalid, "repair.failure.manifestInvalid"},
+      {GameErrorKind::PlatformMismatch, "repair.failure.platformMismatch"},
+      {GameErrorKind::UnsafePath, "repair.failure.unsafePath"},
+      {GameErrorKind::VerifyFailed, "repair.failure.verifyFailed"},
+      {GameErrorKind::Network, "repair.failure.network"},
+      {GameErrorKind::PackageInvalid, "repair.failure.packageInvalid"},
+  };
+  for (const auto& c : cases) {
+    const auto error = GameError::text(c.kind, "detail of the failure");
+    EXPECT_EQ(game_error_text(error), "detail of the failure");
+    EXPECT_EQ(launch_error(error), core::error_text(c.code, "detail of the failure"));
+  }
+  // The launch reads a full disk from the error alone: it has no hint to give.
+  EXPECT_EQ(launch_error(GameError::io(sys(EIO))), core::error_text("repair.failure.unknown", sys(EIO).message()));
+  EXPECT_EQ(launch_error(GameError::save_failed(sys(ENOSPC))).code, "repair.failure.diskFull");
+  EXPECT_EQ(launch_error(GameError::io(sys(EACCES))).code, "repair.failure.permissionDenied");
 }
 
 }  // namespace

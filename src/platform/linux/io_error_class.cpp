@@ -6,9 +6,13 @@ namespace tesk::platform {
 
 IoErrorClass classify_io_error(const std::error_code& error) {
   if (!error) return IoErrorClass::Other;
-  const std::error_condition condition = error.default_error_condition();
-  if (condition.category() != std::generic_category()) return IoErrorClass::Other;
-  switch (condition.value()) {
+  // On Linux both categories carry errno values. The system category's own
+  // mapping to the generic one knows only the errno values std::errc names, so
+  // EDQUOT would be lost through it.
+  if (error.category() != std::system_category() && error.category() != std::generic_category()) {
+    return IoErrorClass::Other;
+  }
+  switch (error.value()) {
     case ENOSPC:
     case EDQUOT:
       return IoErrorClass::DiskFull;

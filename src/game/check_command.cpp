@@ -1,0 +1,44 @@
+#include "game/check_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "core/core.h"
+#include "core/dispatcher.h"
+#include "game/check.h"
+#include "game/check_report.h"
+#include "game/repair_state.h"
+
+namespace tesk::game {
+namespace {
+
+core::Outcome start_check(core::CommandContext& context, const core::Args&) {
+  core::Core& core = *context.core;
+  {
+    auto busy = core.busy.lock();
+    if (!core::busy_guard_check(*busy)) return std::unexpected(core::error_key("repair.failure.busy"));
+  }
+  auto cancel = core::make_cancel_flag();
+  core.repair->with([&](RepairState& repair) {
+    repair.cancel = cancel;
+    repair.report.reset();
+    repair.result.reset();
+    repair.check_failure.reset();
+  });
+  try {
+    // The thread owns its references; it ends after its one final event.
+    std::thread([&app = context.app, core_ptr = context.core, cancel] { run_check(app, core_ptr, cancel); }).detach();
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "tesk: cannot start the check thread: %s\n", error.what());
+    std::abort();
+  }
+  return nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+void register_check_commands(core::Dispatcher& dispatcher) { dispatcher.add_sync("start_check", start_check); }
+
+}  // namespace tesk::game

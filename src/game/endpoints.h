@@ -1,0 +1,19 @@
+#pragma once
+// Where the game files come from. The maker's file host is fixed at build
+// time; code that contacts it takes a GameEndpoints value so tests can point
+// it at a loopback host.
+
+#include <string>
+#include <string_view>
+
+namespace tesk::game {
+
+inline constexpr std::string_view kGameFileHost = "https://files.tesklauncher.net";
+inline constexpr std::string_view kStableManifestPath = "/game/stable-runtime/manifest.json";
+
+struct GameEndpoints {
+  // Used when TESK_GAME_MANIFEST_URL is unset or blank.
+  std::string stable_manifest_url = std::string(kGameFileHost) + std::string(kStableManifestPath);
+};
+
+}  // namespace tesk::game

@@ -1,0 +1,99 @@
+// The window tests' launcher: Core, the dispatcher with every command, and the
+// shell, assembled as the launcher does, plus a few commands that only tests
+// call. Started by WebKitWebDriver with --automation; never installed.
+//
+// It reports on standard error what the window tests check from outside:
+// "testhost: close requested: allowed|refused", "testhost: exit requested",
+// "testhost: exit code N".
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string_view>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "core/digest.h"
+#include "core/guarded.h"
+#include "core/text.h"
+#include "launcher/assembly.h"
+#include "shell/shell.h"
+
+namespace {
+
+using namespace tesk;
+using nlohmann::json;
+
+void register_test_commands(core::Dispatcher& dispatcher, std::thread::id main_thread, std::atomic<bool>& allow_close) {
+  // Emits from the pool, the way a long command reports progress.
+  dispatcher.add_async("test_emit",
+                       [main_thread](core::CommandContext& context, const core::Args& args) -> core::Outcome {
+                         auto name = args.text("name");
+                         if (!name) return std::unexpected(name.error());
+                         auto payload = args.value("payload");
+                         if (!payload) return std::unexpected(payload.error());
+                         context.app.events().emit(*name, payload->dump());
+                         return nlohmann::ordered_json{{"onMainThread", std::this_thread::get_id() == main_thread}};
+                       });
+  dispatcher.add_async("test_echo_body", [](core::CommandContext&, const core::Args& args) -> core::Outcome {
+    const auto* raw = std::get_if<core::RawBody>(&args.call().payload);
+    if (raw == nullptr) return std::unexpected(core::Rejection(std::string("test_echo_body wants raw bytes")));
+    const auto name = args.call().header("x-name");
+    return nlohmann::ordered_json{{"size", raw->bytes.size()},
+                                  {"sha256", core::sha256_hex(raw->bytes)},
+                                  {"name", name ? json(core::decode_form_component(*name)) : json(nullptr)}};
+  });
+  dispatcher.add_sync("test_close_policy",
+                      [&allow_close](core::CommandContext&, const core::Args& args) -> core::Outcome {
+                        auto allow = args.boolean("allow");
+                        if (!allow) return std::unexpected(allow.error());
+                        allow_close = *allow;
+                        return json(nullptr);
+                      });
+  // Sets each progress of the list in turn; the shell passes on only changes.
+  dispatcher.add_sync("test_taskbar", [](core::CommandContext& context, const core::Args& args) -> core::Outcome {
+    auto percents = args.value("percents");
+    if (!percents || !percents->is_array()) return std::unexpected(core::Rejection(std::string("percents")));
+    for (const auto& percent : *percents)
+      context.app.set_taskbar_progress({core::TaskbarProgress::State::Normal, percent.get<std::uint8_t>()});
+    return json(nullptr);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  core::lock_order::set_strict(true);
+  shell::ShellOptions options;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--automation") options.automation = true;
+
+  gtk_init(&argc, &argv);
+  std::atomic<bool> allow_close{true};
+  int exit_code = 0;
+  {
+    shell::Shell shell(options, launcher::load_core());
+    launcher::register_commands(shell.dispatcher());
+    register_test_commands(shell.dispatcher(), std::this_thread::get_id(), allow_close);
+
+    shell.on_close_requested([&allow_close] {
+      const bool allowed = allow_close.load();
+      std::fprintf(stderr, "testhost: close requested: %s\n", allowed ? "allowed" : "refused");
+      return allowed;
+    });
+    shell.on_exit_requested([] {
+      std::fprintf(stderr, "testhost: exit requested\n");
+      return true;
+    });
+    shell.on_taskbar_progress([&shell](core::TaskbarProgress progress) {
+      shell.app().events().emit("test-taskbar", std::to_string(progress.percent));
+    });
+
+    shell.build_main_window();
+    exit_code = shell.run();
+  }
+  std::fprintf(stderr, "testhost: exit code %d\n", exit_code);
+  return exit_code;
+}
