@@ -1,0 +1,84 @@
+// The built launcher itself under WebKitWebDriver: what a user starts, with its
+// own page and commands, rather than a host assembled for the tests.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/webdriver_session.h"
+#include "support/temp_dir.h"
+
+namespace tesk::test {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+constexpr auto kLoadLimit = 30s;
+
+TEST(LauncherWindow, BootAnswersAndTheWindowShowsThePage) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_FAIL() << "no display: run under xvfb-run -a (scripts/test does)";
+  // The driver gives the launcher TESK_DATA_ROOT and HOME under root, so it
+  // neither reads the user's settings nor meets a running instance.
+  TempDir root;
+  WebDriverProcess driver(root.path());
+  ASSERT_EQ(driver.failure(), "");
+  auto started = WebDriverSession::start(driver, TESK_LAUNCHER_PATH, {"--automation"});
+  ASSERT_TRUE(started.has_value()) << started.error() << "\n" << driver.log();
+  auto& session = **started;
+
+  std::string url;
+  const auto deadline = std::chrono::steady_clock::now() + kLoadLimit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (const auto current = session.current_url(); current) url = *current;
+    if (url == "tesk://app/index.html") break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(url, "tesk://app/index.html") << driver.log();
+
+  // Loaded and rendered; the page never shows the window itself yet, so the
+  // launcher's own fallback does, a few seconds in.
+  const auto page = session.execute_async(R"(
+    const until = Date.now() + 15000;
+    (function poll() {
+      const root = document.getElementById('root');
+      const rendered = document.readyState === 'complete' && !!root && root.childElementCount > 0;
+      const visible = document.visibilityState === 'visible';
+      if ((rendered && visible) || Date.now() > until) done({rendered, visible});
+      else setTimeout(poll, 50);
+    })();
+  )");
+  ASSERT_TRUE(page.has_value()) << page.error() << "\n" << driver.log();
+  EXPECT_EQ(*page, json({{"rendered", true}, {"visible", true}})) << driver.log();
+
+  const auto boot = session.execute_async(R"(
+    fetch('/_cmd/boot', {method: 'POST', headers: {'content-type': 'application/json'}, body: '{}'})
+      .then(async (r) => done({status: r.status, text: await r.text()}), (e) => done({error: String(e)}));
+  )");
+  ASSERT_TRUE(boot.has_value()) << boot.error() << "\n" << driver.log();
+  ASSERT_EQ((*boot)["status"], 200) << boot->dump();
+  const json info = json::parse((*boot)["text"].get<std::string>(), nullptr, false);
+  EXPECT_EQ(info["version"], "2.0.7") << boot->dump();
+  EXPECT_EQ(info["platform"], "linux-x64") << boot->dump();
+
+  const auto png = session.screenshot_png();
+  ASSERT_TRUE(png.has_value()) << png.error();
+  ASSERT_GT(png->size(), 8U);
+  EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  std::filesystem::create_directories(TESK_SCREENSHOT_DIR);
+  const auto path = std::filesystem::path(TESK_SCREENSHOT_DIR) / "launcher-main.png";
+  std::ofstream out(path, std::ios::binary);
+  out << *png;
+  out.close();
+  EXPECT_TRUE(out.good()) << "cannot write " << path;
+}
+
+}  // namespace
+}  // namespace tesk::test
