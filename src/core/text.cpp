@@ -1,7 +1,9 @@
 #include "core/text.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "platform/ansi_codepage.h"
 
@@ -72,6 +74,16 @@ int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
   return -1;
 }
 
@@ -214,6 +226,35 @@ std::string base64_encode(std::string_view bytes) {
     out += '=';
   }
   return out;
+}
+
+std::optional<std::string> base64_decode(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  for (std::size_t at = 0; at < text.size(); at += 4) {
+    const bool last = at + 4 == text.size();
+    std::array<int, 4> v{};
+    std::size_t padding = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const char c = text[at + i];
+      if (c == '=' && last && i >= 2) {
+        ++padding;
+        v[i] = 0;
+        continue;
+      }
+      if (padding > 0) return std::nullopt;  // "=" only at the very end
+      v[i] = base64_value(c);
+      if (v[i] < 0) return std::nullopt;
+    }
+    const unsigned group = static_cast<unsigned>(v[0]) << 18 | static_cast<unsigned>(v[1]) << 12 |
+                           static_cast<unsigned>(v[2]) << 6 | static_cast<unsigned>(v[3]);
+    if ((padding == 1 && (group & 0xffU) != 0) || (padding == 2 && (group & 0xffffU) != 0)) return std::nullopt;
+    bytes.push_back(static_cast<char>(group >> 16 & 0xffU));
+    if (padding < 2) bytes.push_back(static_cast<char>(group >> 8 & 0xffU));
+    if (padding < 1) bytes.push_back(static_cast<char>(group & 0xffU));
+  }
+  return bytes;
 }
 
 std::string png_data_url(std::string_view png_bytes) {

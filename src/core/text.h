@@ -3,6 +3,7 @@
 // raw bytes travel as std::string_view too.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,10 @@ void append_utf8(std::string& out, char32_t c);
 
 // Standard base64 with "=" padding.
 [[nodiscard]] std::string base64_encode(std::string_view bytes);
+
+// Standard base64 as it is written: padding required, no stray bits in the
+// last group, nothing outside the alphabet; nothing otherwise.
+[[nodiscard]] std::optional<std::string> base64_decode(std::string_view text);
 
 // "data:image/png;base64," followed by the base64 of the bytes.
 [[nodiscard]] std::string png_data_url(std::string_view png_bytes);

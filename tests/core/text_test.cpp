@@ -56,5 +56,12 @@ TEST(PngDataUrlTest, Base64WithPadding) {
   EXPECT_EQ(base64_encode(std::string("\xff\xfe\x00", 3)), "//4A");
 }
 
+TEST(Base64DecodeTest, StrictForm) {
+  EXPECT_EQ(base64_decode("YWI="), "ab");
+  EXPECT_EQ(base64_decode("//4A"), std::string("\xff\xfe\x00", 3));
+  EXPECT_EQ(base64_decode(""), "");
+  for (const char* bad : {"YWI", "YW=I", "YWJ=", "Y*I=", "YWI=YWI="}) EXPECT_FALSE(base64_decode(bad)) << bad;
+}
+
 }  // namespace
 }  // namespace tesk::core

@@ -1,5 +1,7 @@
 #include "shell/webdriver_session.h"
 
+#include "core/text.h"
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -35,31 +37,6 @@ int free_loopback_port() {
     port = ntohs(address.sin_port);
   ::close(fd);
   return port;
-}
-
-std::string base64_decode(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    const int v = value(c);
-    if (v < 0) continue;
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<char>((bits >> count) & 0xFF));
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -197,7 +174,9 @@ WebDriverResult WebDriverSession::set_window_size(int width, int height) {
 std::expected<std::string, std::string> WebDriverSession::screenshot_png() {
   auto value = call("GET", "/screenshot", nullptr);
   if (!value) return std::unexpected(value.error());
-  return base64_decode(value->get<std::string>());
+  auto png = core::base64_decode(value->get<std::string>());
+  if (!png) return std::unexpected(std::string("the screenshot is not base64"));
+  return std::move(*png);
 }
 
 }  // namespace tesk::test
