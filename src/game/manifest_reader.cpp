@@ -1,7 +1,6 @@
-// The lenient manifest reader. nlohmann's DOM keeps the last of two equal keys
-// without a word, so the document is built here through its SAX interface,
-// which notes every object that repeated a key; the records are then decoded
-// from that DOM, and only a record's own keys are held to the rule.
+// The lenient manifest reader. The document notes every object that repeated a
+// key; the records are decoded from it, and only a record's own keys are held
+// to the rule.
 
 #include <cstdint>
 #include <map>
@@ -13,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_document.h"
 #include "game/manifest.h"
 
 namespace tesk::game {
@@ -21,92 +21,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Builds the DOM as nlohmann's own SAX builder does, plus the duplicate notes.
-// An object's storage lives on the heap, so its address survives every move of
-// the value that holds it.
-class DomBuilder {
- public:
-  explicit DomBuilder(Json& root) : root_(root) {}
-
-  bool null() { return put(nullptr); }
-  bool boolean(bool value) { return put(value); }
-  bool number_integer(Json::number_integer_t value) { return put(value); }
-  bool number_unsigned(Json::number_unsigned_t value) { return put(value); }
-  bool number_float(Json::number_float_t value, const Json::string_t&) { return put(value); }
-  bool string(Json::string_t& value) { return put(std::move(value)); }
-  bool binary(Json::binary_t& value) { return put(Json::binary(std::move(value))); }
-
-  bool start_object(std::size_t) {
-    Json* object = put(Json::object());
-    stack_.push_back(object);
-    return true;
-  }
-  bool key(Json::string_t& name) {
-    auto& object = *stack_.back();
-    if (object.contains(name)) {
-      duplicates_.emplace(object.get_ptr<const Json::object_t*>(), name);
-      // The earlier value stays alive: freed storage could come back as the
-      // address of a later object and carry this object's note.
-      superseded_.push_back(std::move(object[name]));
-    }
-    pending_ = &object[name];
-    return true;
-  }
-  bool end_object() {
-    stack_.pop_back();
-    return true;
-  }
-  bool start_array(std::size_t) {
-    Json* array = put(Json::array());
-    stack_.push_back(array);
-    return true;
-  }
-  bool end_array() {
-    stack_.pop_back();
-    return true;
-  }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    error_ = error.what();
-    // "[json.exception.parse_error.101] parse error at ..." reads better without its tag.
-    if (error_.starts_with("[json.exception.")) {
-      const auto close = error_.find("] ");
-      if (close != std::string::npos) error_.erase(0, close + 2);
-    }
-    return false;
-  }
-
-  [[nodiscard]] const std::string& error() const { return error_; }
-
-  // The first repeated key of this object, if any.
-  [[nodiscard]] const std::string* duplicate_in(const Json& object) const {
-    const auto found = duplicates_.find(object.get_ptr<const Json::object_t*>());
-    return found == duplicates_.end() ? nullptr : &found->second;
-  }
-
- private:
-  template <class Value>
-  Json* put(Value&& value) {
-    if (stack_.empty()) {
-      root_ = Json(std::forward<Value>(value));
-      return &root_;
-    }
-    Json& parent = *stack_.back();
-    if (parent.is_array()) {
-      parent.emplace_back(std::forward<Value>(value));
-      return &parent.back();
-    }
-    *pending_ = Json(std::forward<Value>(value));
-    return pending_;
-  }
-
-  Json& root_;
-  std::vector<Json*> stack_;
-  Json* pending_ = nullptr;
-  std::map<const Json::object_t*, std::string> duplicates_;  // the first repeated key of each
-  std::vector<Json> superseded_;
-  std::string error_;
-};
 
 std::string_view type_words(const Json& value) {
   switch (value.type()) {
@@ -134,7 +48,7 @@ std::string_view type_words(const Json& value) {
 // Decodes the records; the first problem found is kept and ends the read.
 class Decoder {
  public:
-  explicit Decoder(const DomBuilder& dom) : dom_(dom) {}
+  explicit Decoder(const core::JsonDocument& dom) : dom_(dom) {}
 
   [[nodiscard]] const std::string& error() const { return error_; }
 
@@ -298,22 +212,18 @@ class Decoder {
     return true;
   }
 
-  const DomBuilder& dom_;
+  const core::JsonDocument& dom_;
   std::string error_;
 };
 
 }  // namespace
 
 std::expected<Manifest, std::string> parse_manifest(std::string_view json) {
-  Json root;
-  DomBuilder dom(root);
-  // Strict: one value, white space around it, nothing after.
-  if (!Json::sax_parse(json, &dom, Json::input_format_t::json, true, false)) {
-    return std::unexpected(dom.error().empty() ? std::string("not a JSON document") : dom.error());
-  }
+  auto document = core::parse_json_document(json);
+  if (!document) return std::unexpected(document.error());
   Manifest manifest;
-  Decoder decoder(dom);
-  if (!decoder.manifest(root, manifest)) return std::unexpected(decoder.error());
+  Decoder decoder(*document);
+  if (!decoder.manifest(document->root, manifest)) return std::unexpected(decoder.error());
   return manifest;
 }
 
