@@ -8,6 +8,10 @@
 #include "core/errors.h"
 #include "core/events.h"
 
+namespace tesk::platform {
+class FileDialogs;
+}
+
 namespace tesk::core {
 
 // The progress shown on the launcher's taskbar entry.
@@ -25,8 +29,10 @@ class AppHandle {
   [[nodiscard]] virtual EventSink& events() = 0;
   // Opens an https link with the desktop's default handler.
   [[nodiscard]] virtual std::expected<void, OpenError> open_url(const std::string& url) = 0;
-  // Shows the progress on the taskbar; the shell sends it only when it changed.
+  // Shows the progress on the taskbar; the window rules send only what changed.
   virtual void set_taskbar_progress(TaskbarProgress progress) = 0;
+  // The desktop's file chooser; nothing where the host has none.
+  [[nodiscard]] virtual platform::FileDialogs* file_dialogs() { return nullptr; }
 };
 
 }  // namespace tesk::core

@@ -12,7 +12,6 @@
 #include "platform/display.h"
 #include "platform/error_box.h"
 #include "platform/executable_path.h"
-#include "platform/file_dialogs.h"
 #include "platform/single_instance.h"
 #include "platform/stack_thread.h"
 #include "shell/shell.h"
@@ -93,8 +92,6 @@ int run_launcher(std::span<const std::string_view> args, const LauncherServices&
   shell::Shell shell(shell::ShellOptions{.automation = automation}, core);
   launcher::register_commands(shell.dispatcher());
   const auto rules = shell::install_window_rules(shell, *core);
-  // Not handed to commands yet: none of the registered ones asks for a file.
-  const auto file_dialogs = platform::make_native_file_dialogs([&shell] { return shell.main_window(); });
 
   std::expected<void, std::string> context = std::unexpected(std::string("not built"));
   if (const auto thread = platform::run_with_stack(kContextStackBytes, [&context] { context = build_app_context(); });

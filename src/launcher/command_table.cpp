@@ -1,5 +1,6 @@
 // Every command the page can call, registered by the subsystem that does its work.
 
+#include "accounts/account_commands.h"
 #include "game/check_command.h"
 #include "launcher/assembly.h"
 #include "launcher/core_commands.h"
@@ -9,6 +10,7 @@ namespace tesk::launcher {
 void register_commands(core::Dispatcher& dispatcher) {
   register_core_commands(dispatcher);
   game::register_check_commands(dispatcher);
+  accounts::register_account_commands(dispatcher);
 }
 
 }  // namespace tesk::launcher

@@ -10,6 +10,7 @@
 
 #include "core/paths.h"
 #include "core/reply_http.h"
+#include "platform/file_dialogs.h"
 #include "shell/gobject_ref.h"
 #include "shell/main_window.h"
 #include "shell/page_bridge.h"
@@ -30,7 +31,8 @@ struct UiState {
 // The desktop services commands receive.
 class ShellApp final : public core::AppHandle {
  public:
-  ShellApp(core::EventSink& events, std::weak_ptr<UiState> ui) : events_(events), ui_(std::move(ui)) {}
+  ShellApp(core::EventSink& events, std::weak_ptr<UiState> ui, std::function<GtkWindow*()> dialog_parent)
+      : events_(events), ui_(std::move(ui)), dialogs_(platform::make_native_file_dialogs(std::move(dialog_parent))) {}
 
   [[nodiscard]] core::EventSink& events() override { return events_; }
 
@@ -55,9 +57,12 @@ class ShellApp final : public core::AppHandle {
     });
   }
 
+  [[nodiscard]] platform::FileDialogs* file_dialogs() override { return dialogs_.get(); }
+
  private:
   core::EventSink& events_;
   std::weak_ptr<UiState> ui_;
+  std::unique_ptr<platform::FileDialogs> dialogs_;
 };
 
 void set_application_info(WebKitAutomationSession* session) {
@@ -76,7 +81,7 @@ struct Shell::Impl {
         core(std::move(shared_core)),
         ui(std::make_shared<UiState>()),
         events(std::shared_ptr<EventTarget>(ui, &ui->events)),
-        app(events, ui),
+        app(events, ui, [this] { return main ? main->window() : nullptr; }),
         dispatcher(core, app),
         bridge(dispatcher) {}
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app_handle.h"
+#include "platform/fake/fake_file_dialogs.h"
 
 namespace tesk::test {
 
@@ -40,7 +41,10 @@ class RecordingApp final : public core::AppHandle {
     taskbar.push_back(progress);
   }
 
+  platform::FileDialogs* file_dialogs() override { return &dialogs; }
+
   RecordingEventSink sink;
+  platform::FakeFileDialogs dialogs;  // cancels until a test sets an answer
   std::vector<std::string> opened;
   std::vector<core::TaskbarProgress> taskbar;
   std::optional<std::string> open_failure;  // makes open_url fail with this text

@@ -1,0 +1,113 @@
+#include "accounts/account_commands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "accounts/skins.h"
+#include "accounts/store.h"
+#include "accounts/view.h"
+#include "core/app_handle.h"
+#include "core/core.h"
+#include "platform/file_dialogs.h"
+#include "update/update_state.h"
+
+namespace tesk::accounts {
+namespace {
+
+namespace fs = std::filesystem;
+using core::CommandContext;
+using core::Outcome;
+using json = nlohmann::ordered_json;
+
+json view_json(const AccountStore& store) { return json::parse(serialize_accounts_view(accounts_view(store))); }
+
+// Everything that depends on which account is current. The game running or a
+// folder move does not.
+core::Result<void> ensure_accounts_free(const core::BusyFlags& flags) {
+  if (flags.launching || flags.repairing || flags.signingIn || flags.updating)
+    return std::unexpected(core::error_key("repair.failure.busy"));
+  return {};
+}
+
+void forget_update(core::Core& core) {
+  auto update = core.update->lock();
+  update::forget_pending_update(*update);
+}
+
+Outcome add_offline_account(CommandContext& context, const core::Args& args) {
+  auto name = args.text("name");
+  if (!name) return std::unexpected(name.error());
+  auto skin_path = args.optional_text("skinPath");
+  if (!skin_path) return std::unexpected(skin_path.error());
+  // The name comes first, whatever else is going on.
+  if (!is_valid_offline_name(*name)) return std::unexpected(core::error_key("login.invalidName"));
+
+  auto& core = *context.core;
+  auto busy = core.busy.lock();
+  if (auto free = ensure_accounts_free(*busy); !free) return std::unexpected(free.error());
+  if (*skin_path) {
+    if (auto stored = store_account_skin_file(*name, fs::path(**skin_path)); !stored)
+      return std::unexpected(stored.error());
+  }
+  auto accounts = core.accounts->lock();
+  if (auto added = add_offline_entry(*accounts, *name); !added) return std::unexpected(added.error());
+  forget_update(core);
+  return view_json(*accounts);
+}
+
+Outcome switch_account(CommandContext& context, const core::Args& args) {
+  auto name = args.text("name");
+  if (!name) return std::unexpected(name.error());
+
+  auto& core = *context.core;
+  auto busy = core.busy.lock();
+  if (auto free = ensure_accounts_free(*busy); !free) return std::unexpected(free.error());
+  {
+    auto accounts = core.accounts->lock();
+    if (auto selected = select_stored_account(*accounts, *name); !selected) return std::unexpected(selected.error());
+  }
+  forget_update(core);
+  busy.unlock();
+  // The background renewal of a Microsoft account joins here once sign-in lands.
+  auto accounts = core.accounts->lock();
+  return view_json(*accounts);
+}
+
+Outcome remove_account(CommandContext& context, const core::Args& args) {
+  auto name = args.text("name");
+  if (!name) return std::unexpected(name.error());
+
+  auto& core = *context.core;
+  auto busy = core.busy.lock();
+  if (auto free = ensure_accounts_free(*busy); !free) return std::unexpected(free.error());
+  auto accounts = core.accounts->lock();
+  if (auto removed = remove_stored_account(*accounts, *name); !removed) return std::unexpected(removed.error());
+  forget_update(core);
+  // Names that are not one plain file name have no pictures, so a page
+  // argument like "../x" deletes nothing outside the cache.
+  delete_account_pictures(*name);
+  return view_json(*accounts);
+}
+
+// Runs on the pool: the dialog waits for the player and takes no lock.
+Outcome pick_skin(CommandContext& context, const core::Args&) {
+  platform::FileDialogs* dialogs = context.app.file_dialogs();
+  if (dialogs == nullptr) return json(nullptr);
+  platform::FileDialogRequest request;
+  request.kind = platform::FileDialogRequest::Kind::Open;
+  request.filters = {platform::FileFilter{"PNG", {"*.png"}}};
+  const auto chosen = dialogs->ask(request);
+  if (!chosen) return json(nullptr);
+  if (auto checked = check_skin_file(*chosen); !checked) return std::unexpected(checked.error());
+  return json{{"path", chosen->string()}, {"name", chosen->filename().string()}};
+}
+
+}  // namespace
+
+void register_account_commands(core::Dispatcher& dispatcher) {
+  dispatcher.add_sync("add_offline_account", add_offline_account);
+  dispatcher.add_sync("switch_account", switch_account);
+  dispatcher.add_sync("remove_account", remove_account);
+  dispatcher.add_async("pick_skin", pick_skin);
+}
+
+}  // namespace tesk::accounts

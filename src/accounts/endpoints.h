@@ -1,0 +1,43 @@
+#pragma once
+// Where the Microsoft sign-in chain and the Minecraft services live. The hosts
+// are fixed at build time; everything that talks to them takes a
+// MicrosoftEndpoints value so that tests can point it at loopback fakes.
+
+#include <string>
+#include <string_view>
+
+namespace tesk::accounts {
+
+// The launcher's app registration with the Microsoft identity service. A
+// distribution build supplies its own with -DTESK_MICROSOFT_CLIENT_ID="...".
+#ifdef TESK_MICROSOFT_CLIENT_ID
+inline constexpr std::string_view kMicrosoftClientId = TESK_MICROSOFT_CLIENT_ID;
+#else
+inline constexpr std::string_view kMicrosoftClientId = "8f0e3c2a-5d41-4b7e-9a16-2c7d0f4e6b93";
+#endif
+
+inline constexpr std::string_view kMicrosoftIdentityBase = "https://login.live.com";
+inline constexpr std::string_view kXboxUserAuthBase = "https://user.auth.xboxlive.com";
+inline constexpr std::string_view kXboxXstsBase = "https://xsts.auth.xboxlive.com";
+inline constexpr std::string_view kMinecraftServicesBase = "https://api.minecraftservices.com";
+inline constexpr std::string_view kMinecraftTextureHost = "textures.minecraft.net";
+
+// Names the services expect inside the request bodies; they stay the real
+// ones even when the requests go to a fake.
+inline constexpr std::string_view kXboxUserAuthSiteName = "user.auth.xboxlive.com";
+inline constexpr std::string_view kXboxRelyingParty = "http://auth.xboxlive.com";
+inline constexpr std::string_view kMinecraftRelyingParty = "rp://api.minecraftservices.com/";
+
+// The loopback address the sign-in page sends the browser back to.
+inline constexpr std::string_view kLoginRedirectUri = "http://127.0.0.1:39802";
+
+struct MicrosoftEndpoints {
+  std::string identity_base{kMicrosoftIdentityBase};  // "/oauth20_authorize.srf", "/oauth20_token.srf"
+  std::string user_auth_base{kXboxUserAuthBase};      // "/user/authenticate"
+  std::string xsts_base{kXboxXstsBase};               // "/xsts/authorize"
+  std::string minecraft_base{kMinecraftServicesBase};  // sign-in, profile, skins
+  std::string texture_host{kMinecraftTextureHost};    // where profile skins may be fetched from
+  std::string client_id{kMicrosoftClientId};
+};
+
+}  // namespace tesk::accounts

@@ -1,0 +1,42 @@
+#include "accounts/form_encoding.h"
+
+namespace tesk::accounts {
+
+namespace {
+
+bool is_unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+}  // namespace
+
+std::string percent_encode(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (is_unreserved(c)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string encode_form(std::span<const FormField> fields) {
+  std::string out;
+  for (const auto& field : fields) {
+    if (!out.empty()) out += '&';
+    out += field.name;
+    out += '=';
+    out += percent_encode(field.value);
+  }
+  return out;
+}
+
+}  // namespace tesk::accounts
