@@ -132,11 +132,11 @@ void apply_range(const FakeRequest& request, FakeResponse& response) {
   response.headers.emplace_back("Accept-Ranges", "bytes");
   const auto range = request.header("range");
   if (response.status != 200 || !range || !range->starts_with("bytes=")) return;
-  const std::string_view spec = std::string_view(*range).substr(6);
-  const auto dash = spec.find('-');
-  if (spec.find(',') != std::string_view::npos || dash == std::string_view::npos) return;
-  const std::string_view first = trim(spec.substr(0, dash));
-  const std::string_view last = trim(spec.substr(dash + 1));
+  const std::string_view range_text = std::string_view(*range).substr(6);
+  const auto dash = range_text.find('-');
+  if (range_text.find(',') != std::string_view::npos || dash == std::string_view::npos) return;
+  const std::string_view first = trim(range_text.substr(0, dash));
+  const std::string_view last = trim(range_text.substr(dash + 1));
   const std::size_t total = response.body.size();
 
   std::size_t start = 0;
