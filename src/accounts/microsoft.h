@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "accounts/endpoints.h"
+#include "accounts/store.h"  // AccountIdentity: the stored account a renewal is meant for
 #include "core/errors.h"
 
 namespace tesk::accounts {
@@ -22,12 +23,6 @@ struct SignInResult {
   std::optional<std::string> skinUrl;
 
   friend bool operator==(const SignInResult&, const SignInResult&) = default;
-};
-
-// The stored account a renewal or sign-in is meant for.
-struct AccountIdentity {
-  std::string name;
-  std::string uuid;
 };
 
 // Authorization code from the loopback redirect -> a playable account.

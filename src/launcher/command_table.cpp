@@ -4,6 +4,7 @@
 #include "game/check_command.h"
 #include "launcher/assembly.h"
 #include "launcher/core_commands.h"
+#include "launcher/session_services.h"
 
 namespace tesk::launcher {
 
@@ -11,6 +12,7 @@ void register_commands(core::Dispatcher& dispatcher) {
   register_core_commands(dispatcher);
   game::register_check_commands(dispatcher);
   accounts::register_account_commands(dispatcher);
+  accounts::register_session_commands(dispatcher, launcher_session_services());
 }
 
 }  // namespace tesk::launcher
