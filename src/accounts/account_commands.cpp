@@ -54,7 +54,8 @@ Outcome add_offline_account(CommandContext& context, const core::Args& args) {
   return view_json(*accounts);
 }
 
-Outcome switch_account(CommandContext& context, const core::Args& args) {
+Outcome switch_account(CommandContext& context, const core::Args& args,
+                       const std::shared_ptr<const SessionServices>& sessions) {
   auto name = args.text("name");
   if (!name) return std::unexpected(name.error());
 
@@ -67,9 +68,10 @@ Outcome switch_account(CommandContext& context, const core::Args& args) {
   }
   forget_update(core);
   busy.unlock();
-  // The background renewal of a Microsoft account joins here once sign-in lands.
-  auto accounts = core.accounts->lock();
-  return view_json(*accounts);
+  auto view = core.accounts->with([](const AccountStore& store) { return view_json(store); });
+  // A Microsoft account is checked and renewed in the background; offline ones need nothing.
+  start_account_refresh(context.app, context.core, sessions);
+  return view;
 }
 
 Outcome remove_account(CommandContext& context, const core::Args& args) {
@@ -103,9 +105,11 @@ Outcome pick_skin(CommandContext& context, const core::Args&) {
 
 }  // namespace
 
-void register_account_commands(core::Dispatcher& dispatcher) {
+void register_account_commands(core::Dispatcher& dispatcher, std::shared_ptr<const SessionServices> sessions) {
   dispatcher.add_sync("add_offline_account", add_offline_account);
-  dispatcher.add_sync("switch_account", switch_account);
+  dispatcher.add_sync("switch_account", [sessions](CommandContext& context, const core::Args& args) {
+    return switch_account(context, args, sessions);
+  });
   dispatcher.add_sync("remove_account", remove_account);
   dispatcher.add_async("pick_skin", pick_skin);
 }

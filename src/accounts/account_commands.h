@@ -2,10 +2,14 @@
 // The accounts page's commands: add_offline_account, switch_account and
 // remove_account (sync, answering the accounts view), and pick_skin (async).
 
+#include <memory>
+
+#include "accounts/session.h"
 #include "core/dispatcher.h"
 
 namespace tesk::accounts {
 
-void register_account_commands(core::Dispatcher& dispatcher);
+// switch_account renews a Microsoft account in the background with these services.
+void register_account_commands(core::Dispatcher& dispatcher, std::shared_ptr<const SessionServices> sessions);
 
 }  // namespace tesk::accounts

@@ -172,9 +172,8 @@ void start_account_refresh(core::AppHandle& app, std::shared_ptr<core::Core> cor
   }
 }
 
-void register_session_commands(core::Dispatcher& dispatcher, SessionServices services) {
-  auto shared = std::make_shared<const SessionServices>(std::move(services));
-  dispatcher.add_sync("page_ready", [shared](core::CommandContext& context, const core::Args&) -> core::Outcome {
+void register_session_commands(core::Dispatcher& dispatcher, std::shared_ptr<const SessionServices> services) {
+  dispatcher.add_sync("page_ready", [shared = std::move(services)](core::CommandContext& context, const core::Args&) -> core::Outcome {
     start_account_refresh(context.app, context.core, shared);
     return nlohmann::ordered_json(nullptr);
   });

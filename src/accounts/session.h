@@ -61,6 +61,6 @@ void start_account_refresh(core::AppHandle& app, std::shared_ptr<core::Core> cor
                            std::shared_ptr<const SessionServices> services);
 
 // page_ready (sync): starts the background refresh and answers null.
-void register_session_commands(core::Dispatcher& dispatcher, SessionServices services);
+void register_session_commands(core::Dispatcher& dispatcher, std::shared_ptr<const SessionServices> services);
 
 }  // namespace tesk::accounts

@@ -1,5 +1,7 @@
 // Every command the page can call, registered by the subsystem that does its work.
 
+#include <memory>
+
 #include "accounts/account_commands.h"
 #include "game/check_command.h"
 #include "launcher/assembly.h"
@@ -11,8 +13,9 @@ namespace tesk::launcher {
 void register_commands(core::Dispatcher& dispatcher) {
   register_core_commands(dispatcher);
   game::register_check_commands(dispatcher);
-  accounts::register_account_commands(dispatcher);
-  accounts::register_session_commands(dispatcher, launcher_session_services());
+  const auto sessions = std::make_shared<const accounts::SessionServices>(launcher_session_services());
+  accounts::register_account_commands(dispatcher, sessions);
+  accounts::register_session_commands(dispatcher, sessions);
 }
 
 }  // namespace tesk::launcher
