@@ -5,6 +5,7 @@
 #include "accounts/skins.h"
 #include "accounts/store.h"
 #include "accounts/view.h"
+#include "accounts/view_json.h"
 #include "core/app_handle.h"
 #include "core/core.h"
 #include "platform/file_dialogs.h"
@@ -18,7 +19,7 @@ using core::CommandContext;
 using core::Outcome;
 using json = nlohmann::ordered_json;
 
-json view_json(const AccountStore& store) { return json::parse(serialize_accounts_view(accounts_view(store))); }
+json view_json(const AccountStore& store) { return accounts_view_json(accounts_view(store)); }
 
 // Everything that depends on which account is current. The game running or a
 // folder move does not.

@@ -26,6 +26,7 @@
 
 #include "platform/file_dialogs.h"
 #include "platform/reveal.h"
+#include "support/polling.h"
 #include "support/temp_dir.h"
 
 namespace tesk::platform {
@@ -33,22 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 constexpr const char* kFileManagerXml = R"(<node>
   <interface name="org.freedesktop.FileManager1">
@@ -224,9 +209,9 @@ TEST_F(DesktopReveal, WithoutAFileManagerTheItemsFolderIsOpened) {
   const fs::path item = *dir_ / "logs" / "latest.log";
   test::write_file(item, "log");
   ASSERT_TRUE(reveal_in_file_manager(item));
-  EXPECT_TRUE(wait_until([&] { return fs::exists(*dir_ / "opened.log"); }, 20s));
-  wait_until([&] { return file_text(*dir_ / "opened.log").find('\n') != std::string::npos; }, 5s);
-  const std::string opened = file_text(*dir_ / "opened.log");
+  EXPECT_TRUE(test::wait_until([&] { return fs::exists(*dir_ / "opened.log"); }, 20s));
+  test::wait_until([&] { return test::read_file_if_any(*dir_ / "opened.log").find('\n') != std::string::npos; }, 5s);
+  const std::string opened = test::read_file_if_any(*dir_ / "opened.log");
   // The opener may be handed the URI or the path it names.
   EXPECT_TRUE(opened == "file://" + (*dir_ / "logs").string() + "\n" || opened == (*dir_ / "logs").string() + "\n")
       << opened;

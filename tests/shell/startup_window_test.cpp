@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/single_instance.h"
+#include "support/polling.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -32,13 +33,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto kTimeLimit = 60s;
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // The environment of this process with a HOME of its own and no data folder
 // override, so the single-instance rule applies.
@@ -116,21 +110,12 @@ class Child {
   std::optional<int> exit_code_;
 };
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 // Whether someone listens on the instance socket of the lock file.
 bool instance_listening(const fs::path& lock) {
   std::error_code error;
   if (!fs::exists(lock, error)) return false;
   const std::string name = "@" + platform::instance_socket_name(fs::weakly_canonical(lock));
-  return file_text("/proc/net/unix").find(name + "\n") != std::string::npos;
+  return test::read_file_if_any("/proc/net/unix").find(name + "\n") != std::string::npos;
 }
 
 std::size_t count_of(const std::string& text, std::string_view what) {
@@ -153,8 +138,8 @@ class StartupWindow : public ::testing::Test {
     return std::make_unique<Child>(TESK_LAUNCHER_PATH, args, child_environment(home_, true), dir_ / (name + ".out"),
                                    dir_ / (name + ".err"));
   }
-  std::string output(const std::string& name) const { return file_text(dir_ / (name + ".out")); }
-  std::string errors(const std::string& name) const { return file_text(dir_ / (name + ".err")); }
+  std::string output(const std::string& name) const { return test::read_file_if_any(dir_ / (name + ".out")); }
+  std::string errors(const std::string& name) const { return test::read_file_if_any(dir_ / (name + ".err")); }
 
   TempDir dir_;
   fs::path home_ = dir_ / "home";
@@ -162,13 +147,13 @@ class StartupWindow : public ::testing::Test {
 
 TEST_F(StartupWindow, ASecondStartShowsTheFirstWindowAndEndsWithZero) {
   auto first = start("first", {"--automation"});
-  wait_until([&] { return instance_listening(lock()) || first->wait(0ms).has_value(); }, kTimeLimit);
+  test::wait_until([&] { return instance_listening(lock()) || first->wait(0ms).has_value(); }, kTimeLimit);
   ASSERT_TRUE(instance_listening(lock())) << "exit code " << first->wait(0ms).value_or(-1000) << "\n"
                                           << errors("first") << output("first");
 
   auto second = start("second");
   EXPECT_EQ(second->wait(kTimeLimit), 0) << errors("second");
-  EXPECT_TRUE(wait_until([&] { return output("first").find(kShownLine) != std::string::npos; }, kTimeLimit))
+  EXPECT_TRUE(test::wait_until([&] { return output("first").find(kShownLine) != std::string::npos; }, kTimeLimit))
       << errors("first");
   EXPECT_FALSE(first->wait(0ms)) << "the first instance keeps running";
   first->stop();
@@ -184,7 +169,7 @@ TEST_F(StartupWindow, TenSimultaneousStartsGiveExactlyOneFirstInstance) {
     for (auto& child : starts) count += child->wait(0ms).has_value();
     return count;
   };
-  EXPECT_TRUE(wait_until([&] { return ended() >= 9; }, kTimeLimit));
+  EXPECT_TRUE(test::wait_until([&] { return ended() >= 9; }, kTimeLimit));
   int running = -1;
   for (int i = 0; i < 10; ++i) {
     if (const auto code = starts[i]->wait(0ms)) {
@@ -196,7 +181,7 @@ TEST_F(StartupWindow, TenSimultaneousStartsGiveExactlyOneFirstInstance) {
   }
   ASSERT_NE(running, -1);
   const std::string first = "start" + std::to_string(running);
-  EXPECT_TRUE(wait_until([&] { return count_of(output(first), kShownLine) == 9; }, kTimeLimit)) << output(first);
+  EXPECT_TRUE(test::wait_until([&] { return count_of(output(first), kShownLine) == 9; }, kTimeLimit)) << output(first);
   EXPECT_FALSE(starts[running]->wait(0ms)) << "the first instance keeps running";
   starts[running]->stop();
 }
@@ -205,7 +190,7 @@ TEST(StartupWindowRuntime, AMissingRuntimeIsReportedOnStandardErrorAndEndsWithZe
   TempDir dir;
   Child host(TESK_STARTUP_TESTHOST_PATH, {}, child_environment(dir / "home", false), dir / "out", dir / "err");
   EXPECT_EQ(host.wait(kTimeLimit), 0);
-  const std::string err = file_text(dir / "err");
+  const std::string err = test::read_file_if_any(dir / "err");
   EXPECT_NE(err.find("Tesk Launcher: Tesk Launcher 需要 Microsoft Edge WebView2 运行时。\n"
                      "请安装后重新打开启动器：https://go.microsoft.com/fwlink/p/?LinkId=2124703\n\n"
                      "Tesk Launcher needs the Microsoft Edge WebView2 Runtime."),

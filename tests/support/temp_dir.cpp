@@ -42,6 +42,13 @@ std::string read_file(const std::filesystem::path& path) {
   return content.str();
 }
 
+std::string read_file_if_any(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
 ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
   if (const char* old = ::getenv(name_.c_str())) {
     had_value_ = true;

@@ -24,6 +24,8 @@ class TempDir {
 // Writes bytes to a file, creating its folders; reads a whole file back.
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 [[nodiscard]] std::string read_file(const std::filesystem::path& path);
+// The file's bytes, or empty text when it cannot be read (yet).
+[[nodiscard]] std::string read_file_if_any(const std::filesystem::path& path);
 
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
