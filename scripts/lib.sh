@@ -12,9 +12,10 @@ DEBIAN_PACKAGES=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre2-dev
-  zlib1g-dev
+  zlib1g-dev libzip-dev
+  openjdk-17-jdk-headless unzip
   libsecret-1-dev gnome-keyring dbus-daemon
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libxcb1-dev
   webkit2gtk-driver xvfb xauth
 )
 

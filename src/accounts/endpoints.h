@@ -3,6 +3,7 @@
 // are fixed at build time; everything that talks to them takes a
 // MicrosoftEndpoints value so that tests can point it at loopback fakes.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,7 @@ inline constexpr std::string_view kXboxRelyingParty = "http://auth.xboxlive.com"
 inline constexpr std::string_view kMinecraftRelyingParty = "rp://api.minecraftservices.com/";
 
 // The loopback address the sign-in page sends the browser back to.
+inline constexpr std::uint16_t kLoginPort = 39802;
 inline constexpr std::string_view kLoginRedirectUri = "http://127.0.0.1:39802";
 
 struct MicrosoftEndpoints {
@@ -36,7 +38,8 @@ struct MicrosoftEndpoints {
   std::string user_auth_base{kXboxUserAuthBase};      // "/user/authenticate"
   std::string xsts_base{kXboxXstsBase};               // "/xsts/authorize"
   std::string minecraft_base{kMinecraftServicesBase};  // sign-in, profile, skins
-  std::string texture_host{kMinecraftTextureHost};    // where profile skins may be fetched from
+  std::string texture_host{kMinecraftTextureHost};    // the only host a profile's skin URL may name
+  std::string texture_base{std::string("https://").append(kMinecraftTextureHost)};  // where those skins are fetched
   std::string client_id{kMicrosoftClientId};
 };
 

@@ -8,12 +8,13 @@
 
 namespace tesk::accounts {
 
-core::Result<SignInResult> exchange_code(const MicrosoftEndpoints& endpoints, std::string_view code) {
+core::Result<SignInResult> exchange_code(const MicrosoftEndpoints& endpoints, std::string_view code,
+                                         std::string_view redirect_uri) {
   const std::array<FormField, 4> fields{{
       {"client_id", endpoints.client_id},
       {"code", std::string(code)},
       {"grant_type", "authorization_code"},
-      {"redirect_uri", std::string(kLoginRedirectUri)},
+      {"redirect_uri", std::string(redirect_uri)},
   }};
   const auto answer = token_request(endpoints, fields);
   if (!answer) return std::unexpected(answer.error());

@@ -26,7 +26,9 @@ struct SignInResult {
 };
 
 // Authorization code from the loopback redirect -> a playable account.
-[[nodiscard]] core::Result<SignInResult> exchange_code(const MicrosoftEndpoints& endpoints, std::string_view code);
+// The redirect address must be the one the authorize page was given.
+[[nodiscard]] core::Result<SignInResult> exchange_code(const MicrosoftEndpoints& endpoints, std::string_view code,
+                                                       std::string_view redirect_uri = kLoginRedirectUri);
 
 // A full renewal from the Microsoft refresh token ("" or "0": "login.missingCredentials", nothing sent).
 [[nodiscard]] core::Result<SignInResult> refresh_microsoft_login(const MicrosoftEndpoints& endpoints,

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts/microsoft.h"
+#include "accounts/profile_skins.h"
 #include "accounts/store.h"
 #include "accounts/view.h"
 #include "core/app_handle.h"
@@ -82,6 +83,10 @@ SessionServices default_session_services() {
   SessionServices services;
   services.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
   services.spawn = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+  services.refresh_skin = [endpoints = services.endpoints](std::string_view name,
+                                                           const std::optional<std::string>& url) {
+    refresh_account_skin(endpoints, name, url);
+  };
   return services;
 }
 

@@ -13,6 +13,7 @@
 
 #include "accounts/account.h"
 #include "accounts/endpoints.h"
+#include "core/busy.h"
 #include "core/errors.h"
 
 namespace tesk::core {
@@ -37,6 +38,10 @@ struct SessionServices {
   std::function<void(std::chrono::milliseconds)> sleep;
   // Runs the job on a thread of its own and returns at once.
   std::function<void(std::function<void()>)> spawn;
+  // Where the sign-in's browser comes back to (0: any free port), and the
+  // clock of its wait.
+  std::uint16_t login_port = kLoginPort;
+  core::WaitClock login_clock = core::system_wait_clock();
 };
 
 // The production wiring minus the log: real hosts, real sleeps, detached threads.
@@ -60,7 +65,8 @@ struct SessionServices {
 void start_account_refresh(core::AppHandle& app, std::shared_ptr<core::Core> core,
                            std::shared_ptr<const SessionServices> services);
 
-// page_ready (sync): starts the background refresh and answers null.
+// page_ready (sync): starts the background refresh and answers null;
+// login_microsoft (async) and cancel_login (sync).
 void register_session_commands(core::Dispatcher& dispatcher, std::shared_ptr<const SessionServices> services);
 
 }  // namespace tesk::accounts

@@ -19,6 +19,13 @@ std::expected<void, core::OpenError> CarrierApp::open_url(const std::string& url
   return {};
 }
 
+std::expected<void, std::string> CarrierApp::open_outside_window(const core::OutsidePageWindow& window,
+                                                                std::function<void()>) {
+  if (auto written = open_url(window.label + " " + window.url); !written)
+    return std::unexpected(written.error().description);
+  return {};
+}
+
 void CarrierApp::set_taskbar_progress(core::TaskbarProgress progress) {
   const std::scoped_lock lock(mutex_);
   taskbar_ = progress;

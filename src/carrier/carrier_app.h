@@ -21,6 +21,9 @@ class CarrierApp final : public core::AppHandle {
   [[nodiscard]] core::EventSink& events() override { return events_; }
   [[nodiscard]] std::expected<void, core::OpenError> open_url(const std::string& url) override;
   void set_taskbar_progress(core::TaskbarProgress progress) override;
+  // Written down like a link ("<label> <url>"); the test plays the browser.
+  [[nodiscard]] std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,
+                                                                    std::function<void()> gone) override;
 
   [[nodiscard]] core::TaskbarProgress taskbar() const;
 

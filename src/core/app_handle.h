@@ -3,6 +3,7 @@
 // the services of the desktop (opening links, later dialogs and windows).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/errors.h"
@@ -23,6 +24,16 @@ struct TaskbarProgress {
   friend bool operator==(const TaskbarProgress&, const TaskbarProgress&) = default;
 };
 
+// A window of its own for an outside page (the Microsoft sign-in): no bridge
+// to the back end, no app pages, and storage that is thrown away with it.
+struct OutsidePageWindow {
+  std::string label;
+  std::string title;
+  std::string url;
+  int width = 0;  // inner size, logical pixels
+  int height = 0;
+};
+
 class AppHandle {
  public:
   virtual ~AppHandle() = default;
@@ -33,6 +44,16 @@ class AppHandle {
   virtual void set_taskbar_progress(TaskbarProgress progress) = 0;
   // The desktop's file chooser; nothing where the host has none.
   [[nodiscard]] virtual platform::FileDialogs* file_dialogs() { return nullptr; }
+  // Opens the window; gone runs once, on any thread, when the player closes it
+  // or it is destroyed. The error is the desktop's reason when it cannot.
+  [[nodiscard]] virtual std::expected<void, std::string> open_outside_window(const OutsidePageWindow& window,
+                                                                            std::function<void()> gone) {
+    (void)window;
+    (void)gone;
+    return std::unexpected(std::string("this host shows no windows"));
+  }
+  // Closes the window with that label when it is still open. Never fails.
+  virtual void close_outside_window(const std::string& label) { (void)label; }
 };
 
 }  // namespace tesk::core

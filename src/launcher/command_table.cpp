@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "accounts/account_commands.h"
+#include "accounts/microsoft_login.h"
 #include "game/check_command.h"
 #include "launcher/assembly.h"
 #include "launcher/core_commands.h"
@@ -16,6 +17,7 @@ void register_commands(core::Dispatcher& dispatcher) {
   const auto sessions = std::make_shared<const accounts::SessionServices>(launcher_session_services());
   accounts::register_account_commands(dispatcher, sessions);
   accounts::register_session_commands(dispatcher, sessions);
+  accounts::register_login_commands(dispatcher, sessions);
 }
 
 }  // namespace tesk::launcher

@@ -2,6 +2,7 @@
 // TCP on the loopback interface only: a listener bound to 127.0.0.1 and the
 // stream sockets it accepts. Nothing here can listen on another address.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -25,6 +26,8 @@ class StreamSocket {
   [[nodiscard]] std::expected<std::size_t, std::error_code> read_some(std::span<char> buffer);
   // Writes every byte; a closed peer is an error, never a signal.
   [[nodiscard]] std::error_code write_all(std::string_view bytes);
+  // Blocking reads that give up with an error after the timeout.
+  [[nodiscard]] std::error_code set_read_timeout(std::chrono::milliseconds timeout);
   // Ends both directions; a thread blocked in read_some on it returns. Callable
   // from any thread while the socket is open.
   void shutdown();
@@ -47,6 +50,10 @@ class LoopbackListener {
   ~LoopbackListener();
 
   [[nodiscard]] std::uint16_t port() const { return port_; }
+  // From then on accept answers at once: the error is
+  // std::errc::resource_unavailable_try_again when nobody is waiting. The
+  // sockets it hands out still block.
+  [[nodiscard]] std::error_code set_nonblocking();
   // Waits for the next connection; an error once shut down.
   [[nodiscard]] std::expected<StreamSocket, std::error_code> accept();
   // Stops listening; a thread blocked in accept returns. Callable from any thread.

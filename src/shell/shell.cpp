@@ -4,7 +4,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -13,6 +16,7 @@
 #include "platform/file_dialogs.h"
 #include "shell/gobject_ref.h"
 #include "shell/main_window.h"
+#include "shell/outside_window.h"
 #include "shell/page_bridge.h"
 #include "shell/page_scheme.h"
 #include "shell/ui_thread.h"
@@ -24,9 +28,14 @@ namespace {
 // What the main thread alone reads and writes, reached by tasks queued from
 // other threads through a weak reference (the shell may be gone when they run).
 struct UiState {
+  explicit UiState(std::function<GtkWindow*()> main_window) : outside(std::move(main_window)) {}
   EventTarget events;
   std::function<void(core::TaskbarProgress)> taskbar;
+  OutsideWindows outside;
 };
+
+// How long a worker waits for the main thread to open a window for it.
+constexpr auto kWindowOpenWait = std::chrono::seconds(10);
 
 // The desktop services commands receive.
 class ShellApp final : public core::AppHandle {
@@ -59,6 +68,32 @@ class ShellApp final : public core::AppHandle {
 
   [[nodiscard]] platform::FileDialogs* file_dialogs() override { return dialogs_.get(); }
 
+  // Commands ask from the pool; the main thread builds the window and answers.
+  [[nodiscard]] std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,
+                                                                    std::function<void()> gone) override {
+    using Answer = std::expected<void, std::string>;
+    auto answer = std::make_shared<std::promise<Answer>>();
+    auto opened = answer->get_future();
+    run_on_ui([ui = ui_, window, gone = std::move(gone), answer]() mutable {
+      const auto state = ui.lock();
+      answer->set_value(state ? state->outside.open(window, std::move(gone))
+                              : Answer(std::unexpected(std::string("the launcher is closing"))));
+    });
+    if (opened.wait_for(kWindowOpenWait) != std::future_status::ready)
+      return std::unexpected(std::string("the desktop did not open the window"));
+    try {
+      return opened.get();
+    } catch (const std::future_error&) {  // the main loop ended before it got to the task
+      return std::unexpected(std::string("the launcher is closing"));
+    }
+  }
+
+  void close_outside_window(const std::string& label) override {
+    run_on_ui([ui = ui_, label] {
+      if (const auto state = ui.lock()) state->outside.close(label);
+    });
+  }
+
  private:
   core::EventSink& events_;
   std::weak_ptr<UiState> ui_;
@@ -79,7 +114,7 @@ struct Shell::Impl {
   Impl(ShellOptions shell_options, std::shared_ptr<core::Core> shared_core)
       : options(shell_options),
         core(std::move(shared_core)),
-        ui(std::make_shared<UiState>()),
+        ui(std::make_shared<UiState>([this] { return main ? main->window() : nullptr; })),
         events(std::shared_ptr<EventTarget>(ui, &ui->events)),
         app(events, ui, [this] { return main ? main->window() : nullptr; }),
         dispatcher(core, app),

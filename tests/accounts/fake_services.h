@@ -63,6 +63,16 @@ class FakeSignInServices {
   bool answer_refresh_token = true;
   std::string stored_access;  // a Minecraft token from an earlier sign-in that the profile also accepts
 
+  // The redirect address the code was issued for: the token exchange must name it.
+  void set_redirect_uri(std::string uri) {
+    const std::lock_guard lock(mutex_);
+    redirect_uri_ = std::move(uri);
+  }
+  [[nodiscard]] std::string redirect_uri() const {
+    const std::lock_guard lock(mutex_);
+    return redirect_uri_;
+  }
+
   FakeSignInServices() {
     identity.route("POST", "/oauth20_token.srf", [this](const FakeRequest& r) { return token(r); });
     user_auth.route("POST", "/user/authenticate", [this](const FakeRequest& r) { return user(r); });
@@ -84,6 +94,11 @@ class FakeSignInServices {
   void script(const std::string& path, FakeResponse response) {
     const std::lock_guard lock(mutex_);
     scripted_.insert_or_assign(path, std::move(response));
+  }
+
+  void clear_scripts() {
+    const std::lock_guard lock(mutex_);
+    scripted_.clear();
   }
 
   [[nodiscard]] std::vector<std::string> problems() const {
@@ -136,7 +151,7 @@ class FakeSignInServices {
     if (values["client_id"] != kClientId) return refuse("token: client_id", {{"error", "invalid_client"}});
     if (values["grant_type"] == "authorization_code") {
       if (names != std::vector<std::string>{"client_id", "code", "grant_type", "redirect_uri"} ||
-          values["redirect_uri"] != "http://127.0.0.1:39802") {
+          values["redirect_uri"] != redirect_uri()) {
         return refuse("token: code fields", {{"error", "invalid_request"}});
       }
       if (values["code"] != code) return json_answer(400, {{"error", "invalid_grant"}});
@@ -197,6 +212,7 @@ class FakeSignInServices {
   }
 
   mutable std::mutex mutex_;
+  std::string redirect_uri_ = "http://127.0.0.1:39802";
   std::map<std::string, FakeResponse> scripted_;
   std::vector<std::string> problems_;
 };

@@ -426,12 +426,16 @@ bool LoopbackHttpServer::send_response(int fd, const FakeRequest& request, FakeR
 }
 
 bool LoopbackHttpServer::send_all(int fd, std::string_view bytes, bool body) {
+  // Counted before each send, so a client that has read everything never
+  // sees a count still short of what it received.
   while (!bytes.empty()) {
+    if (body) bytes_served_ += bytes.size();
     const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (body) bytes_served_ -= bytes.size() - sent;
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    if (body) bytes_served_ += static_cast<std::size_t>(n);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    bytes.remove_prefix(sent);
   }
   return true;
 }

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -18,7 +20,10 @@
 #include "core/digest.h"
 #include "core/guarded.h"
 #include "core/text.h"
+#include "accounts/microsoft_login.h"
+#include "accounts/profile_skins.h"
 #include "launcher/assembly.h"
+#include "launcher/session_services.h"
 #include "shell/shell.h"
 
 namespace {
@@ -62,6 +67,33 @@ void register_test_commands(core::Dispatcher& dispatcher, std::thread::id main_t
   });
 }
 
+// The sign-in tests point the Microsoft sign-in at their loopback services:
+// TESK_TESTHOST_SIGN_IN holds {"identity", "userAuth", "xsts", "minecraft",
+// "textureHost", "textureBase", "clientId"}.
+void point_sign_in_at_test_services(core::Dispatcher& dispatcher) {
+  const char* text = std::getenv("TESK_TESTHOST_SIGN_IN");
+  if (text == nullptr) return;
+  const auto spec = json::parse(text, nullptr, false);
+  if (!spec.is_object()) {
+    std::fprintf(stderr, "testhost: TESK_TESTHOST_SIGN_IN is not a JSON object\n");
+    return;
+  }
+  auto services = launcher::launcher_session_services();
+  auto& endpoints = services.endpoints;
+  endpoints.identity_base = spec.value("identity", endpoints.identity_base);
+  endpoints.user_auth_base = spec.value("userAuth", endpoints.user_auth_base);
+  endpoints.xsts_base = spec.value("xsts", endpoints.xsts_base);
+  endpoints.minecraft_base = spec.value("minecraft", endpoints.minecraft_base);
+  endpoints.texture_host = spec.value("textureHost", endpoints.texture_host);
+  endpoints.texture_base = spec.value("textureBase", endpoints.texture_base);
+  endpoints.client_id = spec.value("clientId", endpoints.client_id);
+  services.refresh_skin = [endpoints](std::string_view name, const std::optional<std::string>& url) {
+    accounts::refresh_account_skin(endpoints, name, url);
+  };
+  services.login_port = 0;
+  accounts::register_login_commands(dispatcher, std::make_shared<const accounts::SessionServices>(services));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +109,7 @@ int main(int argc, char** argv) {
     shell::Shell shell(options, launcher::load_core());
     launcher::register_commands(shell.dispatcher());
     register_test_commands(shell.dispatcher(), std::this_thread::get_id(), allow_close);
+    point_sign_in_at_test_services(shell.dispatcher());
 
     shell.on_close_requested([&allow_close] {
       const bool allowed = allow_close.load();

@@ -49,7 +49,9 @@ WebDriverProcess::WebDriverProcess(const std::filesystem::path& root)
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    if (text.starts_with("TESK_") || text.starts_with("HOME=") || text.starts_with("GSETTINGS_BACKEND=")) continue;
+    // The test host's own settings (TESK_TESTHOST_*) pass; the launcher's are set below.
+    const bool launcher_setting = text.starts_with("TESK_") && !text.starts_with("TESK_TESTHOST_");
+    if (launcher_setting || text.starts_with("HOME=") || text.starts_with("GSETTINGS_BACKEND=")) continue;
     environment.emplace_back(text);
   }
   environment.push_back("TESK_DATA_ROOT=" + (root / "data").string());

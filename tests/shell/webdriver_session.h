@@ -23,6 +23,7 @@ class HttpClient;
 namespace tesk::test {
 
 // WebKitWebDriver with TESK_DATA_ROOT, TESK_GAME_ROOT and HOME under root and
+// the TESK_TESTHOST_* settings of the test passed on, and
 // GSETTINGS_BACKEND=memory (the browser it starts inherits them). Its output
 // and the browser's go to root/driver.log.
 class WebDriverProcess {

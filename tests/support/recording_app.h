@@ -1,6 +1,8 @@
 #pragma once
 // An AppHandle for tests: records every event, opened link and taskbar state.
 
+#include <functional>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -43,14 +45,63 @@ class RecordingApp final : public core::AppHandle {
 
   platform::FileDialogs* file_dialogs() override { return &dialogs; }
 
+  // A window "opens" by handing its page to the browser the test set, which
+  // runs on a thread of its own; without one nothing visits the page.
+  std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,
+                                                       std::function<void()> gone) override {
+    std::function<void(core::OutsidePageWindow)> visit;
+    {
+      const std::scoped_lock lock(mutex_);
+      if (window_failure) return std::unexpected(*window_failure);
+      windows.push_back(window);
+      window_gone = std::move(gone);
+      visit = browser;
+    }
+    if (visit) {
+      if (browser_thread.joinable()) browser_thread.join();
+      browser_thread = std::thread([visit, window] { visit(window); });
+    }
+    return {};
+  }
+  void close_outside_window(const std::string& label) override {
+    const std::scoped_lock lock(mutex_);
+    closed_windows.push_back(label);
+  }
+  // Waits until the browser has seen every answer.
+  void wait_for_browser() {
+    if (browser_thread.joinable()) browser_thread.join();
+  }
+  // The player closes the window by hand.
+  void close_window_by_hand() {
+    std::function<void()> gone;
+    {
+      const std::scoped_lock lock(mutex_);
+      gone = window_gone;
+    }
+    if (gone) gone();
+  }
+  [[nodiscard]] std::vector<std::string> closed() const {
+    const std::scoped_lock lock(mutex_);
+    return closed_windows;
+  }
+  ~RecordingApp() override {
+    if (browser_thread.joinable()) browser_thread.join();
+  }
+
   RecordingEventSink sink;
   platform::FakeFileDialogs dialogs;  // cancels until a test sets an answer
   std::vector<std::string> opened;
   std::vector<core::TaskbarProgress> taskbar;
   std::optional<std::string> open_failure;  // makes open_url fail with this text
+  std::vector<core::OutsidePageWindow> windows;
+  std::function<void(core::OutsidePageWindow)> browser;
+  std::optional<std::string> window_failure;  // makes open_outside_window fail with this text
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> closed_windows;
+  std::function<void()> window_gone;
+  std::thread browser_thread;
 };
 
 }  // namespace tesk::test

@@ -1,6 +1,7 @@
 #include "platform/loopback_socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -54,6 +55,15 @@ std::error_code StreamSocket::write_all(std::string_view bytes) {
   return {};
 }
 
+std::error_code StreamSocket::set_read_timeout(std::chrono::milliseconds timeout) {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+  timeval value{};
+  value.tv_sec = static_cast<time_t>(micros / 1'000'000);
+  value.tv_usec = static_cast<suseconds_t>(micros % 1'000'000);
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) return last_error();
+  return {};
+}
+
 void StreamSocket::shutdown() {
   if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }
@@ -95,6 +105,12 @@ LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept
 }
 
 LoopbackListener::~LoopbackListener() { close_fd(fd_); }
+
+std::error_code LoopbackListener::set_nonblocking() {
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return last_error();
+  return {};
+}
 
 std::expected<StreamSocket, std::error_code> LoopbackListener::accept() {
   for (;;) {

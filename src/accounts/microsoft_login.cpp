@@ -1,0 +1,133 @@
+#include "accounts/microsoft_login.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "accounts/login_redirect.h"
+#include "accounts/microsoft.h"
+#include "accounts/store.h"
+#include "accounts/view.h"
+#include "accounts/view_json.h"
+#include "core/app_handle.h"
+#include "core/core.h"
+#include "core/digest.h"
+#include "core/url_policy.h"
+#include "platform/loopback_socket.h"
+#include "update/update_state.h"
+
+namespace tesk::accounts {
+namespace {
+
+using core::CommandContext;
+using core::Outcome;
+using json = nlohmann::ordered_json;
+
+constexpr std::string_view kWindowLabel = "ms-login";
+
+core::OutsidePageWindow sign_in_window(std::string url) {
+  return {std::string(kWindowLabel), "Tesk Launcher \xC2\xB7 Microsoft", std::move(url), 520, 680};
+}
+
+// From the listener to the stored account; what the command answers.
+core::Result<json> sign_in(CommandContext& context, const std::optional<std::string>& expected,
+                           const core::CancelFlag& cancel, const SessionServices& services) {
+  auto& core = *context.core;
+  auto listener = platform::LoopbackListener::open(services.login_port);
+  if (!listener) return std::unexpected(core::error_key("login.inProgressWait"));
+  if (const auto failed = listener->set_nonblocking()) return std::unexpected(core::error_io("io", failed));
+
+  const std::string state = core::random_state_token();
+  const std::string redirect_uri = login_redirect_uri(listener->port());
+  const std::string url = authorize_url(services.endpoints, redirect_uri, state);
+  if (!core::parse_url(url)) return std::unexpected(core::error_key("login.windowOpenFailed"));
+
+  // Closing the window by hand during the wait is the player's cancel.
+  if (auto opened = context.app.open_outside_window(sign_in_window(url), [cancel] { cancel->store(true); });
+      !opened) {
+    return std::unexpected(core::error_task("login.windowOpenFailed", core::TaskError{opened.error()}));
+  }
+
+  auto code = wait_for_redirect(*listener, state, cancel, services.login_clock);
+  if (!code) return std::unexpected(code.error());
+  auto result = exchange_code(services.endpoints, *code, redirect_uri);
+  if (!result) return std::unexpected(result.error());
+
+  if (expected) {
+    std::optional<AccountIdentity> stored;
+    {
+      auto accounts = core.accounts->lock();
+      stored = find_account(*accounts, *expected);
+    }
+    if (stored) {
+      if (auto same = check_same_account(stored, *result); !same) return std::unexpected(same.error());
+    }
+  }
+  {
+    auto accounts = core.accounts->lock();
+    Account account{result->name,        result->uuid,           result->refreshToken,
+                    result->accessToken, AccountKind::Microsoft, AccountState::Online};
+    if (auto saved = upsert_account(*accounts, std::move(account)); !saved) return std::unexpected(saved.error());
+  }
+  if (services.refresh_skin) services.refresh_skin(result->name, result->skinUrl);
+  auto accounts = core.accounts->lock();
+  return accounts_view_json(accounts_view(*accounts));
+}
+
+void mark_failed(core::Core& core, std::string_view name) {
+  auto accounts = core.accounts->lock();
+  for (auto& entry : accounts->accounts) {
+    if (entry.name == name) entry.state = AccountState::Failed;
+  }
+}
+
+Outcome login_microsoft(CommandContext& context, const core::Args& args, const SessionServices& services) {
+  auto expected = args.optional_text("expected");
+  if (!expected) return std::unexpected(expected.error());
+  auto& core = *context.core;
+  {
+    auto busy = core.busy.lock();
+    if (auto guarded = core::login_guard(*busy); !guarded) return std::unexpected(guarded.error());
+  }
+  const core::CancelFlag cancel = core::make_cancel_flag();
+  *core.loginCancel.lock() = cancel;
+
+  auto outcome = sign_in(context, *expected, cancel, services);
+
+  core.loginCancel.lock()->reset();
+  if (outcome) {
+    auto update = core.update->lock();
+    update::forget_pending_update(*update);
+  }
+  core.busy.lock()->signingIn = false;
+  context.app.close_outside_window(std::string(kWindowLabel));
+
+  if (outcome) {
+    emit_accounts_changed(context.app.events(), *core.accounts);
+    return std::move(*outcome);
+  }
+  if (*expected) {
+    mark_failed(core, **expected);
+    emit_accounts_changed(context.app.events(), *core.accounts);
+  }
+  return std::unexpected(outcome.error());
+}
+
+Outcome cancel_login(CommandContext& context, const core::Args&) {
+  auto flag = context.core->loginCancel.lock();
+  if (*flag) (**flag)->store(true);
+  return json(nullptr);
+}
+
+}  // namespace
+
+void register_login_commands(core::Dispatcher& dispatcher, std::shared_ptr<const SessionServices> services) {
+  dispatcher.add_async("login_microsoft", [services = std::move(services)](CommandContext& context,
+                                                                           const core::Args& args) {
+    return login_microsoft(context, args, *services);
+  });
+  dispatcher.add_sync("cancel_login", cancel_login);
+}
+
+}  // namespace tesk::accounts

@@ -1,0 +1,90 @@
+// The Microsoft sign-in in the real shell: window "ms-login" is a web view of
+// its own that loads the authorize page from a loopback stand-in, follows its
+// redirect back to the launcher's listener, and the account lands in the store.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "accounts/fake_services.h"
+#include "accounts/form_encoding.h"
+#include "core/text.h"
+#include "shell/webdriver_session.h"
+#include "support/temp_dir.h"
+
+namespace tesk::test {
+namespace {
+
+using nlohmann::json;
+
+std::string query_value(std::string_view query, std::string_view name) {
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const auto field = query.substr(0, amp);
+    const auto eq = field.find('=');
+    if (eq != std::string_view::npos && field.substr(0, eq) == name)
+      return core::decode_form_component(field.substr(eq + 1));
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+  }
+  return "";
+}
+
+class SignInWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display: run under xvfb-run -a (scripts/test does)";
+    // The identity service's page sends the browser straight back with a code.
+    services_.identity.route("GET", "/oauth20_authorize.srf", [this](const FakeRequest& request) {
+      const std::string back = query_value(request.query, "redirect_uri");
+      services_.set_redirect_uri(back);
+      user_agent_ = request.header("User-Agent").value_or("");
+      FakeResponse answer;
+      answer.status = 302;
+      answer.headers.emplace_back("Location", back + "/?code=" + accounts::percent_encode(services_.code) +
+                                                  "&state=" + query_value(request.query, "state"));
+      return answer;
+    });
+    const auto endpoints = services_.endpoints();
+    const json spec = {{"identity", endpoints.identity_base}, {"userAuth", endpoints.user_auth_base},
+                       {"xsts", endpoints.xsts_base},         {"minecraft", endpoints.minecraft_base},
+                       {"textureHost", "textures.test"},      {"textureBase", textures_.url("")},
+                       {"clientId", endpoints.client_id}};
+    env_ = std::make_unique<ScopedEnv>("TESK_TESTHOST_SIGN_IN", spec.dump().c_str());
+    driver_ = std::make_unique<WebDriverProcess>(root_.path());
+    ASSERT_TRUE(driver_->failure().empty()) << driver_->failure();
+    auto session = WebDriverSession::start(*driver_, TESK_SHELL_TESTHOST_PATH, {"--automation"});
+    ASSERT_TRUE(session.has_value()) << session.error() << "\n" << driver_->log();
+    session_ = std::move(*session);
+  }
+
+  TempDir root_;
+  accounts::FakeSignInServices services_;
+  LoopbackHttpServer textures_;
+  std::string user_agent_;
+  std::unique_ptr<ScopedEnv> env_;
+  std::unique_ptr<WebDriverProcess> driver_;
+  std::unique_ptr<WebDriverSession> session_;
+};
+
+TEST_F(SignInWindow, TheBrowserEngineBringsTheCodeBackAndTheAccountIsStored) {
+  const auto reply = session_->execute_async(R"(
+    fetch('/_cmd/login_microsoft', {method: 'POST', headers: {'content-type': 'application/json'},
+                                    body: JSON.stringify({expected: null})})
+      .then(async (r) => done({status: r.status, body: await r.json()}), (e) => done({error: String(e)}));
+  )");
+  ASSERT_TRUE(reply.has_value()) << reply.error() << "\n" << driver_->log();
+  ASSERT_EQ((*reply)["status"], 200) << reply->dump() << "\n" << driver_->log();
+  const auto& view = (*reply)["body"];
+  EXPECT_EQ(view["current"], "Steve");
+  ASSERT_EQ(view["accounts"].size(), 1U) << view.dump();
+  EXPECT_EQ(view["accounts"][0]["state"], "online");
+  EXPECT_NE(user_agent_.find("AppleWebKit"), std::string::npos) << user_agent_;
+  EXPECT_TRUE(services_.problems().empty()) << services_.problems().front();
+}
+
+}  // namespace
+}  // namespace tesk::test
