@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "game/check.h"
 #include "game/stamps.h"
 
@@ -30,41 +31,10 @@ class CountingHasher final : public tesk::game::FileHasher {
   mutable std::atomic<int> reads{0};
 };
 
-double seconds_of(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median_of(int runs, const std::function<void()>& run) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) times.push_back(seconds_of(run));
-  std::ranges::sort(times);
-  return times[times.size() / 2];
-}
-
 double shell_median(int runs, const std::string& command) {
-  return median_of(runs, [&] {
+  return tesk::bench::median_of(runs, [&] {
     if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
   });
-}
-
-std::vector<ManifestFile> read_index(const std::string& index) {
-  std::vector<ManifestFile> files;
-  std::ifstream in(index);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    ManifestFile file;
-    std::getline(fields, file.path, '\t');
-    std::string size;
-    std::getline(fields, size, '\t');
-    std::getline(fields, file.sha256, '\t');
-    file.size = std::stoull(size);
-    file.url = "http://127.0.0.1/" + file.path;
-    files.push_back(std::move(file));
-  }
-  return files;
 }
 
 }  // namespace
@@ -76,7 +46,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path root = argv[1];
   tesk::game::FetchedManifest fetched;
-  fetched.manifest.files = read_index(root.string() + ".index.tsv");
+  fetched.manifest.files = tesk::bench::read_tree_index(root.string() + ".index.tsv", "http://127.0.0.1/");
   const auto& files = fetched.manifest.files;
   std::uint64_t bytes = 0;
   for (const auto& f : files) bytes += f.size;
@@ -95,12 +65,12 @@ int main(int argc, char** argv) {
   };
   quick_check();  // stamps every file once
   hasher.reads = 0;
-  const double stamped = median_of(9, quick_check);
+  const double stamped = tesk::bench::median_of(9, quick_check);
   const double find_stat = shell_median(9, "find '" + root.string() + "' -type f -printf '%s %T@\\n'");
   std::printf("stamped check, nothing changed: %.4f s (%d content reads)\n", stamped, hasher.reads.load());
   std::printf("find -printf:                   %.4f s   ratio %.2fx (goal <= 1.5x)\n", find_stat, stamped / find_stat);
 
-  const double full = median_of(5, [&] {
+  const double full = tesk::bench::median_of(5, [&] {
     const auto report = tesk::game::check_files(root, fetched, {}, cancel);
     if (!report || report->ok != files.size()) std::fprintf(stderr, "full check found faults\n");
   });

@@ -23,6 +23,7 @@
 
 #include "core/http_client.h"
 #include "fakes/loopback_http_server.h"
+#include "bench_support.h"
 #include "game/download.h"
 #include "game/download_pool.h"
 
@@ -56,17 +57,6 @@ std::vector<TreeFile> load_tree(const fs::path& dir) {
     files.push_back(std::move(file));
   }
   return files;
-}
-
-double seconds_of(const std::function<void()>& run) {
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 std::vector<DownloadRequest> requests_into(const LoopbackHttpServer& server, const std::vector<TreeFile>& files,
@@ -113,7 +103,7 @@ bool run_curl(const std::vector<DownloadRequest>& requests, const fs::path& conf
 
 // The second read of every file that the verification costs, on 8 threads.
 double verify_seconds(const std::vector<DownloadRequest>& requests) {
-  return seconds_of([&] {
+  return tesk::bench::seconds_of([&] {
     std::atomic<std::size_t> next{0};
     std::vector<std::jthread> threads;
     for (int t = 0; t < 8; ++t) {
@@ -180,13 +170,13 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     const auto requests = requests_into(server, files, work / "ours");
     std::size_t before = server.bytes_served();
-    ours.push_back(seconds_of([&] { ok = run_ours(requests, client) && ok; }));
+    ours.push_back(tesk::bench::seconds_of([&] { ok = run_ours(requests, client) && ok; }));
     ours_bytes = server.bytes_served() - before;
     if (run == 0) verify = verify_seconds(requests);
 
     const auto curl_requests = requests_into(server, files, work / "curl");
     before = server.bytes_served();
-    curl.push_back(seconds_of([&] { ok = run_curl(curl_requests, work / "curl.config") && ok; }));
+    curl.push_back(tesk::bench::seconds_of([&] { ok = run_curl(curl_requests, work / "curl.config") && ok; }));
     curl_bytes = server.bytes_served() - before;
   }
 
@@ -206,13 +196,13 @@ int main(int argc, char** argv) {
       ++waits;
     };
   }
-  const double dropped = seconds_of([&] { ok = run_ours(requests, client, counted) && ok; });
+  const double dropped = tesk::bench::seconds_of([&] { ok = run_ours(requests, client, counted) && ok; });
   const std::size_t dropped_bytes = server.bytes_served() - before;
   fs::remove_all(work);
 
   const double mb = static_cast<double>(payload) / 1e6;
-  const double ours_s = median(ours);
-  const double curl_s = median(curl);
+  const double ours_s = tesk::bench::median(ours);
+  const double curl_s = tesk::bench::median(curl);
   std::printf("downloads: %zu files, %.0f MB from 127.0.0.1, 8 at a time, median of %d runs\n", files.size(), mb, runs);
   std::printf("  ours (download_all)        %7.3f s  %7.0f MB/s  %.3f x payload on the wire\n", ours_s, mb / ours_s,
               static_cast<double>(ours_bytes) / static_cast<double>(payload));

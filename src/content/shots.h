@@ -1,8 +1,15 @@
 #pragma once
-// One screenshot of the game as the page and the last-session record see it.
+// One screenshot of the game as the page and the last-session record see it,
+// and the listing of the game folder's two screenshot folders.
 
+#include <array>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tesk::content {
 
@@ -15,5 +22,27 @@ struct Shot {
 
   friend bool operator==(const Shot&, const Shot&) = default;
 };
+
+// The longest screenshot list; the newest are kept.
+inline constexpr std::size_t kMaxListedShots = 600;
+
+// <root>/game/tesk/screenshots, then <root>/game/screenshots.
+[[nodiscard]] std::array<std::filesystem::path, 2> screenshot_folders(const std::filesystem::path& root);
+
+// The file name's extension (after its last dot, unless that dot begins the
+// name) is png, jpg or jpeg in any ASCII letter case.
+[[nodiscard]] bool is_screenshot_name(const std::filesystem::path& path);
+
+// A file time as Unix milliseconds, rounded down; 0 before 1970.
+[[nodiscard]] std::uint64_t filetime_to_unix_ms(std::filesystem::file_time_type time);
+
+// The screenshots of both folders, the "tesk" folder's first: regular files
+// with a screenshot name (no folders, no links), and with `since` only those
+// last written at or after it (compared exactly). Newest first, equal times in
+// the order found, at most kMaxListedShots. Only the directory listing and the
+// files' metadata are read. Missing or unreadable folders and entries are
+// skipped, so it never fails.
+[[nodiscard]] std::vector<Shot> list_screenshots(const std::filesystem::path& root,
+                                                 std::optional<std::chrono::system_clock::time_point> since = {});
 
 }  // namespace tesk::content

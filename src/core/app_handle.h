@@ -15,6 +15,8 @@ class FileDialogs;
 
 namespace tesk::core {
 
+class GameWindowHandOver;  // core/game_window_hand_over.h
+
 // The progress shown on the launcher's taskbar entry.
 struct TaskbarProgress {
   enum class State { None, Indeterminate, Normal, Error };
@@ -54,6 +56,9 @@ class AppHandle {
   }
   // Closes the window with that label when it is still open. Never fails.
   virtual void close_outside_window(const std::string& label) { (void)label; }
+  // Window "main"'s side of a running game (watcher and monitor); nothing
+  // where the host has no launcher window.
+  [[nodiscard]] virtual GameWindowHandOver* game_window_hand_over() { return nullptr; }
 };
 
 }  // namespace tesk::core

@@ -76,6 +76,10 @@ inline constexpr std::uint64_t kProgressStepBytes = 256 * 1024;
                                                                              const Manifest& manifest,
                                                                              const ManifestFile& file);
 
+// The runtime's programs (everything in java/bin) are executable whatever the
+// manifest says; relative_path is the file's manifest_relative_path.
+[[nodiscard]] bool runs_as_program(std::string_view relative_path, const ManifestFile& file);
+
 // 64 lower-case hex digits, read in kHashBlockBytes blocks.
 [[nodiscard]] std::expected<std::string, GameError> file_sha256(const std::filesystem::path& path);
 

@@ -69,15 +69,18 @@ std::expected<DownloadRequest, GameError> download_request_for(const fs::path& r
   if (!relative) return std::unexpected(std::move(relative.error()));
   auto url = resolve_file_url(file.url, manifest);
   if (!url) return std::unexpected(std::move(url.error()));
-  const std::string java_bin = std::string(kJavaFolder) + "/bin/";
   return DownloadRequest{
       .url = std::move(*url),
       .target = std::move(*target),
       .sha256 = file.sha256,
       .name = file.path,
       .size = file.size,
-      .executable = file.executable || relative->starts_with(java_bin),
+      .executable = runs_as_program(*relative, file),
   };
+}
+
+bool runs_as_program(std::string_view relative_path, const ManifestFile& file) {
+  return file.executable || relative_path.starts_with(std::string(kJavaFolder) + "/bin/");
 }
 
 std::expected<std::string, GameError> file_sha256(const fs::path& path) {

@@ -27,24 +27,31 @@ std::string dump(const nlohmann::ordered_json& value) {
 }  // namespace
 
 void append_launch_log(core::AppHandle& app, core::Guarded<LaunchState>& launch, LogClass cls, std::string_view text) {
+  std::vector<LogLine> one;
+  one.push_back(LogLine{cls, std::string(text)});
+  append_launch_log_lines(app, launch, std::move(one));
+}
+
+void append_launch_log_lines(core::AppHandle& app, core::Guarded<LaunchState>& launch, std::vector<LogLine> lines) {
   // The fixed masks need no state, so they run before the lock; the secrets,
   // the file and the ring are one step under it, which keeps file and ring in
   // the same order.
-  std::string masked = core::is_valid_utf8(text) ? redact_log_line(text) : redact_log_line(core::utf8_lossy(text));
+  for (auto& line : lines)
+    line.text = core::is_valid_utf8(line.text) ? redact_log_line(line.text) : redact_log_line(core::utf8_lossy(line.text));
   {
     auto state = launch.lock();
-    for (const auto& secret : state->secrets) replace_all(masked, secret);
-    if (state->log_file) {
-      masked.push_back('\n');
-      (void)state->log_file->write_all(masked);  // a full disk must not stop the launch
-      masked.pop_back();
+    std::string file_text;
+    for (auto& line : lines) {
+      for (const auto& secret : state->secrets) replace_all(line.text, secret);
+      if (state->log_file) file_text.append(line.text).push_back('\n');
+      state->ring.push_back(line);
     }
-    state->ring.push_back(LogLine{cls, masked});
     while (state->ring.size() > kLogRingLines) state->ring.pop_front();
+    if (state->log_file) (void)state->log_file->write_all(file_text);  // a full disk must not stop the launch
   }
   // Sent after unlocking: two writers may reach the page in the other order
   // than the ring holds them; a reload shows the ring's order.
-  (void)emit_launch_event(app, LogEvent{cls, std::move(masked)});
+  for (auto& line : lines) (void)emit_launch_event(app, LogEvent{line.cls, std::move(line.text)});
 }
 
 void log_info(core::AppHandle& app, core::Guarded<LaunchState>& launch, std::string_view text) {

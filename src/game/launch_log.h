@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app_handle.h"
 #include "core/guarded.h"
@@ -24,6 +25,10 @@ namespace tesk::game {
 // open log file and the ring under the launch lock, then sends it to the page.
 // Callable from any thread, also when no launch runs; never fails.
 void append_launch_log(core::AppHandle& app, core::Guarded<LaunchState>& launch, LogClass cls, std::string_view text);
+// The same for many lines at once, in order: one lock and one write to the
+// file for all of them. For the game's output, which comes in bursts.
+void append_launch_log_lines(core::AppHandle& app, core::Guarded<LaunchState>& launch,
+                             std::vector<LogLine> lines);
 // "INFO <text>" as l-info, "WARN <text>" as l-warn.
 void log_info(core::AppHandle& app, core::Guarded<LaunchState>& launch, std::string_view text);
 void log_warn(core::AppHandle& app, core::Guarded<LaunchState>& launch, std::string_view text);

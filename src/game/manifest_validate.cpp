@@ -11,6 +11,7 @@
 #include "core/url_policy.h"
 #include "game/directory.h"
 #include "game/download.h"
+#include "game/installed_manifest.h"
 #include "game/manifest.h"
 
 namespace tesk::game {
@@ -22,39 +23,6 @@ namespace {
 GameError invalid(std::string detail) { return GameError::text(GameErrorKind::ManifestInvalid, std::move(detail)); }
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// Lower-cases with the Unicode tables of the C.UTF-8 locale, which the C
-// library always carries; the process-wide locale is left alone.
-const std::ctype<wchar_t>* unicode_ctype() {
-  static const std::locale locale = [] {
-    try {
-      return std::locale("C.UTF-8");
-    } catch (const std::runtime_error&) {
-      return std::locale::classic();  // ASCII only, still consistent
-    }
-  }();
-  return &std::use_facet<std::ctype<wchar_t>>(locale);
-}
-
-// Two manifest paths name the same file when these keys are equal: the
-// resolved path as text (undecodable bytes replaced), lower-cased.
-std::string comparison_key(const fs::path& resolved) {
-  const std::string text = path_text(resolved);
-  const auto* ctype = unicode_ctype();
-  std::string key;
-  key.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const auto scalar = core::next_utf8_scalar(text, at);
-    at += scalar.length;
-    const auto c = scalar.value;
-    if (c < 0x80) {
-      key += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    } else {
-      core::append_utf8(key, static_cast<char32_t>(ctype->tolower(static_cast<wchar_t>(c))));
-    }
-  }
-  return key;
-}
 
 std::expected<void, GameError> check_source(std::string_view url, const Manifest& manifest) {
   auto resolved = resolve_file_url(url, manifest);
@@ -93,7 +61,7 @@ std::expected<void, GameError> check_manifest_contents(const fs::path& root, con
     if (auto ok = check_source(file.url, manifest); !ok) return ok;
     auto resolved = check_manifest_path(root, file.path);
     if (!resolved) return std::unexpected(std::move(resolved.error()));
-    if (!seen.insert(comparison_key(*resolved)).second) {
+    if (!seen.insert(manifest_path_key(*resolved)).second) {
       return std::unexpected(invalid("Duplicate manifest path: " + file.path));
     }
     if (file.extractTo && !core::trim_unicode_whitespace(*file.extractTo).empty()) {
@@ -106,7 +74,7 @@ std::expected<void, GameError> check_manifest_contents(const fs::path& root, con
     for (const auto tool : kManagedTools) {
       auto resolved = check_manifest_path(root, std::string(kExternalToolsPath) + "/" + std::string(tool));
       if (!resolved) return std::unexpected(std::move(resolved.error()));
-      if (!seen.contains(comparison_key(*resolved))) {
+      if (!seen.contains(manifest_path_key(*resolved))) {
         return std::unexpected(invalid("Managed external dependency missing from manifest: " + std::string(tool)));
       }
     }

@@ -5,6 +5,8 @@
 #include "accounts/account_commands.h"
 #include "accounts/microsoft_login.h"
 #include "game/check_command.h"
+#include "game/launch_command.h"
+#include "game/monitor_commands.h"
 #include "launcher/assembly.h"
 #include "launcher/core_commands.h"
 #include "launcher/session_services.h"
@@ -18,6 +20,10 @@ void register_commands(core::Dispatcher& dispatcher) {
   accounts::register_account_commands(dispatcher, sessions);
   accounts::register_session_commands(dispatcher, sessions);
   accounts::register_login_commands(dispatcher, sessions);
+  auto launches = std::make_shared<game::LaunchServices>();
+  launches->sessions = sessions;
+  game::register_launch_commands(dispatcher, std::move(launches));
+  game::register_monitor_commands(dispatcher);
 }
 
 }  // namespace tesk::launcher

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -88,6 +89,16 @@ class ShellApp final : public core::AppHandle {
     }
   }
 
+  [[nodiscard]] core::GameWindowHandOver* game_window_hand_over() override {
+    const std::scoped_lock lock(hand_over_mutex_);
+    // The rules live as long as the shell's main loop; the monitor asks while it runs.
+    return hand_over_.lock().get();
+  }
+  void set_game_window_hand_over(std::weak_ptr<core::GameWindowHandOver> hand_over) {
+    const std::scoped_lock lock(hand_over_mutex_);
+    hand_over_ = std::move(hand_over);
+  }
+
   void close_outside_window(const std::string& label) override {
     run_on_ui([ui = ui_, label] {
       if (const auto state = ui.lock()) state->outside.close(label);
@@ -98,6 +109,8 @@ class ShellApp final : public core::AppHandle {
   core::EventSink& events_;
   std::weak_ptr<UiState> ui_;
   std::unique_ptr<platform::FileDialogs> dialogs_;
+  std::mutex hand_over_mutex_;
+  std::weak_ptr<core::GameWindowHandOver> hand_over_;
 };
 
 void set_application_info(WebKitAutomationSession* session) {
@@ -288,5 +301,9 @@ int Shell::run() {
 }
 
 void Shell::quit(int exit_code) { impl_->quit(exit_code); }
+
+void Shell::set_game_window_hand_over(std::weak_ptr<core::GameWindowHandOver> hand_over) {
+  impl_->app.set_game_window_hand_over(std::move(hand_over));
+}
 
 }  // namespace tesk::shell

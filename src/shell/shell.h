@@ -11,6 +11,7 @@
 #include "core/app_handle.h"
 #include "core/core.h"
 #include "core/dispatcher.h"
+#include "core/game_window_hand_over.h"
 
 typedef struct _GtkWindow GtkWindow;
 
@@ -57,6 +58,10 @@ class Shell {
   void on_page_shown(std::function<void()> handler);
   // Every taskbar progress that commands set, on the main thread, in order.
   void on_taskbar_progress(std::function<void(core::TaskbarProgress)> handler);
+
+  // What the game's watcher and monitor use to take window "main" away and
+  // bring it back; commands find it through AppHandle::game_window_hand_over.
+  void set_game_window_hand_over(std::weak_ptr<core::GameWindowHandOver> hand_over);
 
   // Runs the main loop until quit(); answers the exit code.
   int run();

@@ -248,6 +248,17 @@ void WindowRules::bring_window_back() {
   });
 }
 
+bool WindowRules::leave_for_game(const std::function<bool()>& game_runs) {
+  const std::lock_guard away(away_.mutex);
+  if (!game_runs()) return false;
+  away_.away = true;
+  create_tray();
+  save_placement();
+  reset_taskbar_cache();
+  on_ui_and_wait([this] { shell_.destroy_main_window(); });
+  return true;
+}
+
 // ---- taskbar ----
 
 void WindowRules::taskbar_progress(core::TaskbarProgress progress) {
@@ -272,6 +283,7 @@ std::shared_ptr<WindowRules> install_window_rules(Shell& shell, core::Core& core
   shell.on_exit_requested([rules] { return rules->exit_requested(); });
   shell.on_page_shown([rules] { rules->page_shown(); });
   shell.on_taskbar_progress([rules](core::TaskbarProgress progress) { rules->taskbar_progress(progress); });
+  shell.set_game_window_hand_over(rules);
   return rules;
 }
 

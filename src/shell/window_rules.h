@@ -20,6 +20,7 @@
 
 #include "core/busy.h"
 #include "core/core.h"
+#include "core/game_window_hand_over.h"
 #include "core/window_events.h"
 #include "core/window_placement.h"
 #include "shell/shell.h"
@@ -45,11 +46,11 @@ struct AwayFlag {
   bool away = false;
 };
 
-class WindowRules : public std::enable_shared_from_this<WindowRules> {
+class WindowRules : public std::enable_shared_from_this<WindowRules>, public core::GameWindowHandOver {
  public:
   // Main thread. Use install_window_rules, which also hooks it into the shell.
   WindowRules(Shell& shell, core::Core& core, WindowRulesOptions options);
-  ~WindowRules();
+  ~WindowRules() override;
   WindowRules(const WindowRules&) = delete;
   WindowRules& operator=(const WindowRules&) = delete;
 
@@ -60,11 +61,17 @@ class WindowRules : public std::enable_shared_from_this<WindowRules> {
   // quit-after-game, takes the tray icon down, waits for a window being taken
   // away to be gone, then rebuilds window "main" (the page boots again) or
   // brings the existing one to the front.
-  void bring_window_back();
+  void bring_window_back() override;
   // Any thread. Puts the tray icon up unless it is there.
   void create_tray();
   // Any thread. Saves the placement and ends the main loop with exit code 0.
-  void exit_app();
+  void exit_app() override;
+  // Any thread. Whether window "main" is up now.
+  [[nodiscard]] bool main_window_exists() override { return window_alive_.load(); }
+  // The game window watcher's thread: under the away flag's lock, when the
+  // game still runs, puts the tray up, saves the placement, forgets the
+  // taskbar state and destroys window "main".
+  [[nodiscard]] bool leave_for_game(const std::function<bool()>& game_runs) override;
   // Any thread. Writes the remembered placement; errors are dropped.
   void save_placement();
   // Any thread. The window is gone: the next progress reaches the new one.

@@ -1,0 +1,77 @@
+#include "content/shots.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <system_error>
+
+#include "core/text.h"
+
+namespace tesk::content {
+namespace {
+
+namespace fs = std::filesystem;
+using SystemTime = std::chrono::system_clock::time_point;
+
+constexpr std::array<std::string_view, 3> kScreenshotExtensions = {"png", "jpg", "jpeg"};
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_lower_ascii(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() &&
+         std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) { return ascii_lower(a) == b; });
+}
+
+SystemTime system_time(fs::file_time_type time) { return std::chrono::file_clock::to_sys(time); }
+
+// The folder's screenshots in listing order; nothing when it cannot be listed.
+void collect_folder(const fs::path& folder, const std::optional<SystemTime>& since, std::vector<Shot>& out) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    const fs::directory_entry& entry = *entries;
+    if (!is_screenshot_name(entry.path())) continue;
+    std::error_code entry_error;
+    // Not followed: a link to a picture is not listed, nor is a folder.
+    if (entry.symlink_status(entry_error).type() != fs::file_type::regular) continue;
+    const auto written = entry.last_write_time(entry_error);
+    if (entry_error) continue;
+    if (since && system_time(written) < *since) continue;
+    const auto size = entry.file_size(entry_error);
+    if (entry_error) continue;
+    out.push_back({core::utf8_lossy(entry.path().native()), core::utf8_lossy(entry.path().filename().native()),
+                   filetime_to_unix_ms(written), size});
+  }
+}
+
+}  // namespace
+
+std::array<fs::path, 2> screenshot_folders(const fs::path& root) {
+  const fs::path game = root / "game";
+  return {game / "tesk" / "screenshots", game / "screenshots"};
+}
+
+bool is_screenshot_name(const fs::path& path) {
+  const std::string name = path.filename().native();
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const std::string_view extension = std::string_view(name).substr(dot + 1);
+  return std::ranges::any_of(kScreenshotExtensions,
+                             [&](std::string_view known) { return equals_lower_ascii(extension, known); });
+}
+
+std::uint64_t filetime_to_unix_ms(fs::file_time_type time) {
+  const auto since_epoch = system_time(time).time_since_epoch();
+  if (since_epoch.count() < 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+}
+
+std::vector<Shot> list_screenshots(const fs::path& root, std::optional<SystemTime> since) {
+  std::vector<Shot> shots;
+  for (const auto& folder : screenshot_folders(root)) collect_folder(folder, since, shots);
+  std::ranges::stable_sort(shots, [](const Shot& a, const Shot& b) { return a.takenAt > b.takenAt; });
+  if (shots.size() > kMaxListedShots) shots.resize(kMaxListedShots);
+  return shots;
+}
+
+}  // namespace tesk::content

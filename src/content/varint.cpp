@@ -1,0 +1,13 @@
+#include "content/servers.h"
+
+namespace tesk::content {
+
+void write_varint(std::string& buffer, std::uint32_t value) {
+  while (value >= 0x80) {
+    buffer.push_back(static_cast<char>((value & 0x7F) | 0x80));
+    value >>= 7;
+  }
+  buffer.push_back(static_cast<char>(value));
+}
+
+}  // namespace tesk::content

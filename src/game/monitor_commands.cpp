@@ -1,0 +1,58 @@
+#include "game/monitor_commands.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/app_handle.h"
+#include "core/core.h"
+#include "core/dispatcher.h"
+#include "game/launch_state.h"
+
+namespace tesk::game {
+namespace {
+
+// "file://" and the path, every byte but letters, digits, "-._~" and "/"
+// percent-encoded, for the desktop's opener.
+std::string file_uri(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                       byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+    if (plain) {
+      uri.push_back(c);
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[byte >> 4U]);
+      uri.push_back(kHex[byte & 0x0FU]);
+    }
+  }
+  return uri;
+}
+
+core::Outcome ack_session(core::CommandContext& context, const core::Args&) {
+  context.core->launch->with([](LaunchState& state) { state.session.reset(); });
+  return nlohmann::ordered_json(nullptr);
+}
+
+core::Outcome open_crash_report(core::CommandContext& context, const core::Args&) {
+  const auto report = context.core->launch->with([](const LaunchState& state) -> std::optional<std::string> {
+    if (!state.session || !state.session->crash) return std::nullopt;
+    return state.session->crash->report;
+  });
+  if (!report) return std::unexpected(core::error_key("shot.gone"));
+  if (auto opened = context.app.open_url(file_uri(*report)); !opened)
+    return std::unexpected(core::error_open("shot.gone", opened.error()));
+  return nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+void register_monitor_commands(core::Dispatcher& dispatcher) {
+  dispatcher.add_sync("ack_session", ack_session);
+  dispatcher.add_sync("open_crash_report", open_crash_report);
+}
+
+}  // namespace tesk::game
