@@ -261,4 +261,22 @@ std::string png_data_url(std::string_view png_bytes) {
   return "data:image/png;base64," + base64_encode(png_bytes);
 }
 
+std::string file_uri(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                       byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+    if (plain) {
+      uri.push_back(c);
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[byte >> 4U]);
+      uri.push_back(kHex[byte & 0x0FU]);
+    }
+  }
+  return uri;
+}
+
 }  // namespace tesk::core

@@ -51,6 +51,10 @@ void append_utf8(std::string& out, char32_t c);
 // last group, nothing outside the alphabet; nothing otherwise.
 [[nodiscard]] std::optional<std::string> base64_decode(std::string_view text);
 
+// "file://" and the absolute path, every byte but letters, digits, "-._~/"
+// percent-encoded: what the desktop's opener takes for a local file.
+[[nodiscard]] std::string file_uri(std::string_view path);
+
 // "data:image/png;base64," followed by the base64 of the bytes.
 [[nodiscard]] std::string png_data_url(std::string_view png_bytes);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/busy.h"
+#include "game/job_services.h"
 #include "game/check_report.h"
 #include "game/file_hasher.h"
 #include "game/game_error.h"
@@ -55,6 +56,7 @@ using FileVerdict = std::function<std::pair<std::string, bool>(const ManifestFil
 
 // The body of the check thread: fetch, validate, check, then store the outcome
 // in Core and send exactly one of "checked", "checkFailed", "checkCancelled".
-void run_check(core::AppHandle& app, const std::shared_ptr<core::Core>& core, const core::CancelFlag& cancel);
+void run_check(core::AppHandle& app, const std::shared_ptr<core::Core>& core, const core::CancelFlag& cancel,
+               const GameJobServices& services = {});
 
 }  // namespace tesk::game

@@ -14,7 +14,7 @@
 namespace tesk::game {
 namespace {
 
-core::Outcome start_check(core::CommandContext& context, const core::Args&) {
+core::Outcome start_check(core::CommandContext& context, const std::shared_ptr<const GameJobServices>& services) {
   core::Core& core = *context.core;
   {
     auto busy = core.busy.lock();
@@ -29,7 +29,9 @@ core::Outcome start_check(core::CommandContext& context, const core::Args&) {
   });
   try {
     // The thread owns its references; it ends after its one final event.
-    std::thread([&app = context.app, core_ptr = context.core, cancel] { run_check(app, core_ptr, cancel); }).detach();
+    std::thread([&app = context.app, core_ptr = context.core, cancel, services] {
+      run_check(app, core_ptr, cancel, services ? *services : GameJobServices{});
+    }).detach();
   } catch (const std::system_error& error) {
     std::fprintf(stderr, "tesk: cannot start the check thread: %s\n", error.what());
     std::abort();
@@ -39,6 +41,10 @@ core::Outcome start_check(core::CommandContext& context, const core::Args&) {
 
 }  // namespace
 
-void register_check_commands(core::Dispatcher& dispatcher) { dispatcher.add_sync("start_check", start_check); }
+void register_check_commands(core::Dispatcher& dispatcher, std::shared_ptr<const GameJobServices> services) {
+  dispatcher.add_sync("start_check", [services](core::CommandContext& context, const core::Args&) {
+    return start_check(context, services);
+  });
+}
 
 }  // namespace tesk::game

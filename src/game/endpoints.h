@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/beta_endpoints.h"
+
 namespace tesk::game {
 
 inline constexpr std::string_view kGameFileHost = "https://files.tesklauncher.net";
@@ -14,6 +16,8 @@ inline constexpr std::string_view kStableManifestPath = "/game/stable-runtime/ma
 struct GameEndpoints {
   // Used when TESK_GAME_MANIFEST_URL is unset or blank.
   std::string stable_manifest_url = std::string(kGameFileHost) + std::string(kStableManifestPath);
+  // The beta service and the session server; never from the environment.
+  BetaEndpoints beta{};
 };
 
 }  // namespace tesk::game

@@ -100,8 +100,10 @@ core::Result<void> run_launch(core::AppHandle& app, const std::shared_ptr<core::
     if (!renewed) return std::unexpected(renewed.error());
     account = std::move(*renewed);
   }
+  auto beta = beta_client_for_channel(channel, account, services.endpoints.beta);
+  if (!beta) return std::unexpected(launch_error(beta.error()));
 
-  auto synced = sync_game_files(root, game_channel, reporter, cancel, services);
+  auto synced = sync_game_files(root, game_channel, reporter, cancel, services, *beta);
   if (!synced) return std::unexpected(launch_error(synced.error()));
   if (cancel && cancel->load()) return std::unexpected(launch_error(GameError::cancelled()));
 

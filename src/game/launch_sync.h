@@ -16,6 +16,7 @@
 #include "content/servers.h"
 #include "core/app_handle.h"
 #include "core/core.h"
+#include "game/beta.h"
 #include "game/download.h"
 #include "game/endpoints.h"
 #include "game/launch_reporter.h"
@@ -50,12 +51,13 @@ struct SyncedFiles {
 // than 127 files or at least half of them are missing. Never without one.
 [[nodiscard]] bool use_full_package(const std::filesystem::path& root, const Manifest& manifest, std::size_t missing);
 
-// Brings the game folder in line with the manifest of the channel. The caller
-// holds the game-folder lock.
+// Brings the game folder in line with the manifest of the channel, through
+// the beta client on the beta channel. The caller holds the game-folder lock.
 [[nodiscard]] std::expected<SyncedFiles, GameError> sync_game_files(const std::filesystem::path& root,
                                                                     GameChannel channel, LaunchReporter& reporter,
                                                                     const core::CancelFlag& cancel,
-                                                                    const LaunchServices& services);
+                                                                    const LaunchServices& services,
+                                                                    const BetaClientPtr& beta = nullptr);
 
 // The library jars of the installed manifest (inside "libraries", ending in
 // ".jar"), in manifest order. ManifestInvalid without an installed manifest or

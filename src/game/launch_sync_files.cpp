@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/text.h"
+#include "game/beta.h"
 #include "game/bootstrap.h"
+#include "game/channel_jars.h"
 #include "game/check.h"
 #include "game/directory.h"
 #include "game/installed_manifest.h"
@@ -74,7 +76,7 @@ Expected<SyncedFiles> use_installed_release(const fs::path& root, const GameErro
 }
 
 Expected<void> install_full_package(const fs::path& root, const Manifest& manifest, LaunchReporter& reporter,
-                                    const core::CancelFlag& cancel, const LaunchServices& services) {
+                                    const core::CancelFlag& cancel, const DownloadOptions& downloads) {
   const Bootstrap& bootstrap = *manifest.bootstrap;
   reporter.info("Downloading full installation package (resumes saved progress)");
   auto url = resolve_file_url(bootstrap.url, manifest);
@@ -87,7 +89,7 @@ Expected<void> install_full_package(const fs::path& root, const Manifest& manife
       [&](std::uint64_t done, std::uint64_t total) {
         reporter.package_progress(LaunchReporter::PackageStage::Download, done, total);
       },
-      {}, *cancel, services.downloads);
+      {}, *cancel, downloads);
   if (!downloaded) return downloaded;
   reporter.info("Extracting and verifying full installation package");
   return install_package_zip(
@@ -98,9 +100,26 @@ Expected<void> install_full_package(const fs::path& root, const Manifest& manife
       *cancel);
 }
 
-// Old files out, the receipt in, the package folder emptied.
+// Jars the cache can supply leave the download set, stamped like a download.
+Expected<void> restore_cached_jars(const fs::path& root, const Manifest& manifest, const std::vector<fs::path>& targets,
+                                   std::set<std::string>& wanted, StampStore& stamps, const core::CancelFlag& cancel) {
+  if (wanted.empty()) return {};
+  for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+    const ManifestFile& file = manifest.files[i];
+    if (!wanted.contains(file.path) || !is_channel_jar(file)) continue;
+    auto restored = restore_from_channel_jar(root, file, targets[i], cancel);
+    if (!restored) return std::unexpected(restored.error());
+    if (!*restored) continue;
+    record_stamp(stamps, file, targets[i]);
+    wanted.erase(file.path);
+  }
+  return {};
+}
+
+// Old files out, the receipt in, the package folder emptied; after a channel
+// switch, cache entries that neither release names go.
 Expected<void> write_receipt(const fs::path& root, const Manifest& manifest, StampStore& stamps,
-                             LaunchReporter& reporter) {
+                             LaunchReporter& reporter, const Manifest* switched_from) {
   auto obsolete = plan_obsolete_files(root, manifest.files);
   if (!obsolete) return std::unexpected(obsolete.error());
   for (const auto& path : *obsolete) {
@@ -112,6 +131,7 @@ Expected<void> write_receipt(const fs::path& root, const Manifest& manifest, Sta
   if (auto written = write_installed_manifest(root, manifest); !written) return written;
   save_stamps(stamps, root, manifest.files);
   clean_package_folder(root);
+  if (switched_from) prune_channel_jars(root, switched_from->files, manifest.files);
   reporter.info("Game files are ready");
   return {};
 }
@@ -130,13 +150,14 @@ bool use_full_package(const fs::path& root, const Manifest& manifest, std::size_
 }
 
 Expected<SyncedFiles> sync_game_files(const fs::path& root, GameChannel channel, LaunchReporter& reporter,
-                                      const core::CancelFlag& cancel, const LaunchServices& services) {
+                                      const core::CancelFlag& cancel, const LaunchServices& services,
+                                      const BetaClientPtr& beta) {
   std::error_code created;
   fs::create_directories(root, created);
   if (created) return std::unexpected(GameError::io(created));
 
   reporter.info("Fetching game manifest");
-  auto fetched = fetch_game_manifest(channel, core::http_client(), services.endpoints);
+  auto fetched = fetch_game_manifest(beta.get(), core::http_client(), services.endpoints);
   if (!fetched) {
     const auto kind = fetched.error().kind;
     const bool unreachable = kind == GameErrorKind::ManifestUnavailable || kind == GameErrorKind::ManifestInvalid;
@@ -144,6 +165,9 @@ Expected<SyncedFiles> sync_game_files(const fs::path& root, GameChannel channel,
     return std::unexpected(fetched.error());
   }
   Manifest& manifest = fetched->manifest;
+  // On the beta channel every file and the package come through the beta client.
+  DownloadOptions downloads = services.downloads;
+  if (beta) downloads.sender = beta_download_sender(beta);
 
   if (auto platform = check_manifest_platform(manifest); !platform) return std::unexpected(platform.error());
   reporter.info("Game release: " + manifest.version.value_or("?") + " (" + manifest.channel.value_or("?") + ")");
@@ -162,8 +186,18 @@ Expected<SyncedFiles> sync_game_files(const fs::path& root, GameChannel channel,
   if (!results) return std::unexpected(results.error());
   std::set<std::string> wanted = collect_failed_paths(*results);
 
+  // Before anything is replaced, the jars a channel switch drops go to the cache.
+  const auto previous = read_installed_manifest(root);
+  const bool switched = previous && channel_switched(*previous, manifest);
+  if (switched) {
+    if (auto stashed = stash_channel_jars(root, previous->files, manifest.files, cancel); !stashed)
+      return std::unexpected(stashed.error());
+  }
+  if (auto restored = restore_cached_jars(root, manifest, targets, wanted, stamps, cancel); !restored)
+    return std::unexpected(restored.error());
+
   if (use_full_package(root, manifest, wanted.size())) {
-    if (auto installed = install_full_package(root, manifest, reporter, cancel, services); !installed)
+    if (auto installed = install_full_package(root, manifest, reporter, cancel, downloads); !installed)
       return std::unexpected(installed.error());
     results = quick_check(root, manifest.files, stamps, reporter, cancel);
     if (!results) return std::unexpected(results.error());
@@ -180,7 +214,7 @@ Expected<SyncedFiles> sync_game_files(const fs::path& root, GameChannel channel,
   if (!list.empty()) {
     reporter.info("Downloading " + std::to_string(list.size()) + " files (" + std::to_string(bytes) + " bytes), " +
                   std::to_string(std::min(list.size(), kMaxDownloadWorkers)) + " at a time");
-    auto failure = download_files_parallel(root, manifest, list, reporter, stamps, cancel, services.downloads);
+    auto failure = download_files_parallel(root, manifest, list, reporter, stamps, cancel, downloads);
     if (cancel && cancel->load()) {
       save_stamps(stamps, root, manifest.files);
       return std::unexpected(GameError::cancelled());
@@ -192,7 +226,8 @@ Expected<SyncedFiles> sync_game_files(const fs::path& root, GameChannel channel,
   }
 
   if (auto unpacked = extract_archives(root, manifest.files); !unpacked) return std::unexpected(unpacked.error());
-  if (auto receipt = write_receipt(root, manifest, stamps, reporter); !receipt) return std::unexpected(receipt.error());
+  if (auto receipt = write_receipt(root, manifest, stamps, reporter, switched ? &*previous : nullptr); !receipt)
+    return std::unexpected(receipt.error());
   return SyncedFiles{std::move(manifest), false};
 }
 

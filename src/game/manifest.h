@@ -20,6 +20,8 @@
 
 namespace tesk::game {
 
+struct BetaClient;
+
 // Channel names written inside manifests.
 inline constexpr std::string_view kStableRuntimeChannel = "stable-runtime";
 inline constexpr std::string_view kBetaRuntimeChannel = "beta-runtime";
@@ -92,10 +94,15 @@ enum class GameChannel : std::uint8_t { Stable, Beta };
 [[nodiscard]] std::string stable_manifest_url(const GameEndpoints& endpoints);
 
 // Fetches the manifest of the channel on the calling thread. Stable: the shared
-// HTTP client and the built-in endpoints unless given. Beta: BetaUnavailable
-// without touching the network, until this build has a beta client.
+// HTTP client and the built-in endpoints unless given. Beta needs the job's
+// beta client: without one it is BetaUnavailable, without touching the network.
 [[nodiscard]] std::expected<FetchedManifest, GameError> fetch_game_manifest(GameChannel channel);
 [[nodiscard]] std::expected<FetchedManifest, GameError> fetch_game_manifest(GameChannel channel,
+                                                                            const core::HttpClient& client,
+                                                                            const GameEndpoints& endpoints);
+// With the job's beta client the beta service's manifest; without one the
+// stable manifest.
+[[nodiscard]] std::expected<FetchedManifest, GameError> fetch_game_manifest(BetaClient* beta,
                                                                             const core::HttpClient& client,
                                                                             const GameEndpoints& endpoints);
 

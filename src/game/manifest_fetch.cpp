@@ -7,6 +7,7 @@
 #include "core/digest.h"
 #include "core/paths.h"
 #include "core/url_policy.h"
+#include "game/beta.h"
 #include "game/manifest.h"
 
 namespace tesk::game {
@@ -104,11 +105,15 @@ std::expected<FetchedManifest, GameError> fetch_game_manifest(GameChannel channe
 std::expected<FetchedManifest, GameError> fetch_game_manifest(GameChannel channel, const core::HttpClient& client,
                                                               const GameEndpoints& endpoints) {
   if (channel == GameChannel::Beta) {
-    // The beta service's client is not part of this build yet; say so rather
-    // than fall back to the stable files the user did not choose.
-    return std::unexpected(
-        GameError::text(GameErrorKind::BetaUnavailable, "The beta game channel is not available yet"));
+    // Never the stable files the user did not choose.
+    return std::unexpected(GameError::text(GameErrorKind::BetaUnavailable, std::string(kBetaUnavailableText)));
   }
+  return fetch_stable(client, endpoints);
+}
+
+std::expected<FetchedManifest, GameError> fetch_game_manifest(BetaClient* beta, const core::HttpClient& client,
+                                                              const GameEndpoints& endpoints) {
+  if (beta != nullptr) return fetch_beta_manifest(*beta);
   return fetch_stable(client, endpoints);
 }
 

@@ -7,30 +7,11 @@
 #include "core/app_handle.h"
 #include "core/core.h"
 #include "core/dispatcher.h"
+#include "core/text.h"
 #include "game/launch_state.h"
 
 namespace tesk::game {
 namespace {
-
-// "file://" and the path, every byte but letters, digits, "-._~" and "/"
-// percent-encoded, for the desktop's opener.
-std::string file_uri(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                       byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
-    if (plain) {
-      uri.push_back(c);
-    } else {
-      uri.push_back('%');
-      uri.push_back(kHex[byte >> 4U]);
-      uri.push_back(kHex[byte & 0x0FU]);
-    }
-  }
-  return uri;
-}
 
 core::Outcome ack_session(core::CommandContext& context, const core::Args&) {
   context.core->launch->with([](LaunchState& state) { state.session.reset(); });
@@ -43,7 +24,7 @@ core::Outcome open_crash_report(core::CommandContext& context, const core::Args&
     return state.session->crash->report;
   });
   if (!report) return std::unexpected(core::error_key("shot.gone"));
-  if (auto opened = context.app.open_url(file_uri(*report)); !opened)
+  if (auto opened = context.app.open_url(core::file_uri(*report)); !opened)
     return std::unexpected(core::error_open("shot.gone", opened.error()));
   return nlohmann::ordered_json(nullptr);
 }

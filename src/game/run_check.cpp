@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/core.h"
+#include "game/beta.h"
 #include "game/check.h"
 #include "game/directory.h"
 #include "game/repair_event.h"
@@ -11,11 +12,13 @@
 namespace tesk::game {
 namespace {
 
-std::expected<CheckReport, GameError> check_configured_channel(core::Core& core, ScanReporter& reporter,
-                                                               const core::CancelFlag& cancel) {
+std::expected<CheckReport, GameError> check_configured_channel(core::AppHandle& app, core::Core& core,
+                                                               ScanReporter& reporter, const core::CancelFlag& cancel,
+                                                               const GameJobServices& services) {
   const auto root = game_root(core.config);  // no folder lock: the check only reads
-  const auto channel = game_channel_from_setting(core.config.with([](const core::Config& c) { return c.gameChannel; }));
-  auto fetched = fetch_game_manifest(channel);
+  auto beta = channel_client(app, core, job_sessions(services), services.endpoints.beta);
+  if (!beta) return std::unexpected(beta.error());
+  auto fetched = fetch_game_manifest(beta->get(), core::http_client(), services.endpoints);
   if (!fetched) return std::unexpected(fetched.error());
   if (auto valid = validate_manifest(root, fetched->manifest); !valid) return std::unexpected(valid.error());
   auto report = check_files(
@@ -24,17 +27,17 @@ std::expected<CheckReport, GameError> check_configured_channel(core::Core& core,
       },
       cancel);
   if (!report) return report;
-  // Only the stable channel gets this far until the beta client exists.
-  report->channelKey = channel_key(std::nullopt);
+  report->channelKey = channel_key(*beta ? std::optional<std::string_view>((*beta)->account.uuid) : std::nullopt);
   return report;
 }
 
 }  // namespace
 
-void run_check(core::AppHandle& app, const std::shared_ptr<core::Core>& core_ptr, const core::CancelFlag& cancel) {
+void run_check(core::AppHandle& app, const std::shared_ptr<core::Core>& core_ptr, const core::CancelFlag& cancel,
+               const GameJobServices& services) {
   core::Core& core = *core_ptr;
   ScanReporter reporter(app, [] { return std::chrono::steady_clock::now(); });
-  const auto outcome = check_configured_channel(core, reporter, cancel);
+  const auto outcome = check_configured_channel(app, core, reporter, cancel, services);
 
   RepairEvent event = repair_event::CheckCancelled{};
   bool failed = false;

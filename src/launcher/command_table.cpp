@@ -5,8 +5,10 @@
 #include "accounts/account_commands.h"
 #include "accounts/microsoft_login.h"
 #include "game/check_command.h"
+#include "game/directory_change.h"
 #include "game/launch_command.h"
 #include "game/monitor_commands.h"
+#include "game/repair.h"
 #include "launcher/assembly.h"
 #include "launcher/core_commands.h"
 #include "launcher/session_services.h"
@@ -15,15 +17,21 @@ namespace tesk::launcher {
 
 void register_commands(core::Dispatcher& dispatcher) {
   register_core_commands(dispatcher);
-  game::register_check_commands(dispatcher);
   const auto sessions = std::make_shared<const accounts::SessionServices>(launcher_session_services());
   accounts::register_account_commands(dispatcher, sessions);
   accounts::register_session_commands(dispatcher, sessions);
   accounts::register_login_commands(dispatcher, sessions);
+  auto jobs = std::make_shared<game::GameJobServices>();
+  jobs->sessions = sessions;
+  game::register_check_commands(dispatcher, jobs);
+  auto repairs = std::make_shared<game::RepairServices>();
+  repairs->job = *jobs;
+  game::register_repair_commands(dispatcher, std::move(repairs));
   auto launches = std::make_shared<game::LaunchServices>();
   launches->sessions = sessions;
   game::register_launch_commands(dispatcher, std::move(launches));
   game::register_monitor_commands(dispatcher);
+  game::register_directory_commands(dispatcher);
 }
 
 }  // namespace tesk::launcher

@@ -82,6 +82,9 @@ class ChildProcess {
 // The error is the system's reason, also when the program cannot be executed.
 [[nodiscard]] std::expected<ChildProcess, std::error_code> spawn_process(const ProcessRequest& request);
 
+// This process's id.
+[[nodiscard]] int current_process_id();
+
 // The wall-clock time as the file system stamps files: written with the same
 // coarse clock, so a file changed after this call never looks older than it.
 [[nodiscard]] std::chrono::system_clock::time_point file_clock_now();

@@ -218,4 +218,6 @@ std::chrono::system_clock::time_point file_clock_now() {
       std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
 }
 
+int current_process_id() { return static_cast<int>(::getpid()); }
+
 }  // namespace tesk::platform

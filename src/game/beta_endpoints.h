@@ -1,0 +1,31 @@
+#pragma once
+// Where the beta service and the game session server's join call live. Both
+// are fixed at build time and nothing in the environment or the settings can
+// move them: the bearer and the player's Minecraft token go nowhere else.
+
+#include <string>
+#include <string_view>
+
+namespace tesk::game {
+
+inline constexpr std::string_view kBetaServiceBase = "https://beta.tesklauncher.net/";
+inline constexpr std::string_view kSessionJoinUrl = "https://sessionserver.mojang.com/session/minecraft/join";
+
+class BetaEndpoints {
+ public:
+  BetaEndpoints() = default;
+
+  [[nodiscard]] const std::string& base() const { return base_; }
+  [[nodiscard]] const std::string& join() const { return join_; }
+  // Plain http is accepted only for endpoints made by loopback_beta_endpoints.
+  [[nodiscard]] bool allows_loopback_http() const { return loopback_http_; }
+
+ private:
+  friend BetaEndpoints loopback_beta_endpoints(std::string base, std::string join);
+
+  std::string base_{kBetaServiceBase};
+  std::string join_{kSessionJoinUrl};
+  bool loopback_http_ = false;
+};
+
+}  // namespace tesk::game

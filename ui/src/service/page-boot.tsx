@@ -1,0 +1,102 @@
+// Start-up from the page script to the first frame: the root element's
+// variables and classes, the built-in pictures, the choice of the service,
+// `boot`, the first render, and showing the window the shell created hidden.
+
+import { StrictMode } from "react";
+import { flushSync } from "react-dom";
+import { createRoot } from "react-dom/client";
+import { App } from "../App";
+import { AppProvider, ExtrasProvider } from "../state";
+import { createShellBridge } from "./bridge";
+import { loadPageAssets } from "./page-assets";
+import { previewFlags } from "./preview-flags";
+import { createPreviewService } from "./preview";
+import { springEasing } from "./spring-easing";
+import { browserTransportEnv, createTransport, type Transport } from "./transport";
+import type { BootInfo, PageAssets, Service } from "./types";
+
+/** True inside the launcher's window, where the shell defines its page flag before any script runs. */
+export function isShellPage(scope: object = globalThis): boolean {
+  return Boolean((scope as { __TESK_SHELL__?: unknown }).__TESK_SHELL__);
+}
+
+export function isStillMode(): boolean {
+  return previewFlags.still || (typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches);
+}
+
+function setRootLook(root: HTMLElement): void {
+  const [spring, springMs] = springEasing(230, 19);
+  const [soft, softMs] = springEasing(150, 21);
+  root.style.setProperty("--spring", spring);
+  root.style.setProperty("--spring-d", `${springMs}ms`);
+  root.style.setProperty("--soft", soft);
+  root.style.setProperty("--soft-d", `${softMs}ms`);
+  if (previewFlags.still) root.classList.add("still");
+  if (!isStillMode()) root.setAttribute("data-fx", "");
+}
+
+export interface PageRootProps {
+  assets: PageAssets;
+  service: Service;
+  boot: BootInfo;
+}
+
+/** The page's root: the shared SVG definitions and the page itself. */
+export function PageRoot({ assets, service, boot }: PageRootProps) {
+  return (
+    <>
+      <svg
+        aria-hidden="true"
+        width="0"
+        height="0"
+        style={{ position: "absolute", width: 0, height: 0, overflow: "hidden" }}
+      >
+        <defs id="lenses" />
+        <symbol id="chev" viewBox="0 0 8 14">
+          <path d="m1 1 6 6-6 6" />
+        </symbol>
+        <filter id="fx-goo" x="0" y="0" width="100%" height="100%">
+          <feGaussianBlur in="SourceGraphic" stdDeviation="5" result="blur" />
+          <feColorMatrix in="blur" values="1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  0 0 0 20 -8" />
+        </filter>
+      </svg>
+      <AppProvider service={service} boot={boot} assets={assets}>
+        <ExtrasProvider session={boot.session}>
+          <App assets={assets} service={service} boot={boot} />
+        </ExtrasProvider>
+      </AppProvider>
+    </>
+  );
+}
+
+/** Boots the page; a failure stops it before the first render and the shell shows the window later. */
+export async function pageBoot(): Promise<void> {
+  const root = document.documentElement;
+  setRootLook(root);
+  const assets = await loadPageAssets();
+  try {
+    await assets.photo.decode();
+  } catch {
+    // a photo that cannot be decoded still shows
+  }
+  root.style.setProperty("--photo", `url(${JSON.stringify(assets.photo.src)})`);
+
+  const inShell = isShellPage();
+  const transport: Transport | null = inShell ? createTransport(browserTransportEnv()) : null;
+  const service: Service = transport
+    ? createShellBridge(transport)
+    : createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
+  const boot = await service.boot();
+
+  const element = document.getElementById("root");
+  if (!element) return;
+  const reactRoot = createRoot(element);
+  flushSync(() => {
+    reactRoot.render(
+      <StrictMode>
+        <PageRoot assets={assets} service={service} boot={boot} />
+      </StrictMode>,
+    );
+  });
+  if (transport) transport.window("show").catch(() => {});
+}

@@ -1,0 +1,80 @@
+// `AppProvider` and `useApp`: the application state for every component.
+
+import { createContext, useContext, useLayoutEffect, useState, useSyncExternalStore, type ReactNode } from "react";
+import type { BootInfo, PageAssets, Service } from "../service/types";
+import { previewFlags as pagePreviewFlags, type PreviewFlags } from "../service/preview-flags";
+import { createAppStore, type AppStore, type AppValue } from "./appStore";
+import { useStoreLifecycle } from "./lifecycle";
+import { quietLook, type LookHooks } from "./lookHooks";
+import { fadeOutPageView } from "./pageFade";
+import { applyRootAttributes } from "./rootAttributes";
+import { browserStorage } from "./storage";
+
+const AppContext = createContext<AppValue | null>(null);
+const AppStoreContext = createContext<AppStore | null>(null);
+
+export interface AppProviderProps {
+  service: Service;
+  boot: BootInfo;
+  assets: Pick<PageAssets, "defaultSkin" | "defaultHead"> & Partial<PageAssets>;
+  flags?: PreviewFlags;
+  look?: LookHooks;
+  children?: ReactNode;
+}
+
+function prefersReducedMotion(): boolean {
+  return typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches;
+}
+
+/** Escape leaves an input method alone; otherwise it takes the focus away and then closes what is open. */
+function useEscape(store: AppStore): void {
+  useLayoutEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.isComposing) return;
+      const focused = document.activeElement;
+      if (focused instanceof HTMLElement && focused !== document.body) focused.blur();
+      store.escape();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [store]);
+}
+
+export function AppProvider({ service, boot, assets, flags = pagePreviewFlags, look = quietLook, children }: AppProviderProps) {
+  const [store] = useState(() =>
+    createAppStore({
+      service,
+      boot,
+      assets,
+      flags,
+      look,
+      storage: browserStorage(),
+      browserLanguage: typeof navigator === "undefined" ? "" : navigator.language,
+      reducedMotion: prefersReducedMotion(),
+      events: window,
+      fadeOutPage: (page) => fadeOutPageView(page),
+    }),
+  );
+  const value = useSyncExternalStore(store.subscribe, store.getSnapshot);
+  useStoreLifecycle(store);
+  useEscape(store);
+  useLayoutEffect(() => applyRootAttributes(document.documentElement, value), [value]);
+  return (
+    <AppStoreContext.Provider value={store}>
+      <AppContext.Provider value={value}>{children}</AppContext.Provider>
+    </AppStoreContext.Provider>
+  );
+}
+
+export function useApp(): AppValue {
+  const value = useContext(AppContext);
+  if (!value) throw new Error("useApp needs AppProvider");
+  return value;
+}
+
+/** The store itself, for the providers nested inside that follow it. */
+export function useAppStore(): AppStore {
+  const store = useContext(AppStoreContext);
+  if (!store) throw new Error("useApp needs AppProvider");
+  return store;
+}

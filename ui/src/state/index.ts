@@ -1,0 +1,18 @@
+// The application state: providers, hooks and the records they offer.
+
+export { AppProvider, useApp, type AppProviderProps } from "./AppProvider";
+export { ExtrasProvider, useExtras, type ExtrasProviderProps } from "./ExtrasProvider";
+export { SkinsContext, useSkins, type ShownSkin, type SkinsValue, type WardrobeTab } from "./skins";
+export type { AppValue, AppOperations, ChangelogState } from "./appStore";
+export type { ExtrasValue, ExtrasOperations } from "./extrasStore";
+export type { DockModel, DockState } from "./launchView";
+export type { RepairRun, RepairPhase, RepairNotice } from "./repairRun";
+export type { DirectoryRun } from "./directoryRun";
+export type { UpdateRun } from "./updateRun";
+export type { Toast, ToastKind } from "./toasts";
+export type { SheetName } from "./sheets";
+export type { LookHooks } from "./lookHooks";
+export { sheetNames } from "./sheets";
+export { themeNames, type ThemeName } from "./themes";
+export { accountKey } from "./accounts";
+export { storageKeys } from "./storage";

@@ -1,0 +1,61 @@
+// @vitest-environment happy-dom
+import { act, cleanup, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { AppProvider, ExtrasProvider, useApp, useExtras, useSkins } from "./index";
+import { fakeService, flags, sampleBoot, settle } from "./testkit";
+
+afterEach(cleanup);
+
+function Misuse({ hook }: { hook: () => unknown }) {
+  hook();
+  return null;
+}
+
+function Probe() {
+  const app = useApp();
+  const extras = useExtras();
+  return (
+    <button onClick={() => app.toast("hello")}>
+      {app.account?.name}|{app.launch.state}|{extras.community?.mode ?? "none"}|{app.toasts.length}
+    </button>
+  );
+}
+
+describe("providers", () => {
+  it.each([
+    [useApp, "useApp needs AppProvider"],
+    [useExtras, "useExtras needs ExtrasProvider"],
+    [useSkins, "useSkins needs SkinsProvider"],
+  ] as const)("a hook outside its provider fails with its message", (hook, message) => {
+    const quiet = console.error;
+    console.error = () => {};
+    try {
+      expect(() => render(<Misuse hook={hook} />)).toThrow(message);
+    } finally {
+      console.error = quiet;
+    }
+  });
+
+  it("offers the state, starts once and keeps the root attributes in step", async () => {
+    const fake = fakeService();
+    fake.answer("communityStatus", () => ({ mode: "linked", capabilities: [], account: null }));
+    const boot = sampleBoot();
+    render(
+      <AppProvider service={fake.service} boot={boot} assets={{ defaultSkin: "s", defaultHead: "h" }} flags={flags("still")}>
+        <ExtrasProvider session={boot.session} flags={flags("still")}>
+          <Probe />
+        </ExtrasProvider>
+      </AppProvider>,
+    );
+    await act(settle);
+    const button = screen.getByRole("button");
+    expect(button.textContent).toBe("Steve|idle|linked|0");
+    act(() => button.click());
+    expect(button.textContent).toBe("Steve|idle|linked|1");
+    expect(fake.callsOf("pageReady")).toHaveLength(1);
+    const root = document.documentElement;
+    expect(root.dataset).toMatchObject({ page: "home", tint: "dark", acc: "0", dock: "idle" });
+    expect(root.lang).toBe("en-us");
+    expect(root.style.getPropertyValue("--ga")).toBe("0.780");
+  });
+});

@@ -1,0 +1,6 @@
+export { LANGUAGE_CODES, defaultLanguage, isLanguage, type Language } from "./languages";
+export { textTables, type TextTable } from "./tables";
+export { fillPlaceholders, hasText, makeText, type TextFunction } from "./text";
+export { errorText } from "./errors";
+export { capeLabel, type CapeLabelItem } from "./capes";
+export { formatBytes, formatCount, formatDate, formatDuration, type DurationUnits } from "./formats";

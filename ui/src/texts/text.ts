@@ -1,0 +1,26 @@
+import type { Language } from "./languages";
+import { textTables } from "./tables";
+
+// The text function of one language: the key's text with every "{n}"
+// replaced by argument n. A key without a text reads as the key itself, and a
+// placeholder whose argument is missing or null stays as it is.
+export type TextFunction = (key: string, ...args: unknown[]) => string;
+
+const PLACEHOLDER = /\{(\d+)\}/g;
+
+export function fillPlaceholders(text: string, args: readonly unknown[]): string {
+  return text.replace(PLACEHOLDER, (whole, index: string) => {
+    const value = args[Number(index)];
+    return value === undefined || value === null ? whole : String(value);
+  });
+}
+
+export function makeText(language: Language): TextFunction {
+  const table = textTables[language];
+  return (key, ...args) => fillPlaceholders(Object.hasOwn(table, key) ? table[key] : key, args);
+}
+
+// Every table holds the same keys, so the Simplified Chinese one answers.
+export function hasText(key: string): boolean {
+  return Object.hasOwn(textTables.zh_cn, key);
+}
