@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "accounts/fake_protection.h"
+#include "accounts/fake_services.h"
 #include "accounts/store.h"
 #include "core/digest.h"
 #include "core/events.h"
 #include "fakes/loopback_http_server.h"
 #include "game/command_line.h"
 #include "game/directory.h"
+#include "game/fake_beta_service.h"
 #include "game/installed_manifest.h"
 #include "game/launch_state.h"
 #include "game/monitor_commands.h"
@@ -190,7 +193,7 @@ class LaunchTest : public test::CommandFixture {
   }
 
   // Starts a launch and waits for its end: the game's exit or the launch's failure.
-  json launch(const std::vector<std::string>& game = {"exit:0"}) {
+  json launch_game(const std::vector<std::string>& game = {"exit:0"}) {
     test::write_test_game_script(root_, game);
     mark_ = app_.sink.events().size();
     const std::size_t ended = count(core::event_names::kLaunch, "exited") + count(core::event_names::kLaunch, "failed");
@@ -229,7 +232,7 @@ class LaunchTest : public test::CommandFixture {
 };
 
 TEST_F(LaunchTest, FromAnEmptyFolderToARunningGameThenQuickAndThenSingleFiles) {
-  const json first = launch({"argv:argv.bin", "out:hello from the game", "sleep:1800", "exit:3"});
+  const json first = launch_game({"argv:argv.bin", "out:hello from the game", "sleep:1800", "exit:3"});
   ASSERT_EQ(first["type"], "exited") << first.dump() << "\n" << json(log_lines()).dump(1);
   EXPECT_EQ(first["code"], 3);
   EXPECT_EQ(types_since(mark_), (std::vector<std::string>{"check", "package", "check", "starting", "running", "exited"}));
@@ -255,14 +258,14 @@ TEST_F(LaunchTest, FromAnEmptyFolderToARunningGameThenQuickAndThenSingleFiles) {
 
   // Nothing changed: no file is fetched again.
   const std::size_t fetched = file_requests();
-  const json second = launch();
+  const json second = launch_game();
   EXPECT_EQ(second["type"], "exited") << second.dump();
   EXPECT_EQ(file_requests(), fetched);
   EXPECT_EQ(types_since(mark_), (std::vector<std::string>{"check", "starting", "exited"}));
 
   // Three files gone: three single downloads, three at a time.
   for (const char* path : {"minecraft/1.8.9.jar", "libraries/tesk/extra.jar", "java/release"}) fs::remove(root_ / path);
-  const json third = launch();
+  const json third = launch_game();
   EXPECT_EQ(third["type"], "exited") << third.dump();
   EXPECT_EQ(file_requests(), fetched + 3);
   EXPECT_TRUE(logged("files ("));
@@ -271,10 +274,10 @@ TEST_F(LaunchTest, FromAnEmptyFolderToARunningGameThenQuickAndThenSingleFiles) {
 }
 
 TEST_F(LaunchTest, WithoutTheHostTheInstalledReleaseStartsAndDamageStopsIt) {
-  ASSERT_EQ(launch()["type"], "exited");
+  ASSERT_EQ(launch_game()["type"], "exited");
   host_.route("GET", "/manifest.json", FakeResponse::text(503, "down"));
 
-  const json offline = launch();
+  const json offline = launch_game();
   EXPECT_EQ(offline["type"], "exited") << offline.dump();
   EXPECT_TRUE(logged("l-warn WARN Game manifest unavailable (")) << json(log_lines()).dump(1);
   EXPECT_TRUE(logged("starting the installed release 1.0.0 without checking for updates"));
@@ -287,7 +290,7 @@ TEST_F(LaunchTest, WithoutTheHostTheInstalledReleaseStartsAndDamageStopsIt) {
 
   test::write_file(root_ / "minecraft" / "1.8.9.jar", "damaged");
   test::write_file(root_ / "libraries" / "tesk" / "extra.jar", "damaged too");
-  const json failed = launch();
+  const json failed = launch_game();
   EXPECT_EQ(failed["type"], "failed");
   EXPECT_EQ(failed["code"], "repair.failure.manifestUnavailable") << failed.dump();
   EXPECT_TRUE(logged("WARN 2 game files need repair, which needs the network"));
@@ -298,7 +301,7 @@ TEST_F(LaunchTest, DroppedConnectionsResumeAndACancelKeepsThePartials) {
     const std::scoped_lock lock(mutex_);
     drop_first_half_ = true;
   }
-  ASSERT_EQ(launch()["type"], "exited") << json(log_lines()).dump(1);
+  ASSERT_EQ(launch_game()["type"], "exited") << json(log_lines()).dump(1);
   bool resumed = false;
   for (const auto& request : host_.requests()) resumed = resumed || request.header("Range").has_value();
   EXPECT_TRUE(resumed);
@@ -333,7 +336,7 @@ TEST_F(LaunchTest, DroppedConnectionsResumeAndACancelKeepsThePartials) {
     stall_ = false;
   }
   const std::size_t before = host_.requests().size();
-  ASSERT_EQ(launch()["type"], "exited") << json(log_lines()).dump(1);
+  ASSERT_EQ(launch_game()["type"], "exited") << json(log_lines()).dump(1);
   const auto requests = host_.requests();
   bool ranged = false;
   for (std::size_t i = before; i < requests.size(); ++i) ranged = ranged || requests[i].header("Range").has_value();
@@ -365,6 +368,56 @@ TEST_F(LaunchTest, TheGameFolderIsFreeWhileTheGameRuns) {
   test::write_file(root_ / "release.flag", "");
   ASSERT_TRUE(test::wait_until([&] { return count(core::event_names::kLaunch, "exited") > 0; }, 60s));
   ++games_;
+}
+
+}  // namespace
+}  // namespace tesk::game
+
+namespace tesk::game {
+namespace {
+
+TEST_F(LaunchTest, TheBetaChannelRenewsTheAccountAndTakesEveryFileFromTheBetaService) {
+  accounts::FakeSignInServices sign_in;
+  FakeBetaService beta;
+  const std::string uuid = sign_in.profile["id"];
+  beta.set_uuid(uuid);
+  {
+    auto accounts = core_->accounts->lock();
+    accounts->protection = std::make_shared<test::FakeProtection>();
+    accounts->accounts = {accounts::Account{"Steve", uuid, sign_in.ms_refresh, "0", accounts::AccountKind::Microsoft,
+                                            accounts::AccountState::SignedOut}};
+    accounts->current = "Steve";
+  }
+  core_->config.with([](core::Config& config) { config.gameChannel = "beta"; });
+
+  Manifest release;
+  release.version = "2.0-beta";
+  release.channel = std::string(kBetaRuntimeChannel);
+  release.baseUrl = beta.url("/");
+  for (const auto& file : release_) {
+    const std::string object = beta.serve_object(file.bytes);
+    release.files.push_back(
+        {file.path, object.substr(1), core::sha256_hex(file.bytes), file.bytes.size(), file.extract_to, false});
+  }
+  beta.serve("/v1/beta/manifest", FakeResponse::text(200, serialize_installed_manifest(release)));
+
+  LaunchServices launch = services();
+  launch.endpoints.beta = beta.endpoints();
+  accounts::SessionServices sessions;
+  sessions.endpoints = sign_in.endpoints();
+  sessions.sleep = [](std::chrono::milliseconds) {};
+  sessions.spawn = [](std::function<void()> job) { job(); };
+  launch.sessions = std::make_shared<const accounts::SessionServices>(std::move(sessions));
+  register_launch_commands(*dispatcher_, std::make_shared<const LaunchServices>(std::move(launch)));
+
+  const json ended = launch_game({"out:session token mc-access-secret", "exit:0"});
+  ASSERT_EQ(ended["type"], "exited") << ended.dump() << "\n" << json(log_lines()).dump(1);
+  EXPECT_TRUE(logged("INFO Launch identity: username=Steve, type=Microsoft"));
+  EXPECT_TRUE(logged("Game release: 2.0-beta (beta-runtime)"));
+  EXPECT_EQ(beta.flows(), 1U);
+  EXPECT_EQ(host_.requests().size(), 0U);  // nothing asked of the stable host
+  EXPECT_EQ(read_installed_manifest(root_), release);
+  for (const auto& line : log_lines()) EXPECT_EQ(line.find("mc-access-secret"), std::string::npos) << line;
 }
 
 }  // namespace
