@@ -17,6 +17,7 @@ DEBIAN_PACKAGES=(
   libsecret-1-dev gnome-keyring dbus-daemon
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libxcb1-dev
   webkit2gtk-driver xvfb xauth
+  chromium
 )
 
 as_root() {
@@ -52,7 +53,8 @@ ensure_ui_packages() {
   lock_sum=$(sha256sum "$ROOT/ui/package-lock.json" | cut -d' ' -f1)
   if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lock_sum" ]; then
     echo "== installing npm packages from the lock file"
-    (cd "$ROOT/ui" && npm ci --no-audit --no-fund --loglevel=error)
+    # The browser tests use Debian's chromium; npm never downloads a browser.
+    (cd "$ROOT/ui" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
     echo "$lock_sum" > "$stamp"
   fi
 }

@@ -17,6 +17,7 @@
 #include "carrier/carrier_server.h"
 #include "carrier/command_loop.h"
 #include "carrier/event_hub.h"
+#include "carrier/test_commands.h"
 #include "core/dispatcher.h"
 #include "core/guarded.h"
 #include "launcher/assembly.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   carrier::CarrierApp app(events, options->opened_log);
   core::Dispatcher dispatcher(launcher::load_core(), app);
   launcher::register_commands(dispatcher);
+  carrier::register_test_commands(dispatcher);
   carrier::CommandLoop loop(dispatcher);
   carrier::CarrierServer server(std::move(*listener), {loop, events, app});
 

@@ -1,0 +1,94 @@
+// The browser tests' harness page: the page's own service modules, loaded into
+// a blank page under the origin a test chooses, so that page.evaluate can call
+// them as the page would and look at what comes back.
+
+import { createShellBridge } from "../src/service/bridge";
+import { createPreviewService } from "../src/service/preview";
+import { previewFlags } from "../src/service/preview-flags";
+import { browserTransportEnv, createTransport, type Transport } from "../src/service/transport";
+import type { LaunchEvent, Service } from "../src/service/types";
+import { createAppStore } from "../src/state/appStore";
+import { quietLook } from "../src/state/lookHooks";
+
+export interface PreviewLaunchRecord {
+  /** The dock states the state went through, each change once. */
+  dock: string[];
+  /** The launch events the preview service sent. */
+  events: LaunchEvent[];
+  sessionEnded: boolean;
+}
+
+export interface Harness {
+  /** The shell bridge over the real transport of this page's origin. */
+  shell: Service;
+  /**
+   * The same bridge, but its "install_pack" goes to the carrier's
+   * "test_echo_body", which answers what arrived instead of installing it.
+   */
+  echoingShell: Service;
+  /** Starts a launch in the application state over the preview service, recording what follows. */
+  startPreviewLaunch(): Promise<void>;
+  /** What the last started preview launch went through so far. */
+  previewLaunch: PreviewLaunchRecord | null;
+}
+
+declare global {
+  interface Window {
+    harness: Harness;
+    harnessReady: boolean;
+  }
+}
+
+function renamed(transport: Transport, from: string, to: string): Transport {
+  return { ...transport, invoke: (command, args, raw) => transport.invoke(command === from ? to : command, args, raw) };
+}
+
+async function startPreviewLaunch(): Promise<void> {
+  const record: PreviewLaunchRecord = { dock: [], events: [], sessionEnded: false };
+  window.harness.previewLaunch = record;
+  const service = createPreviewService({ skin: "", head: "" });
+  // Sees the service's events before the state does.
+  const subscribe = service.subscribe.bind(service);
+  service.subscribe = (handlers) =>
+    subscribe({
+      ...handlers,
+      launch: (event) => {
+        record.events.push(event);
+        handlers.launch(event);
+      },
+      sessionEnded: (session) => {
+        record.sessionEnded = true;
+        handlers.sessionEnded(session);
+      },
+    });
+
+  const store = createAppStore({
+    service,
+    boot: await service.boot(),
+    assets: { defaultSkin: "", defaultHead: "" },
+    flags: previewFlags,
+    storage: null,
+    look: quietLook,
+    browserLanguage: "en",
+    reducedMotion: true,
+    events: window,
+    fadeOutPage: () => {},
+  });
+  const noteDock = () => {
+    const state = store.getSnapshot().launch.state;
+    if (record.dock.at(-1) !== state) record.dock.push(state);
+  };
+  store.subscribe(noteDock);
+  store.start();
+  noteDock();
+  store.getSnapshot().startLaunch();
+}
+
+const transport = createTransport(browserTransportEnv());
+window.harness = {
+  shell: createShellBridge(transport),
+  echoingShell: createShellBridge(renamed(transport, "install_pack", "test_echo_body")),
+  startPreviewLaunch,
+  previewLaunch: null,
+};
+window.harnessReady = true;

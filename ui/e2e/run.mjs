@@ -1,0 +1,57 @@
+// The page's browser tests: Debian's Chromium driven by playwright-core, one
+// browser for every test, against the test carrier (the real back end) and
+// against the built page alone (the preview service).
+//
+//   node ui/e2e/run.mjs <carrier executable> [<built page folder>]
+//
+// The built page folder defaults to "ui" beside the carrier (build/ui). Each
+// test starts and stops what it needs; the run ends with node's test summary
+// and a non-zero exit when anything failed.
+
+import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { after } from "node:test";
+import { chromium } from "playwright-core";
+import { carrierTests } from "./carrier.e2e.mjs";
+import { buildHarness } from "./lib/harness.mjs";
+import { serveFolder } from "./lib/static-server.mjs";
+import { previewTests } from "./preview.e2e.mjs";
+
+function fail(message) {
+  console.error(`browser tests: ${message}`);
+  process.exit(2);
+}
+
+function chromiumPath() {
+  try {
+    return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+  } catch {
+    return fail("no chromium on PATH (Debian's package \"chromium\")");
+  }
+}
+
+const [carrierArg, pageArg] = process.argv.slice(2);
+if (!carrierArg) fail("usage: node ui/e2e/run.mjs <carrier executable> [<built page folder>]");
+const carrierPath = path.resolve(carrierArg);
+const pageFolder = path.resolve(pageArg ?? path.join(path.dirname(carrierPath), "ui"));
+if (!existsSync(carrierPath)) fail(`no carrier at ${carrierPath}`);
+if (!existsSync(path.join(pageFolder, "index.html"))) fail(`no built page in ${pageFolder}`);
+
+const harness = await buildHarness();
+const pageServer = await serveFolder(pageFolder);
+const browser = await chromium.launch({
+  executablePath: chromiumPath(),
+  headless: true,
+  // Everything the tests reach is on 127.0.0.1; a proxy from the environment must not see it.
+  args: ["--no-proxy-server"],
+});
+
+after(async () => {
+  await browser.close();
+  await pageServer.close();
+  await harness.remove();
+});
+
+carrierTests({ browser, harness, carrierPath });
+previewTests({ browser, harness, pageServer });
