@@ -1,3 +1,5 @@
+import "./look/fonts.css";
+import "./look/look.css";
 import { pageBoot } from "./service/page-boot";
 
 void pageBoot();

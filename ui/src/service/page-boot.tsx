@@ -6,12 +6,13 @@ import { StrictMode } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { App } from "../App";
+import { springEasing } from "../look/spring-easing";
+import { pageLook } from "../look";
 import { AppProvider, ExtrasProvider } from "../state";
 import { createShellBridge } from "./bridge";
 import { loadPageAssets } from "./page-assets";
 import { previewFlags } from "./preview-flags";
 import { createPreviewService } from "./preview";
-import { springEasing } from "./spring-easing";
 import { browserTransportEnv, createTransport, type Transport } from "./transport";
 import type { BootInfo, PageAssets, Service } from "./types";
 
@@ -60,7 +61,7 @@ export function PageRoot({ assets, service, boot }: PageRootProps) {
           <feColorMatrix in="blur" values="1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  0 0 0 20 -8" />
         </filter>
       </svg>
-      <AppProvider service={service} boot={boot} assets={assets}>
+      <AppProvider service={service} boot={boot} assets={assets} look={pageLook}>
         <ExtrasProvider session={boot.session}>
           <App assets={assets} service={service} boot={boot} />
         </ExtrasProvider>

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Cuts the page's text face in three weights out of Noto Sans CJK SC (Debian
+# fonts-noto-cjk and fonts-noto-cjk-extra), keeping only the characters the page
+# can show (collect-text-chars.mjs), and writes them as WOFF2 into
+# src/assets/fonts. Needs: fonts-noto-cjk fonts-noto-cjk-extra python3-fonttools
+# python3-brotli, and the page's npm packages (esbuild comes with vite).
+set -euo pipefail
+art=$(cd "$(dirname "$0")" && pwd)
+ui=$(dirname "$art")
+noto=/usr/share/fonts/opentype/noto
+out="$ui/src/assets/fonts"
+python=/usr/bin/python3
+# Face 2 of each Noto Sans CJK collection is the Simplified Chinese one; it also
+# draws the Traditional characters and the kana the other tables use.
+sc_face=2
+
+mkdir -p "$out"
+chars=$(mktemp)
+trap 'rm -f "$chars"' EXIT
+node "$art/collect-text-chars.mjs" > "$chars"
+
+# slot name -> source weight (400, 500, and Bold for the 600 slot: the family
+# has no 600 weight).
+for pair in Regular:Regular Medium:Medium Demibold:Bold; do
+  slot=${pair%%:*}
+  source=${pair##*:}
+  "$python" -m fontTools.subset "$noto/NotoSansCJK-$source.ttc" \
+    --font-number=$sc_face \
+    --text-file="$chars" \
+    --layout-features='kern,liga,locl,vert,vkna,palt' \
+    --flavor=woff2 \
+    --output-file="$out/TeskSans-$slot.woff2"
+  echo "$slot: $(stat -c %s "$out/TeskSans-$slot.woff2") bytes"
+done
+
+# The subsetter drops characters the source cannot draw without a word; say so.
+"$python" - "$chars" "$out"/TeskSans-*.woff2 <<'PY'
+import sys
+from fontTools.ttLib import TTFont
+wanted = open(sys.argv[1], encoding="utf-8").read()
+for path in sys.argv[2:]:
+    missing = "".join(c for c in wanted if ord(c) not in TTFont(path).getBestCmap())
+    if missing:
+        sys.exit(f"{path} cannot draw: {missing}")
+PY
+cp /usr/share/doc/fonts-noto-cjk/copyright "$out/NotoSansCJK-LICENSE.txt"
