@@ -21,9 +21,9 @@ void OutsideWindows::on_destroy(GtkWidget* widget, Entry* entry) {
   if (gone) gone();
 }
 
-std::expected<void, std::string> OutsideWindows::open(const core::OutsidePageWindow& spec,
+std::expected<void, std::string> OutsideWindows::open(const core::OutsidePageWindow& request,
                                                       std::function<void()> gone) {
-  close(spec.label);
+  close(request.label);
 
   // Its own context: cookies and storage of the outside site live in memory
   // and end with the window; the app scheme and the bridge are not there.
@@ -35,8 +35,8 @@ std::expected<void, std::string> OutsideWindows::open(const core::OutsidePageWin
   if (view == nullptr) return std::unexpected(std::string("cannot create a web view"));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
+  gtk_window_set_title(GTK_WINDOW(window), request.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), request.width, request.height);
   if (GtkWindow* parent = parent_ ? parent_() : nullptr) {
     gtk_window_set_transient_for(GTK_WINDOW(window), parent);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ON_PARENT);
@@ -45,11 +45,11 @@ std::expected<void, std::string> OutsideWindows::open(const core::OutsidePageWin
   }
   gtk_container_add(GTK_CONTAINER(window), view);
 
-  auto* entry = new Entry{this, spec.label, std::move(gone)};
+  auto* entry = new Entry{this, request.label, std::move(gone)};
   g_signal_connect(window, "destroy", G_CALLBACK(&OutsideWindows::on_destroy), entry);
-  windows_[spec.label] = window;
+  windows_[request.label] = window;
 
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), spec.url.c_str());
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), request.url.c_str());
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));
   return {};
