@@ -73,20 +73,20 @@ void register_test_commands(core::Dispatcher& dispatcher, std::thread::id main_t
 void point_sign_in_at_test_services(core::Dispatcher& dispatcher) {
   const char* text = std::getenv("TESK_TESTHOST_SIGN_IN");
   if (text == nullptr) return;
-  const auto spec = json::parse(text, nullptr, false);
-  if (!spec.is_object()) {
+  const auto hosts = json::parse(text, nullptr, false);
+  if (!hosts.is_object()) {
     std::fprintf(stderr, "testhost: TESK_TESTHOST_SIGN_IN is not a JSON object\n");
     return;
   }
   auto services = launcher::launcher_session_services();
   auto& endpoints = services.endpoints;
-  endpoints.identity_base = spec.value("identity", endpoints.identity_base);
-  endpoints.user_auth_base = spec.value("userAuth", endpoints.user_auth_base);
-  endpoints.xsts_base = spec.value("xsts", endpoints.xsts_base);
-  endpoints.minecraft_base = spec.value("minecraft", endpoints.minecraft_base);
-  endpoints.texture_host = spec.value("textureHost", endpoints.texture_host);
-  endpoints.texture_base = spec.value("textureBase", endpoints.texture_base);
-  endpoints.client_id = spec.value("clientId", endpoints.client_id);
+  endpoints.identity_base = hosts.value("identity", endpoints.identity_base);
+  endpoints.user_auth_base = hosts.value("userAuth", endpoints.user_auth_base);
+  endpoints.xsts_base = hosts.value("xsts", endpoints.xsts_base);
+  endpoints.minecraft_base = hosts.value("minecraft", endpoints.minecraft_base);
+  endpoints.texture_host = hosts.value("textureHost", endpoints.texture_host);
+  endpoints.texture_base = hosts.value("textureBase", endpoints.texture_base);
+  endpoints.client_id = hosts.value("clientId", endpoints.client_id);
   services.refresh_skin = [endpoints](std::string_view name, const std::optional<std::string>& url) {
     accounts::refresh_account_skin(endpoints, name, url);
   };

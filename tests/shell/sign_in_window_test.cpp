@@ -49,11 +49,11 @@ class SignInWindow : public ::testing::Test {
       return answer;
     });
     const auto endpoints = services_.endpoints();
-    const json spec = {{"identity", endpoints.identity_base}, {"userAuth", endpoints.user_auth_base},
+    const json hosts = {{"identity", endpoints.identity_base}, {"userAuth", endpoints.user_auth_base},
                        {"xsts", endpoints.xsts_base},         {"minecraft", endpoints.minecraft_base},
                        {"textureHost", "textures.test"},      {"textureBase", textures_.url("")},
                        {"clientId", endpoints.client_id}};
-    env_ = std::make_unique<ScopedEnv>("TESK_TESTHOST_SIGN_IN", spec.dump().c_str());
+    env_ = std::make_unique<ScopedEnv>("TESK_TESTHOST_SIGN_IN", hosts.dump().c_str());
     driver_ = std::make_unique<WebDriverProcess>(root_.path());
     ASSERT_TRUE(driver_->failure().empty()) << driver_->failure();
     auto session = WebDriverSession::start(*driver_, TESK_SHELL_TESTHOST_PATH, {"--automation"});
