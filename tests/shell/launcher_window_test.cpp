@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -23,16 +24,42 @@ using nlohmann::json;
 
 constexpr auto kLoadLimit = 30s;
 
-TEST(LauncherWindow, BootAnswersAndTheWindowShowsThePage) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_FAIL() << "no display: run under xvfb-run -a (scripts/test does)";
-  // The driver gives the launcher TESK_DATA_ROOT and HOME under root, so it
-  // neither reads the user's settings nor meets a running instance.
-  TempDir root;
-  WebDriverProcess driver(root.path());
-  ASSERT_EQ(driver.failure(), "");
-  auto started = WebDriverSession::start(driver, TESK_LAUNCHER_PATH, {"--automation"});
-  ASSERT_TRUE(started.has_value()) << started.error() << "\n" << driver.log();
-  auto& session = **started;
+// Starts the built launcher under the driver. The driver gives it
+// TESK_DATA_ROOT and HOME under a temporary folder, so it neither reads the
+// user's settings nor meets a running instance.
+class LauncherWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_FAIL() << "no display: run under xvfb-run -a (scripts/test does)";
+    driver_ = std::make_unique<WebDriverProcess>(root_.path());
+    ASSERT_EQ(driver_->failure(), "");
+    auto started = WebDriverSession::start(*driver_, TESK_LAUNCHER_PATH, {"--automation"});
+    ASSERT_TRUE(started.has_value()) << started.error() << "\n" << driver_->log();
+    session_ = std::move(*started);
+  }
+
+  // Writes the window's picture into the screenshots folder of the build tree.
+  void save_screenshot(const std::string& name) {
+    const auto png = session_->screenshot_png();
+    ASSERT_TRUE(png.has_value()) << png.error();
+    ASSERT_GT(png->size(), 8U);
+    EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    std::filesystem::create_directories(TESK_SCREENSHOT_DIR);
+    const auto path = std::filesystem::path(TESK_SCREENSHOT_DIR) / name;
+    std::ofstream out(path, std::ios::binary);
+    out << *png;
+    out.close();
+    EXPECT_TRUE(out.good()) << "cannot write " << path;
+  }
+
+  TempDir root_;
+  std::unique_ptr<WebDriverProcess> driver_;
+  std::unique_ptr<WebDriverSession> session_;
+};
+
+TEST_F(LauncherWindow, BootAnswersAndTheWindowShowsThePage) {
+  auto& session = *session_;
+  auto& driver = *driver_;
 
   std::string url;
   const auto deadline = std::chrono::steady_clock::now() + kLoadLimit;
@@ -68,16 +95,50 @@ TEST(LauncherWindow, BootAnswersAndTheWindowShowsThePage) {
   EXPECT_EQ(info["version"], "2.0.7") << boot->dump();
   EXPECT_EQ(info["platform"], "linux-x64") << boot->dump();
 
-  const auto png = session.screenshot_png();
-  ASSERT_TRUE(png.has_value()) << png.error();
-  ASSERT_GT(png->size(), 8U);
-  EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  std::filesystem::create_directories(TESK_SCREENSHOT_DIR);
-  const auto path = std::filesystem::path(TESK_SCREENSHOT_DIR) / "launcher-main.png";
-  std::ofstream out(path, std::ios::binary);
-  out << *png;
-  out.close();
-  EXPECT_TRUE(out.good()) << "cannot write " << path;
+  save_screenshot("launcher-main.png");
+}
+
+// The frame as a person first sees it: the sidebar and pages drawn in the
+// product's own fonts over the home photo, in the real web view.
+TEST_F(LauncherWindow, TheFrameRendersWithItsOwnFontsAndPhoto) {
+  auto& session = *session_;
+  auto& driver = *driver_;
+
+  const auto frame = session.execute_async(R"(
+    const until = Date.now() + 20000;
+    (function poll() {
+      const stage = document.querySelector('#stage[data-booted]');
+      const photo = getComputedStyle(document.documentElement).getPropertyValue('--photo');
+      const state = {
+        stage: !!stage,
+        sidebar: !!document.querySelector('aside.side'),
+        rows: document.querySelectorAll('aside.side .nav-item').length,
+        textFont: document.fonts.check('15px "TeskSans"'),
+        iconFont: document.fonts.check('16px "TeskIcon"'),
+        fontsLoaded: document.fonts.status === 'loaded',
+        photo: photo.includes('home-photo'),
+        visible: document.visibilityState === 'visible',
+      };
+      const ready = Object.values(state).every((v) => v === true || v === 12);
+      if (ready || Date.now() > until) {
+        if (!ready) { done(state); return; }
+        // two frames, so what is shown has been painted
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => done(state), 500)));
+      } else setTimeout(poll, 50);
+    })();
+  )");
+  ASSERT_TRUE(frame.has_value()) << frame.error() << "\n" << driver.log();
+  EXPECT_EQ(*frame, json({{"stage", true},
+                          {"sidebar", true},
+                          {"rows", 12},
+                          {"textFont", true},
+                          {"iconFont", true},
+                          {"fontsLoaded", true},
+                          {"photo", true},
+                          {"visible", true}}))
+      << driver.log();
+
+  save_screenshot("window-frame.png");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ function markAsShellPage() {
 async function openPage(page, origin) {
   await page.addInitScript(markAsShellPage);
   await page.goto(`${origin}/`);
-  await page.locator("main[data-booted]").waitFor({ timeout: 15_000 });
+  await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
 }
 
 const dockOf = (page) => page.evaluate(() => document.documentElement.dataset.dock);
@@ -26,7 +26,7 @@ export function carrierTests({ browser, harness, carrierPath }) {
         const boot = await postJson(`${carrier.origin}/_cmd/boot`, {});
         assert.equal(boot.status, 200, boot.body);
         await openPage(page, carrier.origin);
-        assert.equal(await page.locator("main").getAttribute("data-booted"), JSON.parse(boot.body).version);
+        assert.equal(await page.locator("#stage").getAttribute("data-booted"), JSON.parse(boot.body).version);
         assert.equal(await dockOf(page), "idle");
       }),
     ));

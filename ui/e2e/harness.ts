@@ -2,6 +2,9 @@
 // a blank page under the origin a test chooses, so that page.evaluate can call
 // them as the page would and look at what comes back.
 
+import { createElement } from "react";
+import { createRoot } from "react-dom/client";
+import { HoldButton } from "../src/controls";
 import { createShellBridge } from "../src/service/bridge";
 import { createPreviewService } from "../src/service/preview";
 import { previewFlags } from "../src/service/preview-flags";
@@ -30,6 +33,9 @@ export interface Harness {
   startPreviewLaunch(): Promise<void>;
   /** What the last started preview launch went through so far. */
   previewLaunch: PreviewLaunchRecord | null;
+  /** Shows a hold button (id "hold") alone on the page; its completions are counted in `held`. */
+  mountHoldButton(): void;
+  held: number;
 }
 
 declare global {
@@ -84,11 +90,24 @@ async function startPreviewLaunch(): Promise<void> {
   store.getSnapshot().startLaunch();
 }
 
+function mountHoldButton(): void {
+  const host = document.createElement("div");
+  host.style.cssText = "position:absolute;left:40px;top:40px;width:180px;height:48px";
+  document.body.append(host);
+  const onHeld = () => {
+    window.harness.held += 1;
+    return Promise.resolve(false);
+  };
+  createRoot(host).render(createElement(HoldButton, { id: "hold", icon: "trash", onHeld }, "Hold"));
+}
+
 const transport = createTransport(browserTransportEnv());
 window.harness = {
   shell: createShellBridge(transport),
   echoingShell: createShellBridge(renamed(transport, "install_pack", "test_echo_body")),
   startPreviewLaunch,
   previewLaunch: null,
+  mountHoldButton,
+  held: 0,
 };
 window.harnessReady = true;

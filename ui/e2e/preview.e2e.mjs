@@ -13,7 +13,7 @@ export function previewTests({ browser, harness, pageServer }) {
   test("the built page boots on the preview service and follows the preview flags", () =>
     withPage(browser, async (page) => {
       await page.goto(`${pageServer.origin}/?still&state=run`);
-      await page.locator("main[data-booted]").waitFor({ timeout: 15_000 });
+      await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
       const root = await page.evaluate(() => ({
         dock: document.documentElement.dataset.dock,
         still: document.documentElement.classList.contains("still"),

@@ -14,7 +14,9 @@ import path from "node:path";
 import { after } from "node:test";
 import { chromium } from "playwright-core";
 import { carrierTests } from "./carrier.e2e.mjs";
+import { dropTests } from "./drop.e2e.mjs";
 import { buildHarness } from "./lib/harness.mjs";
+import { lookTests } from "./look.e2e.mjs";
 import { serveFolder } from "./lib/static-server.mjs";
 import { previewTests } from "./preview.e2e.mjs";
 
@@ -44,7 +46,8 @@ const browser = await chromium.launch({
   executablePath: chromiumPath(),
   headless: true,
   // Everything the tests reach is on 127.0.0.1; a proxy from the environment must not see it.
-  args: ["--no-proxy-server"],
+  // WebGL on the CPU, so the backdrop and the figure draw on machines without a GPU.
+  args: ["--no-proxy-server", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
 });
 
 after(async () => {
@@ -55,3 +58,7 @@ after(async () => {
 
 carrierTests({ browser, harness, carrierPath });
 previewTests({ browser, harness, pageServer });
+dropTests({ browser, pageServer });
+// Screenshots go beside the window tests' ones, in the build tree.
+const screenshotDir = process.env.TESK_SCREENSHOT_DIR ?? path.join(path.dirname(carrierPath), "screenshots");
+lookTests({ browser, harness, pageServer, carrierPath, screenshotDir });

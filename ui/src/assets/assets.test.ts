@@ -12,6 +12,19 @@ function pngHeader(bytes: Buffer) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20), colourType: bytes[25] };
 }
 
+/** Width and height from a baseline or progressive JPEG's start-of-frame segment. */
+function jpegSize(bytes: Buffer) {
+  expect(bytes.readUInt16BE(0)).toBe(0xffd8);
+  let at = 2;
+  while (at + 9 < bytes.length) {
+    expect(bytes[at]).toBe(0xff);
+    const marker = bytes[at + 1];
+    if (marker >= 0xc0 && marker <= 0xc2) return { width: bytes.readUInt16BE(at + 7), height: bytes.readUInt16BE(at + 5) };
+    at += 2 + bytes.readUInt16BE(at + 2);
+  }
+  throw new Error("no start-of-frame segment");
+}
+
 /** The characters a TrueType font maps through its Unicode BMP (format 4) cmap subtable. */
 function mappedCharacters(font: Buffer): Set<number> {
   const tables = font.readUInt16BE(4);
@@ -58,6 +71,16 @@ describe("the page's own pictures", () => {
     expect(pngHeader(logo)).toEqual({ width: 64, height: 64, colourType: 4 });
     expect(LOGO_MARK_PNG).toBe(`data:image/png;base64,${logo.toString("base64")}`);
     expect(asset("./logo-mark.svg").toString("utf8")).toMatch(/^<svg [^>]*viewBox="0 0 64 64"/);
+  });
+});
+
+describe("the home photo", () => {
+  it("is a JPEG of 5:3 at least 1500 x 900, small enough to ship", () => {
+    const photo = asset("./home-photo.jpg");
+    const { width, height } = jpegSize(photo);
+    expect(width).toBeGreaterThanOrEqual(1500);
+    expect(width * 3).toBe(height * 5);
+    expect(photo.length).toBeLessThan(450_000);
   });
 });
 

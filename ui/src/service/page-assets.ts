@@ -1,7 +1,7 @@
 // The page's built-in pictures: the home photo (a file among the page's
 // assets), and the default skin and the logo mark, carried in the script.
 
-import homePhotoUrl from "./home-photo.jpg";
+import homePhotoUrl from "../assets/home-photo.jpg";
 import type { PageAssets } from "./types";
 import { DEFAULT_SKIN_PNG, LOGO_MARK_PNG } from "../assets/inline-pictures";
 

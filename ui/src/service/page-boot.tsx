@@ -5,7 +5,7 @@
 import { StrictMode } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { App } from "../App";
+import { AppFrame, shellWindowHandle, WindowHandleContext, type WindowHandle } from "../frame";
 import { springEasing } from "../look/spring-easing";
 import { pageLook } from "../look";
 import { AppProvider, ExtrasProvider } from "../state";
@@ -40,10 +40,12 @@ export interface PageRootProps {
   assets: PageAssets;
   service: Service;
   boot: BootInfo;
+  /** The launcher window inside the shell; none in a plain browser. */
+  windowHandle?: WindowHandle | null;
 }
 
 /** The page's root: the shared SVG definitions and the page itself. */
-export function PageRoot({ assets, service, boot }: PageRootProps) {
+export function PageRoot({ assets, service, boot, windowHandle = null }: PageRootProps) {
   return (
     <>
       <svg
@@ -63,7 +65,9 @@ export function PageRoot({ assets, service, boot }: PageRootProps) {
       </svg>
       <AppProvider service={service} boot={boot} assets={assets} look={pageLook}>
         <ExtrasProvider session={boot.session}>
-          <App assets={assets} service={service} boot={boot} />
+          <WindowHandleContext.Provider value={windowHandle}>
+            <AppFrame />
+          </WindowHandleContext.Provider>
         </ExtrasProvider>
       </AppProvider>
     </>
@@ -95,7 +99,12 @@ export async function pageBoot(): Promise<void> {
   flushSync(() => {
     reactRoot.render(
       <StrictMode>
-        <PageRoot assets={assets} service={service} boot={boot} />
+        <PageRoot
+          assets={assets}
+          service={service}
+          boot={boot}
+          windowHandle={transport ? shellWindowHandle(transport) : null}
+        />
       </StrictMode>,
     );
   });

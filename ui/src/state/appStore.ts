@@ -570,7 +570,9 @@ export function createAppStore(deps: AppDeps): AppStore {
     async reloadChangelog() {
       commit({ changelog: { status: "loading" } });
       try {
-        commit({ changelog: { status: "ready", entries: await service.changelog() } });
+        const entries: unknown = await service.changelog();
+        // A reply that is not a list of entries counts as a failed fetch.
+        commit({ changelog: Array.isArray(entries) ? { status: "ready", entries } : { status: "failed" } });
       } catch {
         commit({ changelog: { status: "failed" } });
       }

@@ -1,0 +1,116 @@
+// Files dropped on the built page (preview service): synthetic drag events
+// carrying real PNG bytes and a ZIP, and what the page shows in answer.
+
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { crc32, deflateSync } from "node:zlib";
+import { withPage } from "./lib/session.mjs";
+
+function chunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, "ascii");
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
+  return Buffer.concat([head, data, crc]);
+}
+
+/** A real RGBA PNG of the given size, filled with one colour. */
+function png(width, height) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const row = Buffer.alloc(1 + width * 4);
+  for (let x = 0; x < width; x++) row.set([95, 224, 143, 255], 1 + x * 4);
+  const pixels = Buffer.concat(Array.from({ length: height }, () => row));
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(pixels)),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+const picture = (name, width, height) => ({ name, type: "image/png", base64: png(width, height).toString("base64") });
+const packZip = (name) => ({ name, type: "application/zip", base64: Buffer.from("PK\u0005\u0006").toString("base64") });
+
+/**
+ * Fires the named drag events in order with one transfer holding the files, as
+ * the system's file drag would; answers whether each was taken (default prevented).
+ */
+async function fireDrag(page, names, files) {
+  return page.evaluate(
+    ({ names, files }) => {
+      const transfer = new DataTransfer();
+      for (const { name, type, base64 } of files) {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        transfer.items.add(new File([bytes], name, { type }));
+      }
+      return names.map((name) => {
+        const event = new DragEvent(name, { bubbles: true, cancelable: true, dataTransfer: transfer });
+        document.body.dispatchEvent(event);
+        return event.defaultPrevented;
+      });
+    },
+    { names, files },
+  );
+}
+
+const dropOn = (page, files) => fireDrag(page, ["dragenter", "dragover", "drop"], files);
+
+// The preview service's settings are in Simplified Chinese.
+const texts = {
+  unknown: "此处无法使用该文件",
+  oneAtATime: "一次只能处理一个文件，已使用第一个",
+  packInstalled: "已添加资源包 Faithful",
+};
+
+async function openPage(page, pageServer) {
+  await page.setViewportSize({ width: 1500, height: 900 });
+  await page.goto(`${pageServer.origin}/?still`);
+  await page.locator(".drop-zone").waitFor({ state: "attached", timeout: 15_000 });
+}
+
+const toast = (page, text) => page.locator(".toast", { hasText: text });
+
+export function dropTests({ browser, pageServer }) {
+  test("files dragged over the page are taken and show the drop overlay until they leave", () =>
+    withPage(browser, async (page) => {
+      await openPage(page, pageServer);
+      assert.deepEqual(await fireDrag(page, ["dragenter", "dragover"], [packZip("pack.zip")]), [true, true]);
+      await page.locator(".drop-zone.on").waitFor({ timeout: 5_000 });
+      await fireDrag(page, ["dragleave"], [packZip("pack.zip")]);
+      await page.locator(".drop-zone.on").waitFor({ state: "detached", timeout: 5_000 });
+    }));
+
+  test("skin and cape sized pictures are not refused; a ZIP installs and tells the packs page", () =>
+    withPage(browser, async (page) => {
+      await openPage(page, pageServer);
+      await page.evaluate(() => {
+        window.packsInstalled = [];
+        window.addEventListener("tesk:pack-installed", (event) => window.packsInstalled.push(event.detail));
+      });
+      await dropOn(page, [picture("skin.png", 64, 64)]);
+      await dropOn(page, [picture("cape.png", 64, 32)]);
+      await dropOn(page, [packZip("Faithful.ZIP")]);
+      await page.locator(".drop-zone.busy").waitFor({ timeout: 5_000 });
+      // The pack answers after the pictures were decoded, so a refusal of theirs would show by now.
+      await toast(page, texts.packInstalled).waitFor({ timeout: 10_000 });
+      assert.equal(await toast(page, texts.unknown).count(), 0);
+      assert.deepEqual(await page.evaluate(() => window.packsInstalled), ["Faithful.ZIP"]);
+      assert.equal(await page.locator(".drop-zone.busy").count(), 0);
+    }));
+
+  test("a 100 x 100 picture is refused, and of two files only the first is used", () =>
+    withPage(browser, async (page) => {
+      await openPage(page, pageServer);
+      await dropOn(page, [picture("odd.png", 100, 100)]);
+      await toast(page, texts.unknown).waitFor({ timeout: 10_000 });
+      await dropOn(page, [picture("odd-again.png", 100, 100), packZip("Faithful.zip")]);
+      await toast(page, texts.oneAtATime).waitFor({ timeout: 10_000 });
+      await page.waitForFunction((text) => document.querySelectorAll(".toast").length === 3 &&
+        [...document.querySelectorAll(".toast")].filter((row) => row.textContent.includes(text)).length === 2, texts.unknown);
+      assert.equal(await page.locator(".drop-zone.busy").count(), 0);
+    }));
+}

@@ -1,0 +1,126 @@
+// The window's frame and look in Chromium: screenshots of the page against the
+// real back end at the window sizes that matter, in a dark and a light theme,
+// written to a folder a person can look through; the folding navigation kept
+// across a reload; and the hold button driven under a fake clock.
+
+import assert from "node:assert/strict";
+import { mkdir } from "node:fs/promises";
+import path from "node:path";
+import { test } from "node:test";
+import { openHarness } from "./lib/harness.mjs";
+import { postJson } from "./lib/http.mjs";
+import { withCarrier, withPage } from "./lib/session.mjs";
+
+const SIZES = [
+  [1500, 900],
+  [1000, 600],
+  [1920, 1080],
+];
+const THEMES = [
+  ["dark", 0],
+  ["light", 1],
+];
+
+function markAsShellPage() {
+  Object.defineProperty(window, "__TESK_SHELL__", { value: Object.freeze({ version: 1 }), enumerable: false });
+}
+
+async function saveTheme(origin, themeId) {
+  const boot = await postJson(`${origin}/_cmd/boot`, {});
+  assert.equal(boot.status, 200, boot.body);
+  const { config } = JSON.parse(boot.body);
+  const saved = await postJson(`${origin}/_cmd/save_config`, { config: { ...config, themeId } });
+  assert.equal(saved.status, 200, saved.body);
+}
+
+/** Waits until the frame stands, its own fonts are in use and the stage fits the window. */
+async function frameReady(page) {
+  await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
+  await page.waitForFunction(
+    () =>
+      document.fonts.status === "loaded" &&
+      document.fonts.check('15px "TeskSans"') &&
+      document.fonts.check('16px "TeskIcon"') &&
+      getComputedStyle(document.documentElement).getPropertyValue("--fit").trim() !== "",
+    null,
+    { timeout: 15_000 },
+  );
+}
+
+export function lookTests({ browser, harness, pageServer, carrierPath, screenshotDir }) {
+  test("the frame in the dark and light themes at three window sizes, against the back end", async () => {
+    await mkdir(screenshotDir, { recursive: true });
+    for (const [themeName, themeId] of THEMES) {
+      await withCarrier(carrierPath, (carrier) =>
+        withPage(browser, async (page) => {
+          await page.emulateMedia({ reducedMotion: "reduce" });
+          await saveTheme(carrier.origin, themeId);
+          await page.addInitScript(markAsShellPage);
+          for (const [width, height] of SIZES) {
+            await page.setViewportSize({ width, height });
+            await page.goto(`${carrier.origin}/`);
+            await frameReady(page);
+            const shown = await page.evaluate(() => ({
+              theme: document.documentElement.dataset.tint,
+              fit: Number(getComputedStyle(document.documentElement).getPropertyValue("--fit")),
+              sidebar: document.querySelector("aside.side") !== null,
+              rows: document.querySelectorAll("aside.side .nav-item").length,
+            }));
+            assert.equal(shown.theme, themeName);
+            assert.ok(shown.sidebar, "the sidebar is drawn");
+            assert.equal(shown.rows, 12, "every navigation entry is drawn");
+            assert.ok(Math.abs(shown.fit - Math.min(width / 1500, height / 900)) < 0.01, `fit ${shown.fit}`);
+            await page.screenshot({ path: path.join(screenshotDir, `frame-${themeName}-${width}x${height}.png`) });
+          }
+        }),
+      );
+    }
+  });
+
+  test("a folded navigation group stays folded after a reload", () =>
+    withPage(browser, async (page) => {
+      await page.goto(`${pageServer.origin}/?still`);
+      await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
+      const title = page.locator(".nav-group .nav-title").first();
+      assert.equal(await title.getAttribute("aria-expanded"), "true");
+      await title.click();
+      assert.equal(await title.getAttribute("aria-expanded"), "false");
+      await page.reload();
+      await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
+      assert.equal(await page.locator(".nav-group .nav-title").first().getAttribute("aria-expanded"), "false");
+      assert.equal(await page.locator(".nav-group .nav-title").nth(1).getAttribute("aria-expanded"), "true");
+    }));
+
+  test("the hold button shakes on a short press and acts once after a full hold", () =>
+    withPage(browser, async (page) => {
+      await page.clock.install();
+      await openHarness(page, harness, pageServer.origin);
+      await page.evaluate(() => window.harness.mountHoldButton());
+      const button = page.locator("#hold");
+      await button.waitFor();
+      const box = await button.boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      const shaking = () =>
+        page.evaluate(() =>
+          document
+            .getElementById("hold")
+            .getAnimations()
+            .some((animation) => animation.effect.getKeyframes().some((frame) => /^-4px\b/.test(frame.translate ?? ""))),
+        );
+
+      await page.mouse.down();
+      await page.clock.runFor(200);
+      await page.mouse.up();
+      assert.equal(await shaking(), true, "a 200 ms press shakes");
+      await page.clock.runFor(2_000);
+      assert.equal(await page.evaluate(() => window.harness.held), 0);
+
+      await page.mouse.down();
+      await page.clock.runFor(1_400);
+      assert.equal(await page.evaluate(() => window.harness.held), 1, "a full hold acts");
+      await page.mouse.up();
+      await page.clock.runFor(2_000);
+      assert.equal(await page.evaluate(() => window.harness.held), 1, "and only once");
+      assert.equal(await button.getAttribute("data-phase"), "idle");
+    }));
+}

@@ -1,0 +1,27 @@
+// An element that fades in from a 7-pixel drop each time its key changes
+// after the first render.
+
+import { useLayoutEffect, useRef, type RefObject } from "react";
+import { useStill } from "../controls/motion";
+
+export function useEntrance<T extends HTMLElement = HTMLElement>(key: unknown): RefObject<T | null> {
+  const ref = useRef<T | null>(null);
+  const first = useRef(true);
+  const still = useStill();
+  useLayoutEffect(() => {
+    if (first.current) {
+      first.current = false;
+      return;
+    }
+    if (still) return;
+    const animation = ref.current?.animate?.(
+      [
+        { opacity: 0, transform: "translateY(7px)" },
+        { opacity: 1, transform: "translateY(0px)" },
+      ],
+      { duration: 260, easing: "ease-out" },
+    );
+    return () => animation?.cancel();
+  }, [key]);
+  return ref;
+}

@@ -1,0 +1,42 @@
+// The frame of one page: shown only while it is the shown page, telling its
+// descendants whether it is shown, with its entrance each time it is shown
+// again and the entrance cancelled when it is hidden.
+
+import { useLayoutEffect, useRef, type ReactNode } from "react";
+import { PageShownContext } from "../effects/page-shown";
+import { useApp } from "../state";
+import { enterView, softMotion } from "./entrances";
+
+export interface PageViewProps {
+  name: string;
+  children?: ReactNode;
+}
+
+export function PageView({ name, children }: PageViewProps) {
+  const { shownPage, still } = useApp();
+  const shown = shownPage === name;
+  const view = useRef<HTMLElement>(null);
+  // null until the first render: a page shown from the start has no entrance.
+  const wasShown = useRef<boolean | null>(null);
+  const running = useRef<Animation[]>([]);
+
+  useLayoutEffect(() => {
+    const before = wasShown.current;
+    wasShown.current = shown;
+    const element = view.current;
+    if (!element || before === shown) return;
+    if (!shown) {
+      for (const animation of running.current) animation.cancel();
+      running.current = [];
+      return;
+    }
+    if (before === null || still) return;
+    running.current = enterView(element, softMotion());
+  }, [shown, still]);
+
+  return (
+    <section ref={view} className="view" data-v={name} hidden={!shown}>
+      <PageShownContext.Provider value={shown}>{children}</PageShownContext.Provider>
+    </section>
+  );
+}

@@ -1,0 +1,83 @@
+// What the frame draws in each of its places: the stage layer, the wardrobe's
+// stage holder, the window-wide drop, the twelve pages and the fifteen sheets.
+// One plain table, so each place can take its real component.
+
+import type { ComponentType } from "react";
+import { SurfaceRim } from "../controls";
+import { DropZone, StudioStage } from "../drop";
+import { ActionBar, StageLayer } from "../scene";
+import { DirectorySheet } from "../sheets/folder";
+import {
+  RepairConfirmSheet,
+  RepairDiagSheet,
+  RepairDoneSheet,
+  RepairFilesSheet,
+  RepairResultSheet,
+  RepairRunSheet,
+  RepairStartSheet,
+} from "../sheets/repair";
+import { UpdateSheet } from "../sheets/update";
+import type { SheetName } from "../state";
+import { useApp } from "../state";
+import { navEntryOf } from "./nav-table";
+import { PageView } from "./PageView";
+import { ChangelogPage } from "../pages/changelog";
+import { HomePage } from "../pages/home";
+import { LogsPage } from "../pages/logs";
+import { AddSheet, BackdropSheet, BindSheet, CrashSheet, MsSheet, NoticeSheet } from "../sheets";
+
+/** A page that only shows its title on an empty glass block. */
+function titledPage(name: string): ComponentType {
+  function TitledPage() {
+    const { t } = useApp();
+    return (
+      <PageView name={name}>
+        <div className="st glass page-stub" data-rim="">
+          <h1>{t(navEntryOf(name)?.label ?? name)}</h1>
+          <SurfaceRim />
+        </div>
+      </PageView>
+    );
+  }
+  TitledPage.displayName = `Page(${name})`;
+  return TitledPage;
+}
+
+export const stageSlots: Record<"StageLayer" | "StudioStage" | "DropZone", ComponentType> = {
+  StageLayer,
+  StudioStage: () => <StudioStage parts={{ ActionBar }} />,
+  DropZone,
+};
+
+export const pageSlots: Record<string, ComponentType> = {
+  home: HomePage,
+  changelog: ChangelogPage,
+  logs: LogsPage,
+  tesk: titledPage("tesk"),
+  configs: titledPage("configs"),
+  servers: titledPage("servers"),
+  shots: titledPage("shots"),
+  packs: titledPage("packs"),
+  game: titledPage("game"),
+  look: titledPage("look"),
+  lang: titledPage("lang"),
+  about: titledPage("about"),
+};
+
+export const sheetSlots: Record<SheetName, ComponentType> = {
+  add: AddSheet,
+  ms: MsSheet,
+  update: UpdateSheet,
+  dir: DirectorySheet,
+  "repair-start": RepairStartSheet,
+  "repair-result": RepairResultSheet,
+  "repair-confirm": RepairConfirmSheet,
+  "repair-run": RepairRunSheet,
+  "repair-done": RepairDoneSheet,
+  "repair-files": RepairFilesSheet,
+  "repair-diag": RepairDiagSheet,
+  bind: BindSheet,
+  crash: CrashSheet,
+  notice: NoticeSheet,
+  backdrop: BackdropSheet,
+};

@@ -1,0 +1,3 @@
+// The changelog page.
+
+export { ChangelogPage } from "./ChangelogPage";

@@ -1,0 +1,3 @@
+// The home page with the launch dock.
+
+export { HomePage } from "./HomePage";

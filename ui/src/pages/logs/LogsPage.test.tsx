@@ -1,0 +1,153 @@
+// @vitest-environment happy-dom
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { LogLine } from "../../service/types";
+import { AppProvider } from "../../state";
+import { fakeService, flags, sampleBoot, settle, type FakeService } from "../../state/testkit";
+import { LogsPage } from "./LogsPage";
+
+const ROW_PX = 20;
+const BOX_PX = 200;
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+function lines(count: number, from = 0): LogLine[] {
+  return Array.from({ length: count }, (_, i) => ({ cls: "l-info", text: `INFO line ${from + i}` }));
+}
+
+async function mount(logs: LogLine[], fake: FakeService = fakeService()) {
+  render(
+    <AppProvider service={fake.service} boot={sampleBoot({ logs })} assets={{ defaultSkin: "s", defaultHead: "h" }} flags={flags("still&page=logs")}>
+      <LogsPage />
+    </AppProvider>,
+  );
+  await act(settle);
+  return fake;
+}
+
+const logBox = () => document.getElementById("log") as HTMLElement;
+const labelOf = (id: string) => document.querySelector(`#${id} .doc-label`)?.textContent;
+
+/** Gives the box the scroll metrics a laid-out box would have: fixed-height rows in a 200 px window. */
+function layOut(box: HTMLElement) {
+  let top = 0;
+  Object.defineProperty(box, "clientHeight", { configurable: true, get: () => BOX_PX });
+  Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => box.children.length * ROW_PX });
+  Object.defineProperty(box, "scrollTop", {
+    configurable: true,
+    get: () => top,
+    set: (value: number) => (top = Math.max(0, Math.min(value, box.children.length * ROW_PX - BOX_PX))),
+  });
+}
+
+async function stream(fake: FakeService, batch: LogLine[]) {
+  await act(async () => {
+    for (const line of batch) fake.handlers().launch({ type: "log", ...line });
+    vi.advanceTimersByTime(100);
+    await settle();
+  });
+}
+
+function scrollTo(box: HTMLElement, distanceFromEnd: number) {
+  box.scrollTop = box.scrollHeight - box.clientHeight - distanceFromEnd;
+  fireEvent.scroll(box);
+}
+
+describe("LogsPage", () => {
+  it("colours each row by its class and shows the empty line without lines", async () => {
+    await mount([
+      { cls: "l-info", text: "INFO start" },
+      { cls: "l-warn", text: "WARN slow" },
+      { cls: "l-err", text: "ERROR broke" },
+      { cls: "l-cmd", text: "CMD java" },
+    ]);
+    expect(Array.from(logBox().children, (row) => row.className)).toEqual(["l-info", "l-warn", "l-err", "l-cmd"]);
+    expect(screen.getByText("4 lines")).toBeTruthy();
+    cleanup();
+
+    await mount([]);
+    expect(Array.from(logBox().children, (row) => [row.className, row.textContent])).toEqual([
+      ["l-info", "Nothing logged yet. Start the game to see its output here."],
+    ]);
+  });
+
+  it("follows the end until scrolled up more than 40 px, and again once back near the end", async () => {
+    const fake = await mount(lines(30));
+    const box = logBox();
+    layOut(box);
+
+    await stream(fake, lines(5, 30));
+    expect(box.scrollTop).toBe(35 * ROW_PX - BOX_PX);
+
+    scrollTo(box, 41);
+    const kept = box.scrollTop;
+    await stream(fake, lines(5, 35));
+    expect(box.scrollTop).toBe(kept);
+
+    scrollTo(box, 39);
+    await stream(fake, lines(5, 40));
+    expect(box.scrollTop).toBe(45 * ROW_PX - BOX_PX);
+  });
+
+  it("keeps the last 2,000 of 2,500 streamed lines", async () => {
+    const fake = await mount([]);
+    await stream(fake, lines(2500));
+    expect(logBox().children).toHaveLength(2000);
+    expect(logBox().firstElementChild?.textContent).toBe("INFO line 500");
+    expect(screen.getByText("2,000 lines")).toBeTruthy();
+  });
+
+  it("copies the kept texts joined by line feeds and says how it went for 1.4 s", async () => {
+    const writeText = vi.fn().mockResolvedValueOnce(undefined).mockRejectedValueOnce(new Error("denied"));
+    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
+    await mount([
+      { cls: "l-info", text: "INFO a" },
+      { cls: "l-cmd", text: "CMD java -jar x" },
+    ]);
+    const copy = () => document.getElementById("logCopy") as HTMLButtonElement;
+    const label = () => labelOf("logCopy");
+
+    await act(async () => {
+      copy().click();
+      await settle();
+    });
+    expect(writeText).toHaveBeenCalledWith("INFO a\nCMD java -jar x");
+    expect(label()).toBe("Copied");
+    act(() => vi.advanceTimersByTime(1399));
+    expect(label()).toBe("Copied");
+    act(() => vi.advanceTimersByTime(1));
+    expect(label()).toBe("Copy log");
+
+    await act(async () => {
+      copy().click();
+      await settle();
+    });
+    expect(label()).toBe("Copy failed");
+    act(() => vi.advanceTimersByTime(1400));
+    expect(label()).toBe("Copy log");
+  });
+
+  it("reads Exporting and is disabled while the export runs", async () => {
+    const fake = fakeService();
+    let finish!: (path: string | null) => void;
+    fake.answer("exportDiagnostics", () => new Promise<string | null>((resolve) => (finish = resolve)));
+    await mount([], fake);
+    const exportButton = () => document.getElementById("diagExport") as HTMLButtonElement;
+    expect(labelOf("diagExport")).toBe("Export diagnostics");
+    await act(async () => {
+      exportButton().click();
+      await settle();
+    });
+    expect([labelOf("diagExport"), exportButton().disabled]).toEqual(["Exporting…", true]);
+    await act(async () => {
+      finish(null);
+      await settle();
+    });
+    expect([labelOf("diagExport"), exportButton().disabled]).toEqual(["Export diagnostics", false]);
+  });
+});

@@ -1,0 +1,41 @@
+// The slide-in of newly arrived log rows (at most the last eight).
+
+import { useLayoutEffect, useRef, type RefObject } from "react";
+import type { LogLine } from "../../service/types";
+
+export const FRESH_ROW_LIMIT = 8;
+
+/**
+ * How many lines at the end of `next` are new since `previous`. The kept list
+ * drops old lines from its front, so the count is found from where the last
+ * known line now stands; a list without it (a new launch) is new as a whole.
+ */
+export function addedLineCount(previous: readonly LogLine[], next: readonly LogLine[]): number {
+  if (previous.length === 0) return next.length;
+  const last = previous[previous.length - 1];
+  const at = next.lastIndexOf(last);
+  return at < 0 ? next.length : next.length - 1 - at;
+}
+
+export function useFreshRows(list: RefObject<HTMLElement | null>, lines: readonly LogLine[], animate: boolean): void {
+  const previous = useRef(lines);
+  useLayoutEffect(() => {
+    const before = previous.current;
+    previous.current = lines;
+    const element = list.current;
+    if (!animate || !element || before === lines) return;
+    const fresh = Math.min(FRESH_ROW_LIMIT, addedLineCount(before, lines));
+    const rows = element.children;
+    for (let i = rows.length - fresh; i < rows.length; i++) {
+      const row = rows[i] as HTMLElement;
+      if (typeof row.animate !== "function") continue;
+      row.animate(
+        [
+          { opacity: 0, transform: "translateY(10px)" },
+          { opacity: 1, transform: "translateY(0)" },
+        ],
+        { duration: 320, delay: (i - (rows.length - fresh)) * 24, easing: "cubic-bezier(.2,.8,.3,1)", fill: "backwards" },
+      );
+    }
+  }, [list, lines, animate]);
+}

@@ -1,0 +1,187 @@
+// The backdrop's WebGL2 side: the program, the photo and depth textures and
+// one draw of a frame. A lost context makes every call a no-op; on restore
+// the program and textures are built again from the last picture.
+
+import { backdropFragmentShader, backdropVertexShader } from "./backdrop-shader";
+import { watchContextLoss } from "./context-loss";
+import { depthMap } from "./depth-map";
+import { buildProgram, claimContext, releaseContextSoon } from "./gl-program";
+import type { ViewWindow } from "./crop";
+
+/** Everything one drawn frame depends on. */
+export interface FrameValues {
+  window: ViewWindow;
+  pointer: { x: number; y: number };
+  focus: number;
+  dim: number;
+  sat: number;
+  time: number;
+  night: number;
+  custom: boolean;
+  tint: readonly [number, number, number, number];
+  daylight: readonly [number, number, number, number];
+}
+
+export interface BackdropSurface {
+  /** Makes a picture the shown photo: rebuilds the photo and depth textures. */
+  setPicture(picture: CanvasImageSource): void;
+  /** Sets the drawing size in pixels. */
+  resize(width: number, height: number): void;
+  render(frame: FrameValues): void;
+  dispose(): void;
+}
+
+const uniformNames = [
+  "uPhoto",
+  "uDepth",
+  "uWindow",
+  "uPointer",
+  "uFocus",
+  "uDim",
+  "uSat",
+  "uTime",
+  "uNight",
+  "uCustom",
+  "uTint",
+  "uDaylight",
+] as const;
+
+type Uniforms = Record<(typeof uniformNames)[number], WebGLUniformLocation | null>;
+
+interface Built {
+  program: WebGLProgram;
+  uniforms: Uniforms;
+  vertexArray: WebGLVertexArrayObject | null;
+  photo: WebGLTexture | null;
+  depth: WebGLTexture | null;
+}
+
+function uploadPhoto(gl: WebGL2RenderingContext, picture: CanvasImageSource): WebGLTexture | null {
+  const texture = gl.createTexture();
+  gl.bindTexture(gl.TEXTURE_2D, texture);
+  gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
+  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, picture as TexImageSource);
+  gl.generateMipmap(gl.TEXTURE_2D);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+  // Shifted coordinates mirror the photo instead of smearing its edge.
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.MIRRORED_REPEAT);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.MIRRORED_REPEAT);
+  return texture;
+}
+
+function uploadDepth(gl: WebGL2RenderingContext, picture: CanvasImageSource): WebGLTexture | null {
+  const map = depthMap(picture);
+  const texture = gl.createTexture();
+  gl.bindTexture(gl.TEXTURE_2D, texture);
+  const width = map?.width ?? 1;
+  const height = map?.height ?? 1;
+  // Without a map the picture is flat: mid depth, no leaves.
+  const data = map ? new Uint8Array(map.data.buffer) : new Uint8Array([82, 0, 0, 255]);
+  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, width, height, 0, gl.RGBA, gl.UNSIGNED_BYTE, data);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+  return texture;
+}
+
+/** The WebGL2 surface of a canvas, or null when the engine has no WebGL2. */
+export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => void): BackdropSurface | null {
+  claimContext(canvas);
+  const gl = canvas.getContext("webgl2", { alpha: false, antialias: false, depth: false, stencil: false });
+  if (!gl) return null;
+
+  let picture: CanvasImageSource | null = null;
+  let built: Built | null = null;
+  let lost = gl.isContextLost();
+  let disposed = false;
+
+  const dropTextures = () => {
+    if (!built) return;
+    gl.deleteTexture(built.photo);
+    gl.deleteTexture(built.depth);
+    built.photo = null;
+    built.depth = null;
+  };
+
+  const uploadTextures = () => {
+    if (!built || !picture) return;
+    dropTextures();
+    built.photo = uploadPhoto(gl, picture);
+    built.depth = uploadDepth(gl, picture);
+  };
+
+  const build = () => {
+    built = null;
+    const program = buildProgram(gl, backdropVertexShader, backdropFragmentShader, "backdrop");
+    if (!program) return;
+    const uniforms = {} as Uniforms;
+    for (const name of uniformNames) uniforms[name] = gl.getUniformLocation(program, name);
+    built = { program, uniforms, vertexArray: gl.createVertexArray(), photo: null, depth: null };
+    uploadTextures();
+  };
+
+  const stopWatching = watchContextLoss(canvas, {
+    lost: () => {
+      lost = true;
+      built = null;
+    },
+    restored: () => {
+      lost = false;
+      if (disposed) return;
+      build();
+      onRestored();
+    },
+  });
+
+  if (!lost) build();
+
+  return {
+    setPicture(next) {
+      picture = next;
+      if (!lost) uploadTextures();
+    },
+    resize(width, height) {
+      canvas.width = Math.max(1, Math.round(width));
+      canvas.height = Math.max(1, Math.round(height));
+    },
+    render(frame) {
+      if (lost || disposed || !built || !built.photo) return;
+      const u = built.uniforms;
+      gl.viewport(0, 0, canvas.width, canvas.height);
+      gl.useProgram(built.program);
+      gl.bindVertexArray(built.vertexArray);
+      gl.activeTexture(gl.TEXTURE0);
+      gl.bindTexture(gl.TEXTURE_2D, built.photo);
+      gl.uniform1i(u.uPhoto, 0);
+      gl.activeTexture(gl.TEXTURE1);
+      gl.bindTexture(gl.TEXTURE_2D, built.depth);
+      gl.uniform1i(u.uDepth, 1);
+      const w = frame.window;
+      gl.uniform4f(u.uWindow, w.width, w.height, w.x, w.y);
+      gl.uniform2f(u.uPointer, frame.pointer.x, frame.pointer.y);
+      gl.uniform1f(u.uFocus, frame.focus);
+      gl.uniform1f(u.uDim, frame.dim);
+      gl.uniform1f(u.uSat, frame.sat);
+      gl.uniform1f(u.uTime, frame.time);
+      gl.uniform1f(u.uNight, frame.night);
+      gl.uniform1f(u.uCustom, frame.custom ? 1 : 0);
+      gl.uniform4f(u.uTint, ...frame.tint);
+      gl.uniform4f(u.uDaylight, ...frame.daylight);
+      gl.drawArrays(gl.TRIANGLES, 0, 3);
+    },
+    dispose() {
+      if (disposed) return;
+      disposed = true;
+      stopWatching();
+      if (built && !lost) {
+        dropTextures();
+        gl.deleteVertexArray(built.vertexArray);
+        gl.deleteProgram(built.program);
+      }
+      built = null;
+      releaseContextSoon(canvas, gl);
+    },
+  };
+}

@@ -1,0 +1,136 @@
+// The light rays overlay: its own WebGL1 canvas at half the window's
+// resolution, its own pointer, fading in on the home page and out elsewhere.
+
+import { framePacer } from "../../look/frame-pacer";
+import { stageScale } from "../../look/stage";
+import { watchContextLoss } from "./context-loss";
+import { buildProgram, claimContext, releaseContextSoon } from "./gl-program";
+import { raysFragmentShader, raysVertexShader } from "./light-rays-shader";
+
+const raysGapMs = 32;
+const longestStepS = 0.1;
+const fullAmount = 0.34;
+
+/** One step of the rays' fade: j towards its target by min(3 dt, 1) of the way. */
+export function fadeStep(j: number, on: boolean, dt: number): number {
+  return j + ((on ? 1 : 0) - j) * Math.min(3 * dt, 1);
+}
+
+/** One step of the rays' pointer: the share 1 - 0.95^(60 dt) of the way. */
+export function pointerShare(dt: number): number {
+  return 1 - Math.pow(0.95, 60 * dt);
+}
+
+/** True when the rays have faded out and stay out: nothing needs drawing. */
+export function raysIdle(j: number, on: boolean): boolean {
+  return !on && j < 0.005;
+}
+
+interface Program {
+  program: WebGLProgram;
+  buffer: WebGLBuffer | null;
+  size: WebGLUniformLocation | null;
+  pointer: WebGLUniformLocation | null;
+  time: WebGLUniformLocation | null;
+  amount: WebGLUniformLocation | null;
+}
+
+function build(gl: WebGLRenderingContext): Program | null {
+  const program = buildProgram(gl, raysVertexShader, raysFragmentShader, "light rays");
+  if (!program) return null;
+  const buffer = gl.createBuffer();
+  gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+  gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
+  const corner = gl.getAttribLocation(program, "aCorner");
+  gl.enableVertexAttribArray(corner);
+  gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
+  return {
+    program,
+    buffer,
+    size: gl.getUniformLocation(program, "uSize"),
+    pointer: gl.getUniformLocation(program, "uPointer"),
+    time: gl.getUniformLocation(program, "uTime"),
+    amount: gl.getUniformLocation(program, "uAmount"),
+  };
+}
+
+const clampUnit = (value: number) => Math.min(Math.max(value, -1), 1);
+
+/** Runs the rays on a canvas while `isOn` says whether they should show; returns the stop. */
+export function runLightRays(canvas: HTMLCanvasElement, isOn: () => boolean): () => void {
+  claimContext(canvas);
+  const gl = canvas.getContext("webgl", { alpha: false, antialias: false, depth: false, stencil: false });
+  if (!gl) return () => {};
+  let lost = gl.isContextLost();
+  let programme = lost ? null : build(gl);
+  let j = 0;
+  let lastDrawn: number | null = null;
+  const pointer = { x: 0, y: 0 };
+  const pointerTarget = { x: 0, y: 0 };
+
+  const fitCanvas = () => {
+    const scale = stageScale(canvas);
+    canvas.width = Math.max(1, Math.round(canvas.offsetWidth * scale * 0.5));
+    canvas.height = Math.max(1, Math.round(canvas.offsetHeight * scale * 0.5));
+  };
+  fitCanvas();
+  const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(fitCanvas);
+  observer?.observe(canvas);
+
+  const stage = canvas.closest<HTMLElement>("#stage") ?? document.getElementById("stage");
+  const onMove = (event: PointerEvent) => {
+    const box = (stage ?? canvas).getBoundingClientRect();
+    if (box.width <= 0 || box.height <= 0) return;
+    pointerTarget.x = clampUnit(((event.clientX - box.left) / box.width) * 2 - 1);
+    pointerTarget.y = clampUnit(((event.clientY - box.top) / box.height) * 2 - 1);
+  };
+  window.addEventListener("pointermove", onMove, { passive: true });
+
+  const stopWatching = watchContextLoss(canvas, {
+    lost: () => {
+      lost = true;
+      programme = null;
+    },
+    restored: () => {
+      lost = false;
+      programme = build(gl);
+    },
+  });
+
+  let frameId = 0;
+  const frame = (now: number) => {
+    frameId = requestAnimationFrame(frame);
+    if (document.hidden) return;
+    const since = lastDrawn === null ? Infinity : now - lastDrawn;
+    if (since < framePacer.gap(raysGapMs)) return;
+    const dt = lastDrawn === null ? 0 : Math.min(since / 1000, longestStepS);
+    lastDrawn = now;
+    const on = isOn();
+    j = fadeStep(j, on, dt);
+    const share = pointerShare(dt);
+    pointer.x += (pointerTarget.x - pointer.x) * share;
+    pointer.y += (pointerTarget.y - pointer.y) * share;
+    if (raysIdle(j, on) || lost || !programme) return;
+    gl.viewport(0, 0, canvas.width, canvas.height);
+    gl.useProgram(programme.program);
+    gl.uniform2f(programme.size, canvas.width, canvas.height);
+    gl.uniform2f(programme.pointer, pointer.x, pointer.y);
+    gl.uniform1f(programme.time, now / 1000);
+    gl.uniform1f(programme.amount, fullAmount * j);
+    gl.drawArrays(gl.TRIANGLES, 0, 3);
+  };
+  frameId = requestAnimationFrame(frame);
+
+  return () => {
+    cancelAnimationFrame(frameId);
+    window.removeEventListener("pointermove", onMove);
+    observer?.disconnect();
+    stopWatching();
+    if (programme && !lost) {
+      gl.deleteBuffer(programme.buffer);
+      gl.deleteProgram(programme.program);
+    }
+    programme = null;
+    releaseContextSoon(canvas, gl);
+  };
+}

@@ -1,0 +1,24 @@
+// The window property `__ready` tells screenshot tools that the page is drawn:
+// after the fonts have loaded, and with the still flag also once the figure
+// stands (at most 15 s) and two more frames have been painted.
+
+const AVATAR_WAIT_MS = 15000;
+
+function nextFrame(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+}
+
+function fontsLoaded(): Promise<unknown> {
+  return typeof document !== "undefined" && document.fonts ? document.fonts.ready : Promise.resolve();
+}
+
+export async function announceReady(still: boolean, avatar: Promise<unknown>): Promise<void> {
+  await fontsLoaded();
+  if (still) {
+    const timeout = new Promise((resolve) => setTimeout(resolve, AVATAR_WAIT_MS));
+    await Promise.race([avatar.catch(() => undefined), timeout]);
+    await nextFrame();
+    await nextFrame();
+  }
+  (window as { __ready?: boolean }).__ready = true;
+}

@@ -1,0 +1,18 @@
+// Addresses on the maker's web site that the sheets open.
+
+import { sidebarLinks } from "../frame/links";
+
+function siteRoot(): string {
+  const website = sidebarLinks.find((link) => link.title === "link.website") ?? sidebarLinks[0];
+  return website.address;
+}
+
+/** The web site's account page. */
+export function accountPageUrl(): string {
+  return new URL("/account/", siteRoot()).href;
+}
+
+/** The web site's page of one announcement; the id is escaped so it stays one query value. */
+export function announcementPageUrl(id: string | number): string {
+  return `${new URL("/announcements/detail/", siteRoot()).href}?id=${encodeURIComponent(String(id))}`;
+}

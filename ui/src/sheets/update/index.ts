@@ -1,0 +1,4 @@
+// The launcher update sheet.
+
+export { UpdateSheet } from "./UpdateSheet";
+export { changeLine, type ChangeLine } from "./change-line";
