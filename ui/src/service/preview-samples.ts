@@ -106,7 +106,7 @@ export function sampleUpdate(): UpdateInfo {
     downloadUrl: "https://files.example.com/tesk/TeskLauncher-2.0.1-setup.exe",
     sha256: "0c1d2e3f405162738495a6b7c8d9eaf00112233445566778899aabbccddeeff0",
     size: 40054374,
-    changelog: ["[add] Animated capes in the wardrobe", "[fix] Screenshots open faster", "[fix] Sign-in window focus"],
+    changelog: ["[ADDED] Animated capes in the wardrobe", "[FIXED] Screenshots open faster", "[FIXED] Sign-in window focus"],
     installer: null,
     currentVersion: "2.0.0",
     channel: "stable",

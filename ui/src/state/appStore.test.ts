@@ -38,6 +38,26 @@ describe("start-up", () => {
     expect(fake.callsOf("changelog")).toHaveLength(1);
   });
 
+  it("shows the preview's start-up sheet in a state worth looking at", async () => {
+    const plan = { current: "/a", target: "/b", problem: null, sourceEmpty: false, targetEmpty: true, targetHasGame: false };
+    fake.answer("planDirectory", () => plan);
+    const updating = started({ flags: flags("?modal=updating") });
+    expect(updating.getSnapshot().sheet).toBe("update");
+    expect(updating.getSnapshot().updateRun).toEqual({ phase: "downloading", percent: 62 });
+    expect(fake.callsOf("startCheck")).toHaveLength(0);
+
+    const repair = started({ flags: flags("?modal=repair-result") });
+    expect(repair.getSnapshot().sheet).toBe("repair-result");
+    expect(repair.getSnapshot().repair.phase).toBe("checking");
+    expect(fake.callsOf("startCheck")).toHaveLength(1);
+
+    const folder = started({ flags: flags("?modal=dir") });
+    await settle();
+    expect(fake.callsOf("planDirectory")).toHaveLength(1);
+    expect(folder.getSnapshot().directoryPlan).toEqual(plan);
+    expect(folder.getSnapshot().sheet).toBe("dir");
+  });
+
   it("drops the start-up update reply once the user asked for a check", async () => {
     const first = deferred<UpdateInfo | null>();
     const second = deferred<UpdateInfo | null>();

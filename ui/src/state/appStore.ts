@@ -633,6 +633,19 @@ export function createAppStore(deps: AppDeps): AppStore {
 
   value = build();
 
+  /** The preview flag `modal` shows its sheet in a state worth looking at. */
+  function seedPreviewSheet(): void {
+    const modal = flags.modal;
+    if (modal === "updating") {
+      commit({ updateRun: { phase: "downloading", percent: 62 } });
+    } else if (modal?.startsWith("repair")) {
+      commit({ repair: { ...idleRepair, phase: "checking" } });
+      service.startCheck().catch(() => commit({ repair: { ...idleRepair, phase: "checkFailed", failure: "busy" } }));
+    } else if (modal === "dir" && data.directoryPlan === null) {
+      void operations.planDirectory(null);
+    }
+  }
+
   function startProbe(): void {
     if (flags.still || readItem(deps.storage, storageKeys.lowSpecSuggested) === "1") return;
     stopProbe = deps.look.fpsProbe((fps) => {
@@ -650,6 +663,7 @@ export function createAppStore(deps: AppDeps): AppStore {
       started = true;
       service.subscribe(handlers);
       service.pageReady();
+      seedPreviewSheet();
       void operations.reloadChangelog();
       startupUpdateCheck();
       deps.look.setLowSpec(data.config.lowSpec);
