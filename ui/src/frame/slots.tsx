@@ -24,6 +24,7 @@ import { PageView } from "./PageView";
 import { ChangelogPage } from "../pages/changelog";
 import { HomePage } from "../pages/home";
 import { LogsPage } from "../pages/logs";
+import { AboutPage, GamePage, LangPage, LookPage } from "../pages/settings";
 import { AddSheet, BackdropSheet, BindSheet, CrashSheet, MsSheet, NoticeSheet } from "../sheets";
 
 /** A page that only shows its title on an empty glass block. */
@@ -58,10 +59,10 @@ export const pageSlots: Record<string, ComponentType> = {
   servers: titledPage("servers"),
   shots: titledPage("shots"),
   packs: titledPage("packs"),
-  game: titledPage("game"),
-  look: titledPage("look"),
-  lang: titledPage("lang"),
-  about: titledPage("about"),
+  game: GamePage,
+  look: LookPage,
+  lang: LangPage,
+  about: AboutPage,
 };
 
 export const sheetSlots: Record<SheetName, ComponentType> = {

@@ -5,6 +5,7 @@
 import { StrictMode } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
+import { ClickSpark } from "../effects";
 import { AppFrame, shellWindowHandle, WindowHandleContext, type WindowHandle } from "../frame";
 import { springEasing } from "../look/spring-easing";
 import { pageLook } from "../look";
@@ -69,6 +70,7 @@ export function PageRoot({ assets, service, boot, windowHandle = null }: PageRoo
             <AppFrame />
           </WindowHandleContext.Provider>
         </ExtrasProvider>
+        <ClickSpark />
       </AppProvider>
     </>
   );

@@ -1,0 +1,51 @@
+// The page "lang": one row per language, named in itself and in the current
+// language, the current one checked. A click changes every text at once.
+
+import { Icon } from "../../controls";
+import { PageView } from "../../frame";
+import { useApp } from "../../state";
+import { languageChoices } from "./language-names";
+import { Block, PageTitle } from "./SettingsParts";
+import "./settings.css";
+
+export function LangPage() {
+  return (
+    <PageView name="lang">
+      <LangContent />
+    </PageView>
+  );
+}
+
+function LangContent() {
+  const { t, language, setLanguage } = useApp();
+  return (
+    <div className="settings-page narrow">
+      <PageTitle text={t("lang.title")} />
+      <Block className="lang-block">
+        {languageChoices.map(({ code, name }) => {
+          const on = code === language;
+          return (
+            <button
+              key={code}
+              type="button"
+              className={on ? "row act lang on" : "row act lang"}
+              lang={code.replace("_", "-")}
+              aria-pressed={on}
+              onClick={() => setLanguage(code)}
+            >
+              <span className="row-text">
+                <span className="row-label">{name}</span>
+                <span className="row-hint">{t(`lang.${code}`)}</span>
+              </span>
+              <span className="row-end">
+                <span className="lang-check" aria-hidden="true">
+                  <Icon name="check" />
+                </span>
+              </span>
+            </button>
+          );
+        })}
+      </Block>
+    </div>
+  );
+}
