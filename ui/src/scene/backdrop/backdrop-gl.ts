@@ -1,6 +1,11 @@
 // The backdrop's WebGL2 side: the program, the photo and depth textures and
 // one draw of a frame. A lost context makes every call a no-op; on restore
 // the program and textures are built again from the last picture.
+//
+// The canvas carries `data-blank` while it holds no drawn frame (before the
+// first draw, after a resize cleared it, while the context is lost, or when
+// the program does not build); the style sheet hides it then, so the photo
+// behind it shows instead of an empty black canvas.
 
 import { backdropFragmentShader, backdropVertexShader } from "./backdrop-shader";
 import { watchContextLoss } from "./context-loss";
@@ -91,6 +96,8 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
   claimContext(canvas);
   const gl = canvas.getContext("webgl2", { alpha: false, antialias: false, depth: false, stencil: false });
   if (!gl) return null;
+  const markBlank = (blank: boolean) => canvas.toggleAttribute("data-blank", blank);
+  markBlank(true);
 
   let picture: CanvasImageSource | null = null;
   let built: Built | null = null;
@@ -126,6 +133,7 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
     lost: () => {
       lost = true;
       built = null;
+      markBlank(true);
     },
     restored: () => {
       lost = false;
@@ -143,8 +151,10 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
       if (!lost) uploadTextures();
     },
     resize(width, height) {
+      // Setting the size clears the drawing buffer, even to the same size.
       canvas.width = Math.max(1, Math.round(width));
       canvas.height = Math.max(1, Math.round(height));
+      markBlank(true);
     },
     render(frame) {
       if (lost || disposed || !built || !built.photo) return;
@@ -170,6 +180,7 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
       gl.uniform4f(u.uTint, ...frame.tint);
       gl.uniform4f(u.uDaylight, ...frame.daylight);
       gl.drawArrays(gl.TRIANGLES, 0, 3);
+      markBlank(false);
     },
     dispose() {
       if (disposed) return;
@@ -181,6 +192,7 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
         gl.deleteProgram(built.program);
       }
       built = null;
+      markBlank(true);
       releaseContextSoon(canvas, gl);
     },
   };

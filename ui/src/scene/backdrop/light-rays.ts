@@ -1,5 +1,7 @@
 // The light rays overlay: its own WebGL1 canvas at half the window's
 // resolution, its own pointer, fading in on the home page and out elsewhere.
+// The canvas is transparent where no light falls, so the photo shows through
+// even where the engine composites it without its blend mode.
 
 import { framePacer } from "../../look/frame-pacer";
 import { stageScale } from "../../look/stage";
@@ -59,7 +61,13 @@ const clampUnit = (value: number) => Math.min(Math.max(value, -1), 1);
 /** Runs the rays on a canvas while `isOn` says whether they should show; returns the stop. */
 export function runLightRays(canvas: HTMLCanvasElement, isOn: () => boolean): () => void {
   claimContext(canvas);
-  const gl = canvas.getContext("webgl", { alpha: false, antialias: false, depth: false, stencil: false });
+  const gl = canvas.getContext("webgl", {
+    alpha: true,
+    premultipliedAlpha: true,
+    antialias: false,
+    depth: false,
+    stencil: false,
+  });
   if (!gl) return () => {};
   let lost = gl.isContextLost();
   let programme = lost ? null : build(gl);

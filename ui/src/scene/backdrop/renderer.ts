@@ -9,6 +9,7 @@ import { approach, cameraFor, cameraMoving, easeShare } from "./camera";
 import { aspectCorrection, footOffset, viewWindow } from "./crop";
 import { neutralDaylight } from "./daylight";
 import type { BackdropOptions, BackdropRenderer, Camera, CameraModeName, PicturePoint, Rgb } from "./types";
+import "./backdrop.css";
 
 /** What the loop needs from the page; tests pass their own. */
 export interface BackdropEnv {

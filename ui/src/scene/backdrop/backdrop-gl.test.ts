@@ -1,0 +1,98 @@
+// @vitest-environment happy-dom
+import { describe, expect, it, vi } from "vitest";
+import { createGlSurface, type FrameValues } from "./backdrop-gl";
+
+/** A WebGL2 stand-in: every call succeeds and does nothing; `compiles` decides the shader status. */
+function fakeGl(compiles = true) {
+  const state = { lost: false, draws: 0 };
+  const gl = new Proxy(
+    {},
+    {
+      get(_, name) {
+        if (name === "isContextLost") return () => state.lost;
+        if (name === "getShaderParameter" || name === "getProgramParameter") return () => compiles;
+        if (name === "drawArrays") return () => state.draws++;
+        if (name === "getExtension") return () => null;
+        if (typeof name === "string" && /^[A-Z0-9_]+$/.test(name)) return 1;
+        return () => ({});
+      },
+    },
+  ) as WebGL2RenderingContext;
+  return { gl, state };
+}
+
+function setUp(compiles = true) {
+  const canvas = document.createElement("canvas");
+  const fake = fakeGl(compiles);
+  canvas.getContext = (() => fake.gl) as unknown as HTMLCanvasElement["getContext"];
+  const restored = vi.fn();
+  const surface = createGlSurface(canvas, restored);
+  if (!surface) throw new Error("no surface");
+  const blank = () => canvas.hasAttribute("data-blank");
+  return { canvas, surface, blank, restored, ...fake };
+}
+
+const frame: FrameValues = {
+  window: { width: 1, height: 1, x: 0, y: 0 },
+  pointer: { x: 0, y: 0 },
+  focus: 0,
+  dim: 1,
+  sat: 1,
+  time: 0,
+  night: 0,
+  custom: false,
+  tint: [0, 0, 0, 0],
+  daylight: [1, 1, 1, 0],
+};
+
+describe("the backdrop canvas while it holds no frame", () => {
+  it("is blank until a frame with a picture is drawn, and after every resize until the next one", () => {
+    const { surface, blank, state } = setUp();
+    expect(blank()).toBe(true);
+    surface.render(frame);
+    expect(state.draws).toBe(0);
+    expect(blank()).toBe(true);
+
+    surface.setPicture(document.createElement("canvas"));
+    surface.render(frame);
+    expect(state.draws).toBe(1);
+    expect(blank()).toBe(false);
+
+    surface.resize(1500, 900);
+    expect(blank()).toBe(true);
+    surface.render(frame);
+    expect(blank()).toBe(false);
+  });
+
+  it("is blank from a context loss until the restored context draws again", () => {
+    const { canvas, surface, blank, state, restored } = setUp();
+    surface.setPicture(document.createElement("canvas"));
+    surface.render(frame);
+    expect(blank()).toBe(false);
+
+    state.lost = true;
+    canvas.dispatchEvent(new Event("webglcontextlost", { cancelable: true }));
+    expect(blank()).toBe(true);
+    surface.render(frame);
+    expect(blank()).toBe(true);
+
+    state.lost = false;
+    canvas.dispatchEvent(new Event("webglcontextrestored"));
+    expect(restored).toHaveBeenCalledOnce();
+    expect(blank()).toBe(true);
+    surface.render(frame);
+    expect(blank()).toBe(false);
+    surface.dispose();
+    expect(blank()).toBe(true);
+  });
+
+  it("stays blank when the program does not build", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const { surface, blank, state } = setUp(false);
+    surface.setPicture(document.createElement("canvas"));
+    surface.render(frame);
+    expect(state.draws).toBe(0);
+    expect(blank()).toBe(true);
+    vi.restoreAllMocks();
+  });
+});
