@@ -5,11 +5,7 @@ import { test } from "node:test";
 import { openHarness } from "./lib/harness.mjs";
 import { postJson } from "./lib/http.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
-
-// What the shell defines before any page script runs; it makes the page pick the shell bridge.
-function markAsShellPage() {
-  Object.defineProperty(window, "__TESK_SHELL__", { value: Object.freeze({ version: 1 }), enumerable: false });
-}
+import { markAsShellPage } from "./lib/shell-page.mjs";
 
 async function openPage(page, origin) {
   await page.addInitScript(markAsShellPage);

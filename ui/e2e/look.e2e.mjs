@@ -10,6 +10,7 @@ import { test } from "node:test";
 import { openHarness } from "./lib/harness.mjs";
 import { postJson } from "./lib/http.mjs";
 import { withCarrier, withPage } from "./lib/session.mjs";
+import { markAsShellPage } from "./lib/shell-page.mjs";
 
 const SIZES = [
   [1500, 900],
@@ -20,10 +21,6 @@ const THEMES = [
   ["dark", 0],
   ["light", 1],
 ];
-
-function markAsShellPage() {
-  Object.defineProperty(window, "__TESK_SHELL__", { value: Object.freeze({ version: 1 }), enumerable: false });
-}
 
 async function saveTheme(origin, themeId) {
   const boot = await postJson(`${origin}/_cmd/boot`, {});
@@ -108,18 +105,30 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
             .some((animation) => animation.effect.getKeyframes().some((frame) => /^-4px\b/.test(frame.translate ?? ""))),
         );
 
-      await page.mouse.down();
-      await page.clock.runFor(200);
+      // The press is handled by the page on its own time; the clock runs only once it holds.
+      // The clock moves in frame-sized steps, so the page's own work between
+      // animation frames (renders, effects) runs as it would in real time.
+      const runClock = async (ms) => {
+        for (let passed = 0; passed < ms; passed += 16) await page.clock.runFor(Math.min(16, ms - passed));
+      };
+      const press = async () => {
+        await page.mouse.down();
+        await page.locator('#hold[data-phase="holding"]').waitFor();
+      };
+
+      await press();
+      await runClock(200);
       await page.mouse.up();
       assert.equal(await shaking(), true, "a 200 ms press shakes");
-      await page.clock.runFor(2_000);
+      await runClock(2_000);
       assert.equal(await page.evaluate(() => window.harness.held), 0);
 
-      await page.mouse.down();
-      await page.clock.runFor(1_400);
+      await press();
+      // the fill reaches its end on the first animation frame after the hold time
+      await runClock(1_400 + 20);
       assert.equal(await page.evaluate(() => window.harness.held), 1, "a full hold acts");
       await page.mouse.up();
-      await page.clock.runFor(2_000);
+      await runClock(2_000);
       assert.equal(await page.evaluate(() => window.harness.held), 1, "and only once");
       assert.equal(await button.getAttribute("data-phase"), "idle");
     }));

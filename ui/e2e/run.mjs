@@ -19,6 +19,9 @@ import { buildHarness } from "./lib/harness.mjs";
 import { lookTests } from "./look.e2e.mjs";
 import { serveFolder } from "./lib/static-server.mjs";
 import { previewTests } from "./preview.e2e.mjs";
+import { roadTests } from "./road.e2e.mjs";
+import { sceneTests } from "./scene.e2e.mjs";
+import { settingsTests } from "./settings.e2e.mjs";
 
 function fail(message) {
   console.error(`browser tests: ${message}`);
@@ -62,3 +65,13 @@ dropTests({ browser, pageServer });
 // Screenshots go beside the window tests' ones, in the build tree.
 const screenshotDir = process.env.TESK_SCREENSHOT_DIR ?? path.join(path.dirname(carrierPath), "screenshots");
 lookTests({ browser, harness, pageServer, carrierPath, screenshotDir });
+// The test game comes from the same build tree as the carrier.
+const testGameDir = path.join(path.dirname(carrierPath), "tests", "fakes", "test_game");
+roadTests({
+  browser,
+  carrierPath,
+  screenshotDir,
+  testGame: { jar: path.join(testGameDir, "test-game.jar"), runtime: path.join(testGameDir, "runtime") },
+});
+sceneTests({ browser, pageServer, carrierPath, screenshotDir });
+settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });

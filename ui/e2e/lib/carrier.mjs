@@ -50,10 +50,11 @@ function exitOf(child, limitMs) {
 }
 
 /**
- * Starts the carrier at `carrierPath`. Answers { origin, root, errorOutput(), stop() };
- * stop() ends it, removes its folder and answers how it exited.
+ * Starts the carrier at `carrierPath`, with `env` added to its environment
+ * (service addresses, for example). Answers { origin, root, dataRoot, gameRoot,
+ * errorOutput(), stop() }; stop() ends it, removes its folder and answers how it exited.
  */
-export async function startCarrier(carrierPath) {
+export async function startCarrier(carrierPath, { env = {} } = {}) {
   const root = await mkdtemp(path.join(tmpdir(), "tesk-e2e-"));
   for (const folder of ["data", "game", "home"]) await mkdir(path.join(root, folder));
   const errorFile = path.join(root, "carrier.err");
@@ -64,6 +65,7 @@ export async function startCarrier(carrierPath) {
       TESK_DATA_ROOT: path.join(root, "data"),
       TESK_GAME_ROOT: path.join(root, "game"),
       HOME: path.join(root, "home"),
+      ...env,
     },
     stdio: ["ignore", "pipe", errorHandle.fd],
   });
@@ -84,6 +86,8 @@ export async function startCarrier(carrierPath) {
   return {
     origin,
     root,
+    dataRoot: path.join(root, "data"),
+    gameRoot: path.join(root, "game"),
     errorOutput,
     stop() {
       stopped ??= (async () => {

@@ -38,9 +38,12 @@ export async function withPage(browser, body) {
   }
 }
 
-/** Runs `body(carrier)` with a carrier of its own, which must then stop cleanly. */
-export async function withCarrier(carrierPath, body) {
-  const carrier = await startCarrier(carrierPath);
+/**
+ * Runs `body(carrier)` with a carrier of its own, which must then stop cleanly;
+ * `options` go to startCarrier.
+ */
+export async function withCarrier(carrierPath, body, options) {
+  const carrier = await startCarrier(carrierPath, options);
   let failure = null;
   try {
     await body(carrier);

@@ -31,6 +31,8 @@ export function ClickSpark() {
       const scale = stageScale(host);
       const x = (event.clientX - box.left) / scale;
       const y = (event.clientY - box.top) / scale;
+      // Sizes are design pixels; the layer lies outside the scaled stage.
+      const fit = Number(getComputedStyle(document.documentElement).getPropertyValue("--fit")) || 1;
       for (const offset of sparkOffsets()) {
         const piece = document.createElement("i");
         piece.className = "spark";
@@ -43,8 +45,11 @@ export function ClickSpark() {
         }
         const flight = piece.animate(
           [
-            { transform: "translate(-50%, -50%) scale(1)", opacity: 1 },
-            { transform: `translate(calc(-50% + ${offset.x.toFixed(1)}px), calc(-50% + ${offset.y.toFixed(1)}px)) scale(.35)`, opacity: 0.3 },
+            { transform: `translate(-50%, -50%) scale(${fit})`, opacity: 1 },
+            {
+              transform: `translate(calc(-50% + ${(offset.x * fit).toFixed(1)}px), calc(-50% + ${(offset.y * fit).toFixed(1)}px)) scale(${0.35 * fit})`,
+              opacity: 0.3,
+            },
           ],
           { duration: 480, easing: "cubic-bezier(.22,1,.36,1)", fill: "forwards" },
         );

@@ -7,7 +7,7 @@ import { Chevron } from "../controls";
 import { useApp } from "../state";
 import { browserStorage } from "../state/storage";
 import { layoutGroup, type GroupLayout } from "./fold-layout";
-import { createFoldMotion, type FoldMotion } from "./fold-motion";
+import { createFoldMotion, SNAP_FRAMES, type FoldMotion } from "./fold-motion";
 import { readFolded, storeFolded } from "./folded-storage";
 import { createFrameLoop } from "./frame-loop";
 import type { NavEntry } from "./nav-table";
@@ -65,12 +65,15 @@ export function NavGroup({ title, items, onMove }: NavGroupProps) {
 
   const loop = useRef(createFrameLoop(() => false));
   useEffect(() => {
+    // The first frames after the start snap every change; the loop runs
+    // through them even when nothing moves, so later changes spring.
+    let framesRun = 0;
     loop.current = createFrameLoop((now, dt) => {
       const moving = motion.current?.step(now, dt) ?? false;
       lay();
-      return moving;
+      framesRun += 1;
+      return moving || framesRun < SNAP_FRAMES;
     });
-    // The first frames after the start snap every change.
     loop.current.start();
     return () => loop.current.stop();
   }, [lay]);

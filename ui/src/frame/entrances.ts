@@ -63,18 +63,26 @@ export function enterView(view: HTMLElement, soft: Motion): Animation[] {
 
 /** The start's entrance of the home page: its blocks, the sidebar, the action rail and the window buttons. */
 export function enterHome(stage: HTMLElement, soft: Motion): void {
-  const elements = [
-    ...stage.querySelectorAll('.view[data-v="home"] .st'),
-    ...stage.querySelectorAll(".side, .studio-acts, .win"),
-  ];
-  elements.forEach((element, n) => {
-    if (!canAnimate(element)) return;
-    element.animate(
-      [
-        { opacity: 0, transform: "translateY(14px)" },
-        { opacity: 1, transform: "none" },
-      ],
-      { duration: soft.duration, easing: soft.easing, delay: 120 + 60 * n, fill: "backwards" },
-    );
+  const all = (selector: string) => [...stage.querySelectorAll(selector)];
+  // One step each, in this order whatever their order in the page. The
+  // sidebar's contents move rather than the sidebar itself, so its glass keeps
+  // blurring what lies behind it while they enter.
+  const steps = [
+    ...all('.view[data-v="home"] .st').map((element) => [element]),
+    all(".side > :not(.side-glass)"),
+    all(".studio-acts"),
+    all(".win"),
+  ].filter((step) => step.length > 0);
+  steps.forEach((step, n) => {
+    for (const element of step) {
+      if (!canAnimate(element)) continue;
+      element.animate(
+        [
+          { opacity: 0, transform: "translateY(14px)" },
+          { opacity: 1, transform: "none" },
+        ],
+        { duration: soft.duration, easing: soft.easing, delay: 120 + 60 * n, fill: "backwards" },
+      );
+    }
   });
 }

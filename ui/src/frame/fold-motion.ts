@@ -10,7 +10,7 @@ export const FOLD_STAGGER_MS = 24;
 /** The longest frame interval a step takes, in seconds. */
 export const FOLD_MAX_DT = 0.034;
 /** Changes snap during this many frames after the start. */
-const SNAP_FRAMES = 2;
+export const SNAP_FRAMES = 2;
 const HINT_FOLD = 0.05;
 
 export interface FoldMotion {

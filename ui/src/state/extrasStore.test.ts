@@ -106,6 +106,15 @@ describe("announcement notice", () => {
     expect(fake.callsOf("announcements")).toHaveLength(0);
     expect(fake.callsOf("onlineCount")).toHaveLength(0);
   });
+
+  it("is asked in still mode for a notice sheet opened from the address", async () => {
+    fake.answer("announcements", () => list);
+    const store = extras({ query: "still&modal=notice" });
+    await settle();
+    expect(app.getSnapshot().sheet).toBe("notice");
+    expect(store.getSnapshot().notice).not.toBeNull();
+    expect(fake.callsOf("onlineCount")).toHaveLength(0);
+  });
 });
 
 describe("community status", () => {

@@ -320,8 +320,9 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
       if (!flags.still) {
         askPlayersOnline();
         timers.interval(askPlayersOnline, PLAYERS_ONLINE_MS);
-        void loadNotice(app.language);
       }
+      // Still mode pops no notice up, but a notice sheet opened from the address needs one to show.
+      if (!flags.still || app.sheet === "notice") void loadNotice(app.language);
       service
         .machine()
         .then((machine: MachineInfo) => commit({ machine }))

@@ -27,7 +27,7 @@ export function LaunchDock() {
     <section className={classes.join(" ")} data-rim="" data-state={launch.state} style={{ "--p": `${launch.fill}%` } as CSSProperties}>
       <div className="dock-fill" aria-hidden="true" />
       <div className="dock-row">
-        <span className={launch.spin ? "dock-tile spin" : "dock-tile"}>
+        <span className={launch.spin ? "dock-tile turning" : "dock-tile"}>
           <Tile glyph={iconOf(launch.glyph)} background={launch.failed ? "var(--dock-tile-failed)" : "var(--dock-tile)"} />
         </span>
         <div className="dock-text">

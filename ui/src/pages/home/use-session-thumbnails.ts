@@ -7,20 +7,24 @@ import type { Service, Session } from "../../service/types";
 import { SESSION_THUMBNAILS, sessionWorthShowing } from "./home-models";
 
 export function useSessionThumbnails(session: Session | null, service: Service): string[] {
-  const [pictures, setPictures] = useState<string[]>([]);
+  // The pictures are kept with the session they belong to, so a new session
+  // never shows the previous one's, not even for one frame.
+  const [shown, setShown] = useState<{ of: Session | null; pictures: string[] }>({ of: null, pictures: [] });
   useEffect(() => {
-    setPictures([]);
     if (!sessionWorthShowing(session)) return;
     const paths = session.shots.slice(0, SESSION_THUMBNAILS).map((shot) => shot.path);
     if (paths.length === 0) return;
     let current = true;
     void Promise.allSettled(paths.map((path) => service.shotThumbnail(path))).then((results) => {
       if (!current) return;
-      setPictures(results.flatMap((result) => (result.status === "fulfilled" && typeof result.value === "string" && result.value ? [result.value] : [])));
+      const pictures = results.flatMap((result) =>
+        result.status === "fulfilled" && typeof result.value === "string" && result.value ? [result.value] : [],
+      );
+      setShown({ of: session, pictures });
     });
     return () => {
       current = false;
     };
   }, [session, service]);
-  return pictures;
+  return shown.of === session ? shown.pictures : [];
 }

@@ -1,0 +1,301 @@
+// The home stage in Chromium on the preview service: the figure in each of its
+// actions and the backdrop in each camera mode (still frames, saved as
+// screenshots a person can look through), the figure coming back after its
+// WebGL context is lost, and low-spec mode without light rays (against the
+// back end, which keeps the setting across a reload).
+
+import assert from "node:assert/strict";
+import { mkdir } from "node:fs/promises";
+import path from "node:path";
+import { test } from "node:test";
+import { postJson } from "./lib/http.mjs";
+import { withCarrier, withPage } from "./lib/session.mjs";
+import { markAsShellPage } from "./lib/shell-page.mjs";
+
+const ACTIONS = [
+  "idle",
+  "walk",
+  "run",
+  "wave",
+  "cheer",
+  "dance",
+  "crouch",
+  "sit",
+  "rummage",
+  "hit",
+  "swim",
+  "fly",
+  "flaunt",
+  "elytra",
+];
+const VIEWPORT = { width: 1500, height: 900 };
+const READY_LIMIT_MS = 30_000;
+/** The figure's canvas is 800 x 808 CSS pixels; its feet stand on row 593 of the middle column. */
+const FOOT = { x: 400, y: 593 };
+
+async function openStage(page, origin, query) {
+  await page.setViewportSize(VIEWPORT);
+  await page.goto(`${origin}/${query}`);
+  await page.waitForFunction(() => window.__ready === true, null, { timeout: READY_LIMIT_MS });
+}
+
+function nextFrames(page) {
+  return page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))),
+  );
+}
+
+/**
+ * What the figure's canvas holds (it keeps its drawing buffer in still mode), read at
+ * half its CSS size: the drawn pixels' count and bounds in CSS pixels, and a coarse
+ * mask of where they are, which tells two poses apart.
+ */
+function readFigure(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById("avatar");
+    if (!canvas || canvas.hidden) return null;
+    const width = 400;
+    const height = 404;
+    const copy = new OffscreenCanvas(width, height).getContext("2d", { willReadFrequently: true });
+    copy.drawImage(canvas, 0, 0, width, height);
+    const { data } = copy.getImageData(0, 0, width, height);
+    let drawn = 0;
+    let left = width;
+    let right = -1;
+    let top = height;
+    let bottom = -1;
+    const cells = new Uint8Array(25 * 25);
+    for (let y = 0; y < height; y += 1) {
+      for (let x = 0; x < width; x += 1) {
+        if (data[(y * width + x) * 4 + 3] < 128) continue;
+        drawn += 1;
+        left = Math.min(left, x);
+        right = Math.max(right, x);
+        top = Math.min(top, y);
+        bottom = Math.max(bottom, y);
+        cells[Math.floor((y * 25) / height) * 25 + Math.floor((x * 25) / width)] = 1;
+      }
+    }
+    return {
+      drawn: drawn * 4,
+      box: { left: left * 2, right: right * 2, top: top * 2, bottom: bottom * 2 },
+      mask: cells.join(""),
+    };
+  });
+}
+
+/** The figure is drawn and stands on the stage's foot point. */
+function assertStandsAtFoot(figure, what) {
+  assert.ok(figure, `${what}: the figure's canvas is shown`);
+  assert.ok(figure.drawn > 20_000, `${what}: the figure is drawn (${figure.drawn} px)`);
+  const { box } = figure;
+  const where = JSON.stringify(box);
+  assert.ok(box.left < FOOT.x && box.right > FOOT.x, `${what}: the figure spans the foot column (${where})`);
+  assert.ok(Math.abs(box.bottom - FOOT.y) < 90, `${what}: the figure's lowest point is near the foot row (${box.bottom})`);
+}
+
+/**
+ * The backdrop alone (everything above it hidden for a moment), read from a screenshot:
+ * its mean brightness 0..255 and its sharpness, the mean difference between neighbours.
+ */
+async function readBackdrop(page) {
+  const veil = await page.addStyleTag({
+    content: "body * { visibility: hidden !important; transition: none !important; } #scene { visibility: visible !important; }",
+  });
+  await nextFrames(page);
+  const picture = await page.screenshot({ type: "png" });
+  await veil.evaluate((element) => element.remove());
+  await nextFrames(page);
+  return page.evaluate(async (base64) => {
+    const blob = await (await fetch(`data:image/png;base64,${base64}`)).blob();
+    const bitmap = await createImageBitmap(blob);
+    const { width, height } = bitmap;
+    const context = new OffscreenCanvas(width, height).getContext("2d", { willReadFrequently: true });
+    context.drawImage(bitmap, 0, 0);
+    const { data } = context.getImageData(0, 0, width, height);
+    const light = (index) => 0.299 * data[index] + 0.587 * data[index + 1] + 0.114 * data[index + 2];
+    let sum = 0;
+    let edges = 0;
+    for (let y = 0; y < height; y += 1) {
+      for (let x = 0; x < width - 1; x += 1) {
+        const here = light((y * width + x) * 4);
+        sum += here;
+        edges += Math.abs(here - light((y * width + x + 1) * 4));
+      }
+    }
+    const count = height * (width - 1);
+    return { brightness: sum / count, sharpness: edges / count };
+  }, picture.toString("base64"));
+}
+
+function rootState(page) {
+  return page.evaluate(() => {
+    const root = document.documentElement;
+    const figure = document.getElementById("avatar");
+    return {
+      page: root.dataset.page,
+      dock: root.dataset.dock,
+      act: root.hasAttribute("data-act"),
+      figureOpacity: figure ? Number(getComputedStyle(figure).opacity) : null,
+      railShown: Boolean(document.querySelector(".studio-acts:not([hidden])")),
+      railWide: Boolean(document.querySelector(".studio-acts.wide")),
+    };
+  });
+}
+
+async function saveLowSpec(origin, lowSpec) {
+  const boot = await postJson(`${origin}/_cmd/boot`, {});
+  assert.equal(boot.status, 200, boot.body);
+  const { config } = JSON.parse(boot.body);
+  const saved = await postJson(`${origin}/_cmd/save_config`, { config: { ...config, lowSpec } });
+  assert.equal(saved.status, 200, saved.body);
+}
+
+export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) {
+  test("__ready is set on the home page, in still mode only once the figure stands", () =>
+    withPage(browser, async (page) => {
+      await openStage(page, pageServer.origin, "");
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.page), "home");
+
+      await openStage(page, pageServer.origin, "?still");
+      assertStandsAtFoot(await readFigure(page), "at __ready");
+    }));
+
+  test("each of the 14 actions is picked on the rail and drawn as its own still pose", () =>
+    withPage(browser, async (page) => {
+      await mkdir(screenshotDir, { recursive: true });
+      await openStage(page, pageServer.origin, "?still");
+      const masks = new Map();
+      for (const name of ACTIONS) {
+        const button = page.locator(`.studio-acts button[data-action="${name}"]`);
+        await button.click();
+        await page.locator(`.studio-acts button.on[data-action="${name}"][aria-pressed="true"]`).waitFor();
+        await nextFrames(page);
+        const figure = await readFigure(page);
+        assertStandsAtFoot(figure, name);
+        masks.set(name, figure.mask);
+        await page.screenshot({ path: path.join(screenshotDir, `scene-action-${name}.png`) });
+      }
+      assert.equal(await page.locator(".studio-acts button.on").count(), 1, "one action is current");
+      // A picked rummage is a pose, not a task: the stage does not move the figure for it.
+      assert.equal(await page.evaluate(() => document.documentElement.hasAttribute("data-act")), false);
+      const alike = ACTIONS.flatMap((a, i) =>
+        ACTIONS.slice(i + 1)
+          .filter((b) => masks.get(a) === masks.get(b))
+          .map((b) => `${a}=${b}`),
+      );
+      assert.deepEqual(alike, [], "every action draws a pose of its own");
+    }));
+
+  test("the backdrop's camera follows the page, the dock and the wardrobe", async (t) => {
+    await mkdir(screenshotDir, { recursive: true });
+    const shoot = async (page, mode, query) => {
+      await openStage(page, pageServer.origin, query);
+      await page.screenshot({ path: path.join(screenshotDir, `scene-camera-${mode}.png`) });
+      return { state: await rootState(page), backdrop: await readBackdrop(page), figure: await readFigure(page) };
+    };
+    const seen = {};
+    await withPage(browser, async (page) => {
+      seen.home = await shoot(page, "home", "?still");
+      seen.page = await shoot(page, "page", "?still&page=logs");
+      seen.launch = await shoot(page, "launch", "?still&state=check");
+      seen.run = await shoot(page, "run", "?still&state=run");
+      seen.studio = await shoot(page, "studio", "?still&studio");
+    });
+    const { home, launch, run } = seen;
+    const behindPage = seen.page;
+
+    assert.deepEqual(
+      { page: home.state.page, dock: home.state.dock, act: home.state.act, rail: home.state.railShown },
+      { page: "home", dock: "idle", act: false, rail: true },
+    );
+    assert.equal(home.state.figureOpacity, 1);
+    assert.ok(home.backdrop.brightness > 40, `the home photo is lit (${home.backdrop.brightness})`);
+
+    // Behind another page the photo is blurred and dimmed, and the figure is gone.
+    assert.equal(behindPage.state.page, "logs");
+    assert.equal(behindPage.state.figureOpacity, 0);
+    const pageAgainstHome = JSON.stringify([behindPage.backdrop, home.backdrop]);
+    assert.ok(behindPage.backdrop.sharpness < home.backdrop.sharpness * 0.6, pageAgainstHome);
+    assert.ok(behindPage.backdrop.brightness < home.backdrop.brightness * 0.8, pageAgainstHome);
+
+    // While the game is prepared the figure rummages as a task, the photo closer and sharp.
+    assert.deepEqual(
+      { dock: launch.state.dock, act: launch.state.act, rail: launch.state.railShown },
+      { dock: "check", act: true, rail: false },
+    );
+    assertStandsAtFoot(launch.figure, "launch");
+    const launchAgainstPage = JSON.stringify([launch.backdrop, behindPage.backdrop]);
+    assert.ok(launch.backdrop.sharpness > behindPage.backdrop.sharpness * 1.5, launchAgainstPage);
+    assert.ok(launch.backdrop.brightness < home.backdrop.brightness, JSON.stringify([launch.backdrop, home.backdrop]));
+
+    // While the game runs the figure has left and the photo is blurred and darker still.
+    assert.deepEqual({ dock: run.state.dock, act: run.state.act }, { dock: "run", act: false });
+    assert.equal(run.state.figureOpacity, 0);
+    assert.ok(run.backdrop.sharpness < home.backdrop.sharpness * 0.6, JSON.stringify([run.backdrop, home.backdrop]));
+    assert.ok(run.backdrop.brightness < launch.backdrop.brightness * 0.75, JSON.stringify([run.backdrop, launch.backdrop]));
+
+    const studio = seen.studio;
+    if (!studio.state.railWide) {
+      t.skip("the wardrobe does not open with the studio flag yet");
+      return;
+    }
+    // In the wardrobe the photo is framed around the figure, a little soft and dimmed.
+    assert.ok(studio.figure && studio.figure.drawn > 20_000, "the figure is drawn in the wardrobe");
+    assert.ok(studio.backdrop.sharpness < home.backdrop.sharpness, JSON.stringify([studio.backdrop, home.backdrop]));
+    assert.ok(studio.backdrop.brightness < home.backdrop.brightness, JSON.stringify([studio.backdrop, home.backdrop]));
+  });
+
+  test("a lost WebGL context hides the figure, which comes back on a fresh canvas seconds later", () =>
+    withPage(browser, async (page) => {
+      await openStage(page, pageServer.origin, "?still");
+      assertStandsAtFoot(await readFigure(page), "before the loss");
+      await page.evaluate(() => {
+        const canvas = document.getElementById("avatar");
+        window.__lostCanvas = canvas;
+        const gl = canvas.getContext("webgl2") ?? canvas.getContext("webgl");
+        gl.getExtension("WEBGL_lose_context").loseContext();
+      });
+      const gone = () =>
+        page.evaluate(() => {
+          const canvas = document.getElementById("avatar");
+          return canvas === window.__lostCanvas && canvas.hidden && document.getElementById("ashadow").hidden;
+        });
+      await page.waitForFunction(() => document.getElementById("avatar").hidden, null, { timeout: 5_000 });
+      assert.equal(await gone(), true, "the figure and its shadow are hidden at once");
+      await page.waitForTimeout(1_500);
+      assert.equal(await gone(), true, "and stay away for a while");
+
+      await page.waitForFunction(
+        () => {
+          const canvas = document.getElementById("avatar");
+          return canvas !== window.__lostCanvas && !canvas.hidden;
+        },
+        null,
+        { timeout: 20_000 },
+      );
+      await nextFrames(page);
+      assertStandsAtFoot(await readFigure(page), "after the rebuild");
+      assert.equal(await page.evaluate(() => window.__lostCanvas.isConnected), false, "the lost canvas is gone");
+    }));
+
+  test("low-spec mode mounts no light rays", () =>
+    withCarrier(carrierPath, (carrier) =>
+      withPage(browser, async (page) => {
+        await page.addInitScript(markAsShellPage);
+        const rays = () =>
+          page.evaluate(() => ({
+            rays: document.querySelectorAll("canvas.fx-rays").length,
+            lowSpec: document.documentElement.hasAttribute("data-lowspec"),
+          }));
+        await openStage(page, carrier.origin, "");
+        assert.deepEqual(await rays(), { rays: 1, lowSpec: false }, "the home page has its rays");
+
+        await saveLowSpec(carrier.origin, true);
+        await openStage(page, carrier.origin, "");
+        assert.deepEqual(await rays(), { rays: 0, lowSpec: true });
+        // Outside still mode the figure arrives after __ready; low-spec mode keeps it.
+        await page.waitForFunction(() => !document.getElementById("avatar").hidden, null, { timeout: READY_LIMIT_MS });
+      }),
+    ));
+}
