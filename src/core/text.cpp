@@ -257,6 +257,12 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return bytes;
 }
 
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
 std::string png_data_url(std::string_view png_bytes) {
   return "data:image/png;base64," + base64_encode(png_bytes);
 }

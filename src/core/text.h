@@ -55,6 +55,10 @@ void append_utf8(std::string& out, char32_t c);
 // percent-encoded: what the desktop's opener takes for a local file.
 [[nodiscard]] std::string file_uri(std::string_view path);
 
+// Replaces every occurrence of `from` (not empty) in `text` by `to`, scanning
+// on after each replacement, so a replacement is never searched again.
+void replace_all(std::string& text, std::string_view from, std::string_view to);
+
 // "data:image/png;base64," followed by the base64 of the bytes.
 [[nodiscard]] std::string png_data_url(std::string_view png_bytes);
 

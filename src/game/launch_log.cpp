@@ -10,15 +10,6 @@ namespace tesk::game {
 
 namespace {
 
-void replace_all(std::string& text, std::string_view secret) {
-  if (secret.empty()) return;
-  std::size_t at = 0;
-  while ((at = text.find(secret, at)) != std::string::npos) {
-    text.replace(at, secret.size(), "***");
-    at += 3;
-  }
-}
-
 std::string dump(const nlohmann::ordered_json& value) {
   // Log lines carry bytes from the game's output; a stray byte must not stop the event.
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -42,7 +33,7 @@ void append_launch_log_lines(core::AppHandle& app, core::Guarded<LaunchState>& l
     auto state = launch.lock();
     std::string file_text;
     for (auto& line : lines) {
-      for (const auto& secret : state->secrets) replace_all(line.text, secret);
+      for (const auto& secret : state->secrets) core::replace_all(line.text, secret, "***");
       if (state->log_file) file_text.append(line.text).push_back('\n');
       state->ring.push_back(line);
     }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "game/directory.h"
 #include "game/fixed_patterns.h"
 #include "game/launch_log.h"
@@ -81,12 +82,6 @@ void add_result_lines(std::vector<std::string>& lines, const RepairResult& resul
   }
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 // Full paths that name no folder masked before: a drive path, and an
 // absolute path that starts a word (so URLs and relative paths stay).
 const std::array<const FixedPattern*, 2>& path_patterns() {
@@ -115,10 +110,10 @@ Masks masks_for(const std::filesystem::path& game_folder) {
 }
 
 std::string masked(std::string line, const Masks& masks) {
-  replace_all(line, masks.game, "<game>");
-  replace_all(line, masks.home, "<home>");
+  core::replace_all(line, masks.game, "<game>");
+  core::replace_all(line, masks.home, "<home>");
   for (const FixedPattern* pattern : path_patterns()) (void)replace_matches(*pattern, "<path>", line);
-  replace_all(line, masks.user, "<user>");
+  core::replace_all(line, masks.user, "<user>");
   return redact_log_line(line);
 }
 

@@ -63,5 +63,25 @@ TEST(Base64DecodeTest, StrictForm) {
   for (const char* bad : {"YWI", "YW=I", "YWJ=", "Y*I=", "YWI=YWI="}) EXPECT_FALSE(base64_decode(bad)) << bad;
 }
 
+TEST(ReplaceAllTest, Cases) {
+  struct Case {
+    std::string text;
+    std::string_view from;
+    std::string_view to;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"token abc and abc", "abc", "***", "token *** and ***"},
+      {"aaa", "a", "aa", "aaaaaa"},  // a replacement holding the text is not searched again
+      {"unchanged", "", "x", "unchanged"},
+      {"C:/Users/me/x C:/Users/me", "C:/Users/me", "<home>", "<home>/x <home>"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    replace_all(text, c.from, c.to);
+    EXPECT_EQ(text, c.expected) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tesk::core

@@ -99,7 +99,8 @@ TEST_F(LauncherWindow, BootAnswersAndTheWindowShowsThePage) {
 }
 
 // The frame as a person first sees it: the sidebar and pages drawn in the
-// product's own fonts over the home photo, in the real web view.
+// product's own fonts over the home photo, with the 3D figure standing on it,
+// in the real web view.
 TEST_F(LauncherWindow, TheFrameRendersWithItsOwnFontsAndPhoto) {
   auto& session = *session_;
   auto& driver = *driver_;
@@ -118,6 +119,7 @@ TEST_F(LauncherWindow, TheFrameRendersWithItsOwnFontsAndPhoto) {
         fontsLoaded: document.fonts.status === 'loaded',
         photo: photo.includes('home-photo'),
         visible: document.visibilityState === 'visible',
+        figure: window.__ready === true && !!document.querySelector('canvas#avatar:not([hidden])'),
       };
       const ready = Object.values(state).every((v) => v === true || v === 12);
       if (ready || Date.now() > until) {
@@ -135,7 +137,8 @@ TEST_F(LauncherWindow, TheFrameRendersWithItsOwnFontsAndPhoto) {
                           {"iconFont", true},
                           {"fontsLoaded", true},
                           {"photo", true},
-                          {"visible", true}}))
+                          {"visible", true},
+                          {"figure", true}}))
       << driver.log();
 
   save_screenshot("window-frame.png");

@@ -98,7 +98,10 @@ export function rummageYard(three: ThreeModule, options: RummageYardOptions = {}
       const geometry = own(new three.BoxGeometry(w, h, d));
       mapFaces(geometry, atlas.faces, atlas);
       const map = own(pixelTexture(three, atlasCanvas(atlas)));
-      const material = own(new three.MeshStandardMaterial({ map, roughness: 0.9, metalness: 0 }));
+      // a little of its own colour glows, so the props read under the figure's dim stage lights
+      const material = own(
+        new three.MeshStandardMaterial({ map, roughness: 0.9, metalness: 0, emissive: 0xffffff, emissiveMap: map, emissiveIntensity: 0.4 }),
+      );
       patchYardFade(material, fade);
       shared = { geometry, material };
       boxes.set(key, shared);
