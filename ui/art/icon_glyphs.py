@@ -165,7 +165,7 @@ ICONS = [
     ("info", 0x62, [("line", circle(12, 12, 9)), ("line", line(12, 11, 12, 16.5)), ("fill", circle(12, 7.6, 1.3))]),
     ("web", 0x52, [("line", circle(12, 12, 9)), ("line", circle(12, 12, 4, 9)), ("line", line(3, 12, 21, 12))]),
     ("discord", 0x7A, [("line", "M7 17 L7 20.5 L11.5 17 L17 17 C19.2 17 21 15.2 21 13 L21 9 C21 6.8 19.2 5 17 5 L7 5 C4.8 5 3 6.8 3 9 L3 13 C3 15.2 4.8 17 7 17 Z"), ("fill", circle(9, 11, 1.4)), ("fill", circle(15, 11, 1.4))]),
-    ("bilibili", 0x5E, [("line", rrect(3, 7, 18, 13, 3)), ("line", line(8, 3, 10.5, 7)), ("line", line(16, 3, 13.5, 7)), ("line", line(8.5, 12, 8.5, 14.5)), ("line", line(15.5, 12, 15.5, 14.5))]),
+    ("bilibili", 0x5E, [("line", rrect(3, 4.5, 18, 12.5, 3)), ("line", poly((10.3, 8), (14.8, 10.75), (10.3, 13.5), closed=True)), ("line", line(12, 17, 12, 20)), ("line", line(8, 20, 16, 20))]),
     ("bilibiliTv", 0x3C, [("line", rrect(3, 6.5, 18, 13.5, 3)), ("line", line(9, 2.5, 11, 6.5)), ("line", line(15, 2.5, 13, 6.5)), ("fill", poly((10.3, 10), (15.2, 13.2), (10.3, 16.4), closed=True))]),
     ("github", 0x2F, [("line", circle(7, 5, 2)), ("line", circle(7, 19, 2)), ("line", circle(17, 7, 2)), ("line", line(7, 7, 7, 17)), ("line", "M17 9 C17 13.5 7 12.5 7 16.5")]),
     ("minimize", 0x75, [("line", line(6, 12, 18, 12))]),

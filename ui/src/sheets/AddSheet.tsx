@@ -9,13 +9,11 @@ import { useApp } from "../state";
 import { offlineName, OFFLINE_NAME_MAX } from "./rules";
 import { Sheet } from "./Sheet";
 
+/** Our own mark for the online account row: no other product's logo. */
 function MicrosoftMark() {
   return (
     <span className="ms-mark" aria-hidden="true">
-      <i style={{ background: "#f74e1e" }} />
-      <i style={{ background: "#7fba00" }} />
-      <i style={{ background: "#00a4ef" }} />
-      <i style={{ background: "#ffb900" }} />
+      <Icon name="shield" />
     </span>
   );
 }
