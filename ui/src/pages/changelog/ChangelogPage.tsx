@@ -25,7 +25,10 @@ function ChangelogContent() {
     <div className="changelog-page">
       <PageHead title={t("changelog.title")} count={entries.length > 0 ? t("changelog.count", formatCount(entries.length)) : null} />
       <section className="block st glass change-list" data-rim="" aria-busy={changelog.status === "loading"}>
-        <ChangeRows state={changelog} t={t} onRetry={() => void reloadChangelog()} />
+        {/* the rows scroll inside the block; its rim stays on the block's edge */}
+        <div className="change-scroll">
+          <ChangeRows state={changelog} t={t} onRetry={() => void reloadChangelog()} />
+        </div>
         <SurfaceRim />
       </section>
     </div>

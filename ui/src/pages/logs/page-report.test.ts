@@ -9,7 +9,7 @@ interface FakeGl {
   lost: number;
 }
 
-function fakeGl(options: { debugInfo?: boolean; throwOnRead?: boolean } = {}): FakeGl {
+function fakeGl(options: { debugInfo?: boolean; throwOnRead?: boolean; lostContext?: boolean } = {}): FakeGl {
   const fake = { lost: 0 } as FakeGl;
   fake.gl = {
     getExtension(name: string) {
@@ -20,6 +20,7 @@ function fakeGl(options: { debugInfo?: boolean; throwOnRead?: boolean } = {}): F
     },
     getParameter(parameter: number) {
       if (options.throwOnRead) throw new Error("context lost");
+      if (options.lostContext) return null;
       return parameter === RENDERER ? "ANGLE (Radeon RX 6600)" : "AMD";
     },
   } as unknown as WebGL2RenderingContext;
@@ -67,8 +68,11 @@ describe("collectPageReport", () => {
     expect(report).not.toHaveProperty("gpuVendor");
   });
 
-  it("reports the adapter as unavailable when reading it throws, and still releases the context", () => {
-    const fake = fakeGl({ throwOnRead: true });
+  it.each([
+    ["reading it throws", { throwOnRead: true }],
+    ["a lost context answers null", { lostContext: true }],
+  ])("reports the adapter as unavailable when %s, and still releases the context", (_case, options) => {
+    const fake = fakeGl(options);
     const report = collectPageReport(environment({ webgl2: () => fake.gl }));
     expect(report.gpu).toBe("unavailable");
     expect(report).not.toHaveProperty("gpuVendor");

@@ -40,10 +40,11 @@ function readGpu(env: PageEnvironment): GpuFacts {
     if (!gl) return {};
     const info = gl.getExtension("WEBGL_debug_renderer_info");
     if (!info) return {};
-    return {
-      gpu: String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)),
-      gpuVendor: String(gl.getParameter(info.UNMASKED_VENDOR_WEBGL)),
-    };
+    // A lost context answers null: that is no renderer name.
+    const renderer: unknown = gl.getParameter(info.UNMASKED_RENDERER_WEBGL);
+    const vendor: unknown = gl.getParameter(info.UNMASKED_VENDOR_WEBGL);
+    if (typeof renderer !== "string") return { gpu: "unavailable" };
+    return typeof vendor === "string" ? { gpu: renderer, gpuVendor: vendor } : { gpu: renderer };
   } catch {
     return { gpu: "unavailable" };
   } finally {

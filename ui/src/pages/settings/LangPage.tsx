@@ -29,12 +29,13 @@ function LangContent() {
               key={code}
               type="button"
               className={on ? "row act lang on" : "row act lang"}
-              lang={code.replace("_", "-")}
               aria-pressed={on}
               onClick={() => setLanguage(code)}
             >
               <span className="row-text">
-                <span className="row-label">{name}</span>
+                <span className="row-label" lang={code.replace("_", "-")}>
+                  {name}
+                </span>
                 <span className="row-hint">{t(`lang.${code}`)}</span>
               </span>
               <span className="row-end">
