@@ -86,7 +86,7 @@ const CONTROLS = [
   ["look", "the daylight switch", flip("Follow the time of day"), { sceneDaylight: false }],
   ["look", "the web site scene switch", flip("Scene from Tesk"), { siteScene: false }],
   ["look", "the low-spec switch", flip("Low-spec mode"), { lowSpec: true }],
-  ["lang", "the Japanese row", click((page) => page.locator('button.lang[lang="ja-JP"]')), { language: "ja_jp" }],
+  ["lang", "the Japanese row", click((page) => page.locator('button.lang:has([lang="ja-JP"])')), { language: "ja_jp" }],
 ];
 
 export function settingsTests({ browser, pageServer, carrierPath, screenshotDir }) {
@@ -126,7 +126,7 @@ export function settingsTests({ browser, pageServer, carrierPath, screenshotDir 
             expected = { ...expected, ...change };
             await fileHolds(carrier, expected, what);
           }
-          assert.equal(await page.locator('button.lang[lang="ja-JP"]').getAttribute("aria-pressed"), "true");
+          assert.equal(await page.locator('button.lang:has([lang="ja-JP"])').getAttribute("aria-pressed"), "true");
 
           // The launcher's channel lives on the about page, whose switch also asks
           // for an update; it is set on the back end directly.
