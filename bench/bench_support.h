@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/manifest.h"
+#include "game/files/manifest.h"
 
 namespace tesk::bench {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "game/check.h"
-#include "game/stamps.h"
+#include "game/files/check.h"
+#include "game/files/stamps.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "core/http_client.h"
 #include "fakes/loopback_http_server.h"
 #include "bench_support.h"
-#include "game/download.h"
-#include "game/download_pool.h"
+#include "game/files/download.h"
+#include "game/files/download_pool.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "bench_support.h"
 #include "core/app_handle.h"
 #include "core/core.h"
-#include "game/launch_log.h"
-#include "game/monitor_output.h"
+#include "game/launch/launch_log.h"
+#include "game/monitor/monitor_output.h"
 #include "launcher/assembly.h"
 #include "platform/process.h"
 

@@ -29,8 +29,8 @@
 
 #include "core/digest.h"
 #include "bench_support.h"
-#include "game/bootstrap.h"
-#include "game/download.h"
+#include "game/install/bootstrap.h"
+#include "game/files/download.h"
 
 namespace {
 

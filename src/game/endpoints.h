@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/beta_endpoints.h"
+#include "game/beta/beta_endpoints.h"
 
 namespace tesk::game {
 

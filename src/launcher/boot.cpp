@@ -5,9 +5,9 @@
 #include "accounts/view_json.h"
 #include "core/core.h"
 #include "core/paths.h"
-#include "game/directory.h"
-#include "game/launch_json.h"
-#include "game/launch_state.h"
+#include "game/folder/directory.h"
+#include "game/launch/launch_json.h"
+#include "game/launch/launch_state.h"
 #include "platform/platform_name.h"
 
 namespace tesk::launcher {

@@ -4,8 +4,8 @@
 #include "capes/capes_state.h"
 #include "community/link_session.h"
 #include "core/core.h"
-#include "game/launch_state.h"
-#include "game/repair_state.h"
+#include "game/launch/launch_state.h"
+#include "game/repair/repair_state.h"
 #include "launcher/assembly.h"
 #include "update/update_state.h"
 

@@ -3,7 +3,7 @@
 #include "core/app_handle.h"
 #include "core/config_json.h"
 #include "core/core.h"
-#include "game/repair_state.h"
+#include "game/repair/repair_state.h"
 #include "launcher/boot.h"
 #include "platform/memory.h"
 #include "update/update_state.h"

@@ -1,7 +1,7 @@
 #include "launcher/session_services.h"
 
 #include "core/core.h"
-#include "game/launch_log.h"
+#include "game/launch/launch_log.h"
 
 namespace tesk::launcher {
 

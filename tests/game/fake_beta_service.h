@@ -14,8 +14,8 @@
 #include "accounts/account.h"
 #include "core/digest.h"
 #include "fakes/loopback_http_server.h"
-#include "game/beta.h"
-#include "game/beta_testing.h"
+#include "game/beta/beta.h"
+#include "game/beta/beta_testing.h"
 
 namespace tesk::game {
 

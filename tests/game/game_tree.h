@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/digest.h"
-#include "game/file_hasher.h"
-#include "game/manifest.h"
+#include "game/files/file_hasher.h"
+#include "game/files/manifest.h"
 #include "support/temp_dir.h"
 
 namespace tesk::test {

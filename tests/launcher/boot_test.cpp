@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "accounts/store.h"
-#include "game/launch_log.h"
-#include "game/launch_state.h"
+#include "game/launch/launch_log.h"
+#include "game/launch/launch_state.h"
 #include "support/command_fixture.h"
 
 namespace tesk::launcher {

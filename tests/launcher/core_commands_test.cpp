@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
-#include "game/repair_state.h"
+#include "game/repair/repair_state.h"
 #include "support/command_fixture.h"
 #include "update/update_state.h"
 

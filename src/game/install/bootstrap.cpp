@@ -1,0 +1,216 @@
+// install_package_zip: the scan of the package's entries into the staging
+// folder, the count of what is still missing, and the final moves.
+
+#include "game/install/bootstrap.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "game/install/bootstrap_zip.h"
+#include "game/folder/directory.h"
+#include "game/files/download.h"
+#include "platform/output_file.h"
+
+namespace tesk::game {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Mark { None, InPlace, Staged };
+
+struct PackageSlot {
+  const ManifestFile* file = nullptr;  // a later duplicate replaces an earlier one
+  Mark mark = Mark::None;
+};
+
+GameError package_invalid(std::string_view message, std::string_view what) {
+  std::string detail(message);
+  detail += what;
+  return GameError::text(GameErrorKind::PackageInvalid, std::move(detail));
+}
+
+bool is_folder_entry(std::string_view name) { return name.ends_with('/') || name.ends_with('\\'); }
+
+
+std::expected<void, GameError> make_executable(const fs::path& path) {
+  if (const auto error = platform::make_executable(path)) return std::unexpected(GameError::io(error));
+  return {};
+}
+
+fs::path extraction_path(const fs::path& staged) {
+  fs::path out = staged;
+  out += ".extracting";
+  return out;
+}
+
+class PackageInstall {
+ public:
+  PackageInstall(const fs::path& root, const fs::path& staging, const std::vector<ManifestFile>& files,
+                 const WritePathGuard& guard, const ExtractionProgress& progress, const std::atomic<bool>& stop)
+      : root_(root), staging_(staging), files_(files), guard_(guard), progress_(progress), stop_(stop) {}
+
+  std::expected<void, GameError> run(const fs::path& package) {
+    std::error_code error;
+    fs::create_directories(staging_, error);
+    if (error) return std::unexpected(GameError::io(error));
+    if (auto mapped = build_map(); !mapped) return mapped;
+
+    auto zip = ZipReader::open(package);
+    if (!zip) {
+      if (zip.error().file_error) return std::unexpected(GameError::io(zip.error().file_error));
+      return std::unexpected(package_invalid("Invalid installation ZIP: ", zip.error().text));
+    }
+    const std::uint64_t count = zip->entry_count();
+    for (std::uint64_t index = 0; index < count; ++index) {
+      if (stop_.load()) return std::unexpected(GameError::cancelled());
+      report(index, count);
+      if (auto scanned = scan_entry(*zip, index); !scanned) return scanned;
+    }
+
+    const std::size_t missing = count_missing_package_files();
+    if (missing > kMaxMissingPackageFiles) {
+      return std::unexpected(
+          GameError::text(GameErrorKind::PackageInvalid,
+                          "Installation ZIP is missing " + std::to_string(missing) +
+                              " valid files; refusing to replace it with hundreds of individual requests"));
+    }
+    if (auto moved = move_staged_files(); !moved) return moved;
+    report(count, count);
+    return {};
+  }
+
+ private:
+  void report(std::uint64_t done, std::uint64_t total) const {
+    if (progress_) progress_(done, total);
+  }
+
+  std::expected<void, GameError> check_guard(const fs::path& path) const {
+    return guard_ ? guard_(path) : std::expected<void, GameError>();
+  }
+
+  std::expected<void, GameError> build_map() {
+    keys_.reserve(files_.size());
+    slots_.reserve(files_.size());
+    for (const auto& file : files_) {
+      auto key = manifest_relative_path(root_, file.path);
+      if (!key) return std::unexpected(std::move(key.error()));
+      slots_[*key] = PackageSlot{&file, Mark::None};
+      keys_.push_back(std::move(*key));
+    }
+    return {};
+  }
+
+  std::expected<void, GameError> scan_entry(const ZipReader& zip, std::uint64_t index) {
+    auto entry = zip.entry(index);
+    if (!entry) return std::unexpected(package_invalid("Invalid installation ZIP: ", entry.error()));
+    // The name is checked before it is known to be a folder, so a folder of
+    // the player's own data is refused like a file there would be.
+    auto key = manifest_relative_path(root_, entry->name);
+    if (!key) return std::unexpected(package_invalid("Unsafe path in installation ZIP: ", entry->name));
+    if (is_folder_entry(entry->name)) return {};
+    const auto found = slots_.find(*key);
+    if (found == slots_.end())
+      return std::unexpected(package_invalid("Unexpected installation ZIP entry: ", entry->name));
+    if (!seen_.insert(*key).second) {
+      return std::unexpected(package_invalid("Duplicate installation ZIP entry: ", entry->name));
+    }
+    PackageSlot& slot = found->second;
+    const ManifestFile& file = *slot.file;
+
+    auto target = check_manifest_path(root_, file.path);
+    if (!target) return std::unexpected(std::move(target.error()));
+    auto staged = check_manifest_path(staging_, file.path);
+    if (!staged) return std::unexpected(std::move(staged.error()));
+    if (file_matches_quiet(*target, file.sha256, file.size)) {
+      slot.mark = Mark::InPlace;
+      return {};
+    }
+    if (file_matches_quiet(*staged, file.sha256, file.size)) {
+      slot.mark = Mark::Staged;
+      return {};
+    }
+    // A size that disagrees with the manifest cannot give the right file.
+    if (entry->size != file.size) return {};
+
+    std::error_code error;
+    fs::create_directories(staged->parent_path(), error);
+    if (error) return std::unexpected(GameError::io(error));
+    const fs::path extraction = extraction_path(*staged);
+    if (auto extracted = extract_package_entry(zip, index, extraction, file.size, buffer_); !extracted) {
+      return extracted;
+    }
+    if (!file_matches_quiet(extraction, file.sha256, file.size)) {
+      fs::remove(extraction, error);  // a leftover is truncated by the next attempt
+      return {};
+    }
+    if (auto moved = move_into_place(extraction, *staged); !moved) return moved;
+    slot.mark = Mark::Staged;
+    return {};
+  }
+
+  // Files neither in place nor staged, whose staged file (if it can be named)
+  // is not right either.
+  [[nodiscard]] std::size_t count_missing_package_files() const {
+    std::size_t missing = 0;
+    for (const auto& [key, slot] : slots_) {
+      if (slot.mark != Mark::None) continue;
+      const auto staged = check_manifest_path(staging_, slot.file->path);
+      if (!staged || !file_matches_quiet(*staged, slot.file->sha256, slot.file->size)) ++missing;
+    }
+    return missing;
+  }
+
+  std::expected<void, GameError> move_staged_files() {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      if (stop_.load()) return std::unexpected(GameError::cancelled());
+      PackageSlot& slot = slots_.at(keys_[i]);
+      if (slot.mark == Mark::None) continue;
+      const ManifestFile& file = *slot.file;
+      const bool program = runs_as_program(keys_[i], file);
+      // A file already in place needs no move; only its execute bits may be missing.
+      if (slot.mark == Mark::InPlace && !program) continue;
+
+      auto target = check_manifest_path(root_, file.path);
+      if (!target) return std::unexpected(std::move(target.error()));
+      if (auto guarded = check_guard(*target); !guarded) return guarded;
+      if (slot.mark == Mark::InPlace) {
+        if (auto made = make_executable(*target); !made) return made;
+        continue;
+      }
+      auto staged = check_manifest_path(staging_, file.path);
+      if (!staged) return std::unexpected(std::move(staged.error()));
+      if (program) {
+        if (auto made = make_executable(*staged); !made) return made;
+      }
+      if (auto moved = move_into_place(*staged, *target); !moved) return moved;
+      // A manifest naming the file twice moves it once.
+      slot.mark = Mark::InPlace;
+    }
+    return {};
+  }
+
+  const fs::path& root_;
+  const fs::path& staging_;
+  const std::vector<ManifestFile>& files_;
+  const WritePathGuard& guard_;
+  const ExtractionProgress& progress_;
+  const std::atomic<bool>& stop_;
+
+  std::vector<std::string> keys_;  // of files_, in manifest order
+  std::unordered_map<std::string, PackageSlot> slots_;
+  std::unordered_set<std::string> seen_;
+  std::vector<char> buffer_ = std::vector<char>(kZipBufferBytes);
+};
+
+}  // namespace
+
+std::expected<void, GameError> install_package_zip(const fs::path& root, const fs::path& package,
+                                                   const fs::path& staging, const std::vector<ManifestFile>& files,
+                                                   const WritePathGuard& guard, const ExtractionProgress& progress,
+                                                   const std::atomic<bool>& stop) {
+  return PackageInstall(root, staging, files, guard, progress, stop).run(package);
+}
+
+}  // namespace tesk::game

@@ -1,0 +1,406 @@
+// The file work of a repair: the recheck against the plan, the disk-space
+// test, the channel-jar cache, the full package or the single downloads with
+// their stop rule, the verification and the receipt.
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "core/text.h"
+#include "game/install/bootstrap.h"
+#include "game/install/channel_jars.h"
+#include "game/files/check.h"
+#include "game/folder/directory.h"
+#include "game/files/download_pool.h"
+#include "game/install/installed_manifest.h"
+#include "game/launch/launch_downloads.h"
+#include "game/install/receipt.h"
+#include "game/repair/repair_run.h"
+
+namespace tesk::game {
+
+namespace fs = std::filesystem;
+
+RepairResult RepairRun::result(RepairOutcome outcome, std::optional<FailureKind> failure,
+                               std::optional<std::string> plan_change) const {
+  RepairResult out;
+  out.outcome = outcome;
+  out.planChange = std::move(plan_change);
+  out.failure = failure;
+  out.failures = failures;
+  out.repaired = repaired;
+  out.skipped = skipped;
+  out.notAttempted = notAttempted;
+  out.receiptWritten = receiptWritten;
+  out.receiptDeferred = receiptDeferred;
+  out.latest = latest;
+  out.requiredBytes = requiredBytes;
+  out.availableBytes = availableBytes;
+  return out;
+}
+
+std::optional<std::uint64_t> RepairRun::free_space() const {
+  return services.free_space ? services.free_space(root) : available_space(root);
+}
+
+bool is_repairable(FileState state) { return state == FileState::Missing || state == FileState::ContentMismatch; }
+
+bool plan_changed(const CheckReport& plan, const CheckReport& report) {
+  std::set<std::string> repairable;
+  std::set<std::string> others;
+  for (const auto& issue : plan.issues) (is_repairable(issue.state) ? repairable : others).insert(issue.path);
+  for (const auto& issue : report.issues) {
+    const auto& expected = is_repairable(issue.state) ? repairable : others;
+    if (!expected.contains(issue.path)) return true;
+  }
+  return report.downloadBytes > plan.downloadBytes || (report.fullPackage && !plan.fullPackage);
+}
+
+FailureKind repair_failure_kind(const GameError& error, bool disk_full_hint, FailureKind default_kind) {
+  if (error.kind == GameErrorKind::DownloadRefused || error.kind == GameErrorKind::Network) return default_kind;
+  return failure_kind(error, disk_full_hint, default_kind);
+}
+
+bool stops_repair(FailureKind kind, const GameError& error) {
+  if (kind == FailureKind::BetaDenied || kind == FailureKind::BetaUnavailable || kind == FailureKind::DiskFull)
+    return true;
+  return kind == FailureKind::Network && error.kind != GameErrorKind::DownloadRefused;
+}
+
+namespace {
+
+bool measures_space(const GameError& error) {
+  return error.kind == GameErrorKind::SaveFailed || error.kind == GameErrorKind::Io;
+}
+
+// Records a failure of one file (or of the package); answers whether further
+// files should stop. Cancelled is handed back unrecorded.
+std::expected<bool, GameError> record_failure(RepairRun& run, std::string path, const GameError& error,
+                                              std::uint64_t needed_bytes, FailureKind default_kind) {
+  if (error.kind == GameErrorKind::Cancelled) return std::unexpected(error);
+  bool disk_full_hint = false;
+  if (measures_space(error)) {
+    if (const auto free = run.free_space()) {
+      run.requiredBytes = needed_bytes;
+      run.availableBytes = *free;
+      disk_full_hint = *free < needed_bytes;
+    }
+  }
+  const FailureKind kind = repair_failure_kind(error, disk_full_hint, default_kind);
+  run.failures.push_back({std::move(path), kind, game_error_text(error)});
+  return stops_repair(kind, error);
+}
+
+// The stop rule alone, for the workers: nothing is recorded.
+bool stop_after_failure(const RepairRun& run, const GameError& error, std::uint64_t needed_bytes,
+                        FailureKind default_kind) {
+  bool disk_full_hint = false;
+  if (measures_space(error)) {
+    const auto free = run.free_space();
+    disk_full_hint = free && *free < needed_bytes;
+  }
+  return stops_repair(repair_failure_kind(error, disk_full_hint, default_kind), error);
+}
+
+std::expected<const ManifestFile*, GameError> find_plan_file(const std::vector<ManifestFile>& files,
+                                                             std::string_view path) {
+  const auto found = std::find_if(files.begin(), files.end(), [&](const ManifestFile& f) { return f.path == path; });
+  if (found == files.end())
+    return std::unexpected(GameError::text(GameErrorKind::ManifestInvalid, "Not in this plan: " + std::string(path)));
+  return &*found;
+}
+
+std::vector<CheckIssue> repair_items(const CheckReport& report) {
+  std::vector<CheckIssue> items;
+  for (const auto& issue : report.issues)
+    if (is_repairable(issue.state)) items.push_back(issue);
+  return items;
+}
+
+std::expected<CheckReport, GameError> recheck(RepairRun& run, const FetchedManifest& fetched, std::string_view stage) {
+  auto report = check_files(
+      run.root, fetched,
+      [&](std::uint64_t done, std::uint64_t total, std::string_view path) {
+        run.reporter.report({std::string(stage), done, total, 0, 0, std::string(path)});
+      },
+      run.cancel);
+  if (report)
+    report->channelKey = channel_key(run.beta ? std::optional<std::string_view>(run.beta->account.uuid) : std::nullopt);
+  return report;
+}
+
+DownloadOptions download_options(const RepairRun& run) {
+  DownloadOptions options = run.services.downloads;
+  if (run.beta) options.sender = beta_download_sender(run.beta);
+  return options;
+}
+
+// Writes to the target and to its partial file only where no link or blocked
+// folder lies on the way.
+PathGuard download_guard(const fs::path& root, const fs::path& target, std::string_view sha256) {
+  return [root, target, partial = partial_download_path(target, sha256)]() -> std::expected<void, GameError> {
+    if (auto fine = guard_game_path(root, target); !fine) return fine;
+    return guard_game_path(root, partial);
+  };
+}
+
+WritePathGuard write_guard(const fs::path& root) {
+  return [root](const fs::path& path) { return guard_game_path(root, path); };
+}
+
+// Whether the package was installed; Cancelled is handed back.
+std::expected<bool, GameError> repair_full_package(RepairRun& run, const PackageEstimate& estimate,
+                                                   const std::vector<ManifestFile>& files) {
+  const fs::path zip = package_zip_path(run.root, estimate.sha256);
+  run.reporter.report({"downloadingPackage", 0, 1, 0, estimate.size, ""});
+  const DownloadRequest request{estimate.url,  zip,  estimate.sha256, std::string(kPackageDownloadName),
+                                estimate.size, false};
+  auto downloaded = download_file(
+      request,
+      [&](std::uint64_t done, std::uint64_t) {
+        run.reporter.report({"downloadingPackage", 0, 1, done, estimate.size, ""});
+      },
+      download_guard(run.root, zip, estimate.sha256), *run.cancel, download_options(run));
+  if (!downloaded) {
+    auto recorded = record_failure(run, "", downloaded.error(), estimate.size, FailureKind::Network);
+    if (!recorded) return std::unexpected(recorded.error());
+    return false;
+  }
+  auto installed = install_package_zip(
+      run.root, zip, package_staging_path(zip), files, write_guard(run.root),
+      [&](std::uint64_t done, std::uint64_t total) {
+        run.reporter.report({"installingPackage", done, total, 0, 0, ""});
+      },
+      *run.cancel);
+  if (!installed) {
+    auto recorded = record_failure(run, "", installed.error(), estimate.size, FailureKind::PackageInvalid);
+    if (!recorded) return std::unexpected(recorded.error());
+    return false;
+  }
+  return true;
+}
+
+// The byte count over all workers: each file's own count may go down when its
+// download starts again from 0, and the sum never goes below 0.
+class ByteTally {
+ public:
+  explicit ByteTally(std::size_t files) : counted_(files, 0) {}
+
+  std::uint64_t set(std::size_t index, std::uint64_t done) {
+    const std::scoped_lock lock(mutex_);
+    total_ = total_ + done >= counted_[index] ? total_ + done - counted_[index] : 0;
+    counted_[index] = done;
+    return total_;
+  }
+  std::uint64_t now() {
+    const std::scoped_lock lock(mutex_);
+    return total_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::uint64_t> counted_;
+  std::uint64_t total_ = 0;
+};
+
+std::expected<void, GameError> repair_files_parallel(RepairRun& run, const std::vector<CheckIssue>& items,
+                                                     const Manifest& manifest) {
+  const std::size_t n = items.size();
+  std::vector<const ManifestFile*> files;
+  std::vector<fs::path> targets;
+  for (const auto& item : items) {
+    auto file = find_plan_file(manifest.files, item.path);
+    if (!file) return std::unexpected(file.error());
+    auto target = check_manifest_path(run.root, (*file)->path);
+    if (!target) return std::unexpected(target.error());
+    files.push_back(*file);
+    targets.push_back(std::move(*target));
+  }
+  std::uint64_t total_bytes = 0;
+  for (const auto& item : items) total_bytes += item.size;
+  run.reporter.report({"repairing", 0, n, 0, total_bytes, ""});
+
+  // A file whose URL cannot be made fails on its own; the others go to the pool.
+  std::vector<std::optional<GameError>> early(n);
+  std::vector<DownloadRequest> requests;
+  std::vector<std::size_t> item_of;  // request index -> item index
+  for (std::size_t i = 0; i < n; ++i) {
+    auto request = download_request_for(run.root, manifest, *files[i]);
+    if (!request) {
+      early[i] = std::move(request.error());
+      continue;
+    }
+    request->target = targets[i];
+    requests.push_back(std::move(*request));
+    item_of.push_back(i);
+  }
+
+  ByteTally bytes(requests.size());
+  std::atomic<std::uint64_t> done_files{0};
+  const auto report = [&](std::size_t r, std::uint64_t done_bytes, std::uint64_t finished) {
+    run.reporter.report({"repairing", finished, n, done_bytes, total_bytes, files[item_of[r]]->path});
+  };
+  DownloadPoolOptions options;
+  options.download = download_options(run);
+  options.path_guard = [&](std::size_t r) {
+    return download_guard(run.root, requests[r].target, requests[r].sha256)();
+  };
+  options.on_success = [&](std::size_t r) { report(r, bytes.set(r, requests[r].size), done_files.fetch_add(1) + 1); };
+  options.stop_after_failure = [&](std::size_t r, const GameError& failure) {
+    const bool stop = stop_after_failure(run, failure, requests[r].size, FailureKind::Network);
+    report(r, bytes.now(), done_files.fetch_add(1) + 1);
+    return stop;
+  };
+
+  std::atomic<bool> stop{false};
+  std::vector<DownloadOutcome> outcomes;
+  {
+    std::atomic<int> active{1};
+    std::jthread relay([&] { relay_cancel(active, run.cancel, stop); });
+    outcomes = download_all(
+        requests, kMaxDownloadWorkers,
+        [&](std::size_t r, std::uint64_t done, std::uint64_t) { report(r, bytes.set(r, done), done_files.load()); },
+        stop, options);
+    active = 0;
+  }
+  if (run.cancel->load()) return std::unexpected(GameError::cancelled());
+
+  std::vector<std::optional<DownloadOutcome>> slots(n);
+  for (std::size_t r = 0; r < outcomes.size(); ++r) slots[item_of[r]] = std::move(outcomes[r]);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ManifestFile& file = *files[i];
+    std::optional<GameError> failure = early[i];
+    if (!failure) {
+      const DownloadOutcome& outcome = *slots[i];
+      if (!outcome.attempted || (outcome.failure && outcome.failure->kind == GameErrorKind::Cancelled)) {
+        ++run.notAttempted;
+        continue;
+      }
+      failure = outcome.failure;
+    }
+    if (!failure && file.extractTo && !core::trim_unicode_whitespace(*file.extractTo).empty()) {
+      if (auto extracted = extract_zip_to(run.root, *file.extractTo, targets[i], write_guard(run.root)); !extracted)
+        failure = extracted.error();
+    }
+    if (!failure) {
+      ++run.repaired;
+      continue;
+    }
+    if (auto recorded = record_failure(run, file.path, *failure, file.size, FailureKind::Network); !recorded)
+      return std::unexpected(recorded.error());
+  }
+  run.reporter.report({"repairing", n, n, total_bytes, total_bytes, ""});
+  return {};
+}
+
+// The receipt after a clean verification, unless files of the last
+// installation would have to go first: the repair deletes nothing.
+RepairResult finish_clean(RepairRun& run, const Manifest& manifest) {
+  auto obsolete = plan_obsolete_files(run.root, manifest.files);
+  if (obsolete && obsolete->empty()) {
+    const auto installed = read_installed_manifest(run.root);
+    auto written = guard_game_path(run.root, installed_manifest_path(run.root));
+    if (written) written = write_installed_manifest(run.root, manifest);
+    if (!written) {
+      const FailureKind kind = failure_kind(written.error(), false, FailureKind::Unknown);
+      run.failures.push_back({std::string(kInstalledManifestPath), kind, game_error_text(written.error())});
+      return run.result(RepairOutcome::Partial, kind);
+    }
+    run.receiptWritten = true;
+    if (installed && channel_switched(*installed, manifest))
+      prune_channel_jars(run.root, installed->files, manifest.files);
+  } else {
+    run.receiptDeferred = true;
+  }
+  clean_package_folder(run.root);
+  return run.result(RepairOutcome::Success);
+}
+
+}  // namespace
+
+std::expected<RepairResult, GameError> repair_files(RepairRun& run, const FetchedManifest& fetched) {
+  const Manifest& manifest = fetched.manifest;
+  auto report = recheck(run, fetched, "rechecking");
+  if (!report) return std::unexpected(report.error());
+  if (plan_changed(run.plan, *report)) {
+    run.latest = std::move(*report);
+    return run.result(RepairOutcome::PlanChanged, std::nullopt, "files");
+  }
+  const auto items = repair_items(*report);
+  const std::uint64_t planned = run.plan.missing + run.plan.mismatched;
+  run.skipped = planned > items.size() ? planned - items.size() : 0;
+  run.latest = *report;
+
+  if (!items.empty()) {
+    std::uint64_t needed = report->downloadBytes;
+    if (report->fullPackage)  // the archive and its extracted files both need room
+      for (const auto& item : items) needed += item.size;
+    if (const auto free = run.free_space()) {
+      run.requiredBytes = needed;
+      run.availableBytes = *free;
+      if (*free < needed) return run.result(RepairOutcome::Failed, FailureKind::DiskFull);
+    }
+
+    const auto installed = read_installed_manifest(run.root);
+    if (installed && channel_switched(*installed, manifest)) {
+      if (auto stashed = stash_channel_jars(run.root, installed->files, manifest.files, run.cancel); !stashed)
+        return std::unexpected(stashed.error());
+    }
+    bool restored_any = false;
+    for (const auto& item : items) {
+      auto file = find_plan_file(manifest.files, item.path);
+      if (!file) return std::unexpected(file.error());
+      auto target = check_manifest_path(run.root, (*file)->path);
+      if (!target) return std::unexpected(target.error());
+      auto restored = restore_from_channel_jar(run.root, **file, *target, run.cancel);
+      if (!restored) return std::unexpected(restored.error());
+      restored_any = restored_any || *restored;
+    }
+
+    CheckReport second = *run.latest;
+    if (restored_any) {
+      auto again = recheck(run, fetched, "rechecking");
+      if (!again) return std::unexpected(again.error());
+      second = std::move(*again);
+    }
+    if (plan_changed(run.plan, second)) {
+      run.latest = std::move(second);
+      return run.result(RepairOutcome::PlanChanged, std::nullopt, "files");
+    }
+    const auto items2 = repair_items(second);
+    run.latest = second;
+
+    bool download_singles = true;
+    if (second.fullPackage) {
+      auto installed_package = repair_full_package(run, *second.fullPackage, manifest.files);
+      if (!installed_package) return std::unexpected(installed_package.error());
+      if (!*installed_package) {
+        run.notAttempted = items2.size();
+        download_singles = false;
+      }
+    }
+    // After a package, the downloads find most files already right and skip them.
+    if (download_singles) {
+      if (auto repaired = repair_files_parallel(run, items2, manifest); !repaired)
+        return std::unexpected(repaired.error());
+    }
+  }
+
+  auto final_report = recheck(run, fetched, "verifying");
+  if (!final_report) return std::unexpected(final_report.error());
+  std::set<std::string> still_wrong;
+  for (const auto& issue : final_report->issues) still_wrong.insert(issue.path);
+  run.repaired = static_cast<std::uint64_t>(std::count_if(
+      items.begin(), items.end(), [&](const CheckIssue& item) { return !still_wrong.contains(item.path); }));
+  const bool clean = final_report->issues.empty();
+  run.latest = std::move(*final_report);
+  if (clean) return finish_clean(run, manifest);
+
+  std::optional<FailureKind> first;
+  if (!run.failures.empty()) first = run.failures.front().failure;
+  return run.result(run.repaired == 0 ? RepairOutcome::Failed : RepairOutcome::Partial, first);
+}
+
+}  // namespace tesk::game

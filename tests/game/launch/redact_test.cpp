@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "game/launch/launch_log.h"
+
+namespace tesk::game {
+namespace {
+
+TEST(RedactLogLineTest, MasksTokensOptionsAndBearerValues) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"--accessToken abc.def-1 --username Steve", "--accessToken *** --username Steve"},
+      {R"(--accessToken "a b c" --username Steve)", "--accessToken *** --username Steve"},
+      {"--REFRESHTOKEN\txyz", "--REFRESHTOKEN\t***"},
+      {"--accessToken=abc", "--accessToken=***"},
+      {"Authorization: Bearer eyJ.a_b~c+d/e=f-g, next", "Authorization: Bearer ***, next"},
+      {"bearer abc!def", "bearer ***!def"},
+      {"token=abc;rest", "token=***;rest"},
+      {"refreshToken : xyz", "refreshToken : ***"},
+      {"SESSION=abc", "SESSION=***"},
+      {"{\"accessToken\":\"v\"}", "{\"accessToken\":\"v\"}"},  // quoted key: the quote stands before the colon
+      {"accessToken: abc, clientToken=def}", "accessToken: ***, clientToken=***}"},
+      {"[token=abc] (session:xyz)", "[token=***] (session:***)"},
+      {"token\v=abc", "token\v=***"},  // \s includes the vertical tab
+      {"mytoken=abc", "mytoken=abc"},  // no word boundary before token
+      {"sessionTokenX=abc", "sessionTokenX=abc"},
+      {"tokens=abc", "tokens=abc"},
+      {"nothing to hide here", "nothing to hide here"},
+      {"", ""},
+      {"OUT caf\xc3\xa9 token=\xc3\xa9t\xc3\xa9 ok", "OUT caf\xc3\xa9 token=*** ok"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(redact_log_line(in), out) << in;
+}
+
+TEST(RedactLogLineTest, LongLinesAndManyMatches) {
+  std::string in;
+  std::string out;
+  for (int i = 0; i < 500; ++i) {
+    in += "token=v" + std::to_string(i) + " ";
+    out += "token=*** ";
+  }
+  EXPECT_EQ(redact_log_line(in), out);
+}
+
+}  // namespace
+}  // namespace tesk::game
