@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/json_body.h"
+
 namespace tesk::core {
 namespace {
 
@@ -60,11 +62,9 @@ std::expected<Call, HttpAnswer> call_from_http(std::string_view path, std::strin
     call.payload = nlohmann::json::object();
     return call;
   }
-  try {
-    call.payload = nlohmann::json::parse(body);
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(HttpAnswer{400, std::string(kText), std::string("invalid JSON body: ") + error.what()});
-  }
+  auto payload = parse_json(body);
+  if (!payload) return std::unexpected(HttpAnswer{400, std::string(kText), "invalid JSON body: " + payload.error()});
+  call.payload = std::move(*payload);
   return call;
 }
 
