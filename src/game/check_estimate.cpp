@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/sizes.h"
 #include "game/channel_jars.h"
 #include "game/directory.h"
 #include "game/download.h"
@@ -94,7 +95,7 @@ std::expected<CheckReport, GameError> assemble_check_report(const std::filesyste
     report.issues.push_back({file.path, state, file.size});
     if (is_uncheckable(state) || channel_jar_ready(root, file, hasher)) continue;
     ++report.downloadFiles;
-    report.downloadBytes += file.size - already_downloaded(root, file);
+    report.downloadBytes = core::add_saturating(report.downloadBytes, file.size - already_downloaded(root, file));
   }
 
   if (report.downloadFiles > 0 && manifest.bootstrap && !uncheckable && 2 * report.downloadFiles >= report.total) {
