@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/json_body.h"
+#include "core/text.h"
 
 namespace tesk::core {
 namespace {
@@ -48,7 +49,8 @@ std::expected<Call, HttpAnswer> call_from_http(std::string_view path, std::strin
     return std::unexpected(HttpAnswer{404, std::string(kText), "no command at " + std::string(path)});
 
   Call call;
-  call.name = std::string(path.substr(kCommandPathPrefix.size()));
+  // "/_cmd/boot%20" names the command "boot ", as the page wrote it.
+  call.name = percent_decode(path.substr(kCommandPathPrefix.size()));
   for (auto& [name, value] : headers) name = lowered(name);
   call.headers = std::move(headers);
 
