@@ -5,6 +5,7 @@
 #include "accounts/account.h"
 #include "accounts/microsoft.h"
 #include "accounts/microsoft_requests.h"
+#include "core/json_body.h"
 
 namespace tesk::accounts {
 
@@ -76,8 +77,8 @@ std::optional<std::uint64_t> token_expiry(std::string_view access_token) {
   if (payload.empty()) return std::nullopt;
   const auto bytes = base64url_decode(payload);
   if (!bytes) return std::nullopt;
-  const auto claims = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
-  if (claims.is_discarded() || !claims.is_object()) return std::nullopt;
+  const auto claims = core::parse_json_body(*bytes);
+  if (!claims.is_object()) return std::nullopt;
   const auto exp = claims.find("exp");
   if (exp == claims.end()) return std::nullopt;
   if (exp->is_number_unsigned()) return exp->get<std::uint64_t>();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/json_body.h"
+
 namespace tesk::accounts {
 
 namespace {
@@ -33,8 +35,9 @@ core::CommandError xbox_error(const nlohmann::json& xerr) {
 }  // namespace
 
 core::Result<nlohmann::json> login_answer(long status, std::string_view body) {
-  const auto json = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  const bool has_json = !json.is_discarded();
+  const auto parsed = core::parse_json(body);
+  const bool has_json = parsed.has_value();
+  const nlohmann::json json = has_json ? *parsed : nlohmann::json();
   if (has_json && json.is_object()) {
     if (const auto xerr = json.find("XErr"); xerr != json.end()) return std::unexpected(xbox_error(*xerr));
     if (const auto error = json.find("error");

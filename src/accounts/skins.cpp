@@ -71,16 +71,17 @@ core::Result<void> render_head(std::string_view name, const SkinImage& skin) {
 
 core::Result<void> check_skin_file(const fs::path& file) {
   if (!fits_as_skin_file(file)) return std::unexpected(core::error_key("login.invalidSkin"));
-  auto bytes = core::read_file(file);
+  auto bytes = core::read_file_at_most(file, kMaxSkinBytes);
   if (!bytes) return std::unexpected(core::error_key("login.invalidSkin"));
   if (auto skin = check_skin_png(*bytes); !skin) return std::unexpected(skin.error());
   return {};
 }
 
 core::Result<void> store_account_skin_file(std::string_view name, const fs::path& file) {
-  // The path comes from the page: never read more than a skin can hold.
+  // The path comes from the page: never read more than a skin can hold, even
+  // where the file's size says nothing (procfs).
   if (!fits_as_skin_file(file)) return std::unexpected(core::error_key("login.invalidSkin"));
-  auto bytes = core::read_file(file);
+  auto bytes = core::read_file_at_most(file, kMaxSkinBytes);
   if (!bytes) return std::unexpected(core::error_key("login.invalidSkin"));
   auto skin = check_skin_png(*bytes);
   if (!skin) return std::unexpected(skin.error());

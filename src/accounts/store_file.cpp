@@ -1,10 +1,11 @@
-// "Account.json": reading it leniently, writing it compact with every key in
+// "Account.json": reading it leniently (but never a key given twice), writing it compact with every key in
 // ascending byte order.
 
 #include <nlohmann/json.hpp>
 
 #include "accounts/store.h"
 #include "core/files.h"
+#include "core/json_document.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -58,8 +59,11 @@ struct ReadOutcome {
 };
 
 std::optional<ReadOutcome> read_document(std::string_view bytes, platform::DataProtection& sealer) {
-  const json document = json::parse(core::decode_text(bytes), nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return std::nullopt;
+  // A repeated key anywhere makes the file damaged: which of two lists is the
+  // player's cannot be told, and the next save would drop the other for good.
+  const auto parsed = core::parse_json_document(core::decode_text(bytes));
+  if (!parsed || parsed->has_duplicates() || !parsed->root.is_object()) return std::nullopt;
+  const json document(parsed->root);
   const auto list = document.find("Accounts");
   if (list == document.end() || !list->is_array()) return std::nullopt;
 

@@ -1,12 +1,14 @@
 #include "carrier/carrier_server.h"
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_body.h"
 #include "core/reply_http.h"
 #include "page/embedded_files.h"
 
@@ -20,6 +22,8 @@ constexpr auto kEventStreamIdle = 15s;
 constexpr std::string_view kEventsPath = "/_events";
 constexpr std::string_view kTestEmitPrefix = "/_test/emit/";
 constexpr std::string_view kTestTaskbarPath = "/_test/taskbar";
+// Out of descriptors or memory for a moment: accepting again soon may succeed.
+constexpr auto kAcceptRetryPause = 100ms;
 
 Response json_response(int status, std::string body) {
   return Response{status, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, std::move(body)};
@@ -44,10 +48,14 @@ std::optional<Response> page_file(const Request& request) {
 
 }  // namespace
 
-CarrierServer::CarrierServer(platform::LoopbackListener listener, ServerParts parts)
+CarrierServer::CarrierServer(platform::LoopbackListener listener, ServerParts parts,
+                             std::chrono::milliseconds quiet_timeout)
     : listener_(std::move(listener)),
       port_(listener_.port()),
+      own_host_("127.0.0.1:" + std::to_string(port_)),
+      own_origin_("http://" + own_host_),
       parts_(parts),
+      quiet_timeout_(quiet_timeout),
       accept_thread_([this] { accept_loop(); }) {}
 
 CarrierServer::~CarrierServer() { stop(); }
@@ -58,6 +66,7 @@ void CarrierServer::stop() {
     if (stopping_) return;
     stopping_ = true;
   }
+  stopping_changed_.notify_all();
   listener_.shutdown();
   if (accept_thread_.joinable()) accept_thread_.join();
 
@@ -82,14 +91,42 @@ void CarrierServer::stop() {
 void CarrierServer::accept_loop() {
   for (;;) {
     auto socket = listener_.accept();
-    if (!socket) return;  // shut down
+    if (!socket) {
+      if (pause_after_accept_failure(socket.error())) continue;
+      return;
+    }
+    (void)socket->set_read_timeout(quiet_timeout_);
     const std::scoped_lock lock(mutex_);
+    accept_failing_ = false;
     if (stopping_) return;
     reap_finished();
     auto& connection = *connections_.emplace_back(std::make_unique<Connection>());
     connection.socket = std::move(*socket);
     connection.thread = std::thread([this, &connection] { serve(connection); });
   }
+}
+
+bool CarrierServer::pause_after_accept_failure(std::error_code error) {
+  std::unique_lock lock(mutex_);
+  if (stopping_) return false;
+  // The listener itself is gone: nothing will be accepted again.
+  if (error == std::errc::invalid_argument || error == std::errc::bad_file_descriptor ||
+      error == std::errc::not_a_socket)
+    return false;
+  // Out of descriptors (EMFILE, ENFILE) or buffers: finished connections free
+  // them, so the listener waits a little and goes on.
+  if (!accept_failing_)
+    std::fprintf(stderr, "tesk-carrier: cannot accept a connection (%s); trying again\n", error.message().c_str());
+  accept_failing_ = true;
+  reap_finished();
+  return !stopping_changed_.wait_for(lock, kAcceptRetryPause, [this] { return stopping_; });
+}
+
+bool CarrierServer::from_own_page(const Request& request) const {
+  const auto host = request.header("host");
+  if (!host || *host != own_host_) return false;
+  const auto origin = request.header("origin");
+  return !origin || *origin == own_origin_;
 }
 
 // Called with mutex_ held. A finished connection's thread has nothing left to
@@ -110,6 +147,10 @@ void CarrierServer::serve(Connection& connection) {
     if (!request) {
       if (request.error().status != 0)
         (void)socket.write_all(format_response(Response::text(request.error().status, request.error().reason), false));
+      break;
+    }
+    if (!from_own_page(*request)) {
+      (void)socket.write_all(format_response(Response::text(403, "this carrier answers its own page only"), false));
       break;
     }
     if (request->path == kEventsPath) {
@@ -145,7 +186,8 @@ Response CarrierServer::answer(Request& request) {
     // Lets a test push an event as a command would, before commands that emit exist.
     const std::string event = request.path.substr(kTestEmitPrefix.size());
     std::string payload = request.body.empty() ? "null" : std::move(request.body);
-    if (event.empty() || !nlohmann::json::accept(payload)) return Response::text(400, "an event name and a JSON body");
+    if (event.empty() || !core::json_depth_within(payload) || !nlohmann::json::accept(payload))
+      return Response::text(400, "an event name and a JSON body");
     parts_.events.emit(event, std::move(payload));
     return json_response(200, "null");
   }
@@ -191,10 +233,13 @@ void CarrierServer::stream_events(platform::StreamSocket& socket) {
       format_stream_head(200, {{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-store"}});
   if (socket.write_all(head + "retry: 1000\n\n")) return;
   for (;;) {
-    auto frames = stream->next(kEventStreamIdle);
+    const auto frames = stream->next(kEventStreamIdle);
     if (!frames) return;
-    if (frames->empty()) frames = ": idle\n\n";
-    if (socket.write_all(*frames)) return;
+    if (frames->empty() && socket.write_all(": idle\n\n")) return;
+    // Each frame straight from the one copy all streams share, however large.
+    for (const auto& frame : *frames) {
+      if (socket.write_all(*frame)) return;
+    }
   }
 }
 

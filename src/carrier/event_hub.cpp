@@ -7,7 +7,10 @@ namespace tesk::carrier {
 namespace {
 
 // About a thousand large progress events; a page that has not read that much is gone.
-constexpr std::size_t kMaxPendingBytes = std::size_t{8} << 20;
+constexpr std::size_t kMaxPendingWeight = std::size_t{8} << 20;
+// How much one frame counts towards that: its size, but at most this, so that
+// a few huge events in a row (check reports) never look like a page that is gone.
+constexpr std::size_t kMaxFrameWeight = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -28,22 +31,25 @@ std::string event_frame(std::string_view event, std::string_view payload_json) {
   return frame;
 }
 
-std::optional<std::string> EventStream::next(std::chrono::milliseconds idle) {
+std::optional<std::vector<EventFrame>> EventStream::next(std::chrono::milliseconds idle) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, idle, [this] { return ended_ || !pending_.empty(); });
   if (ended_) return std::nullopt;
+  pending_weight_ = 0;
   return std::exchange(pending_, {});
 }
 
-void EventStream::push(const std::string& frame) {
+void EventStream::push(const EventFrame& frame) {
   {
     const std::scoped_lock lock(mutex_);
     if (ended_) return;
-    if (pending_.size() + frame.size() > kMaxPendingBytes) {
+    const std::size_t weight = std::min(frame->size(), kMaxFrameWeight);
+    if (pending_weight_ + weight > kMaxPendingWeight) {
       ended_ = true;
       pending_.clear();
     } else {
-      pending_ += frame;
+      pending_.push_back(frame);
+      pending_weight_ += weight;
     }
   }
   changed_.notify_all();
@@ -58,7 +64,7 @@ void EventStream::end() {
 }
 
 void EventHub::emit(std::string_view event, std::string payload_json) {
-  const std::string frame = event_frame(event, payload_json);
+  const auto frame = std::make_shared<const std::string>(event_frame(event, payload_json));
   const std::scoped_lock lock(mutex_);
   std::erase_if(streams_, [&](const std::weak_ptr<EventStream>& weak) {
     const auto stream = weak.lock();

@@ -1,8 +1,10 @@
 #pragma once
 // The carrier's event transport: every emitted event is queued, as a
-// server-sent event frame, for each connected event stream. Emitting never
-// waits for a client; a client that falls far behind loses its stream and
-// reconnects as event streams do.
+// server-sent event frame shared by every connected event stream. Emitting
+// never waits for a client; a client that falls far behind loses its stream
+// and reconnects as event streams do. An event of any size goes out whole: a
+// check of a huge folder makes one large event, and that alone never costs a
+// stream.
 
 #include <chrono>
 #include <condition_variable>
@@ -20,20 +22,23 @@ namespace tesk::carrier {
 // "event: <name>\ndata: <json>\n\n", one data line per line of the payload.
 [[nodiscard]] std::string event_frame(std::string_view event, std::string_view payload_json);
 
+using EventFrame = std::shared_ptr<const std::string>;
+
 class EventStream {
  public:
-  // The frames queued so far, waiting up to `idle` for the first (an empty text
-  // when none came); nothing once the stream has ended.
-  [[nodiscard]] std::optional<std::string> next(std::chrono::milliseconds idle);
+  // The frames queued so far, waiting up to `idle` for the first (none when
+  // none came); nothing once the stream has ended.
+  [[nodiscard]] std::optional<std::vector<EventFrame>> next(std::chrono::milliseconds idle);
 
  private:
   friend class EventHub;
-  void push(const std::string& frame);
+  void push(const EventFrame& frame);
   void end();
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::string pending_;
+  std::vector<EventFrame> pending_;
+  std::size_t pending_weight_ = 0;
   bool ended_ = false;
 };
 

@@ -43,6 +43,8 @@ std::string_view reason_phrase(int status) {
       return "OK";
     case 400:
       return "Bad Request";
+    case 403:
+      return "Forbidden";
     case 404:
       return "Not Found";
     case 405:
@@ -92,41 +94,60 @@ bool RequestReader::fill() {
   return true;
 }
 
-std::expected<Request, ReadFailure> RequestReader::next() {
-  std::size_t head_end;
+namespace {
+
+// The next line of the head, without its end (CRLF or a bare LF); nothing when
+// its end has not come yet.
+std::optional<std::string_view> next_line(std::string_view input, std::size_t& at) {
+  const auto end = input.find('\n', at);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view line = input.substr(at, end - at);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  at = end + 1;
+  return line;
+}
+
+}  // namespace
+
+std::expected<std::optional<RequestHead>, ReadFailure> parse_request_head(std::string_view input) {
+  using Parsed = std::expected<std::optional<RequestHead>, ReadFailure>;
+  const auto incomplete = [&]() -> Parsed {
+    if (input.size() > kMaxHeadBytes) return std::unexpected(bad(431, "request head too large"));
+    return std::nullopt;
+  };
+  std::size_t at = 0;
+  // Blank lines before a request are skipped, as HTTP/1.1 asks of servers.
+  std::optional<std::string_view> request_line;
+  do {
+    request_line = next_line(input, at);
+    if (!request_line) return incomplete();
+  } while (request_line->empty());
+  std::vector<std::string_view> header_lines;
   for (;;) {
-    head_end = buffer_.find("\r\n\r\n");
-    if (head_end != std::string::npos) break;
-    if (buffer_.size() > kMaxHeadBytes) return std::unexpected(bad(431, "request head too large"));
-    if (!fill()) return std::unexpected(ReadFailure{});
+    const auto line = next_line(input, at);
+    if (!line) return incomplete();
+    if (line->empty()) break;
+    header_lines.push_back(*line);
   }
-  if (head_end > kMaxHeadBytes) return std::unexpected(bad(431, "request head too large"));
-  const std::string head = buffer_.substr(0, head_end);
-  buffer_.erase(0, head_end + 4);
+  if (at > kMaxHeadBytes) return std::unexpected(bad(431, "request head too large"));
 
-  Request request;
-  std::string_view lines = head;
-  const auto first_end = lines.find("\r\n");
-  const std::string_view request_line = lines.substr(0, first_end);
-  lines = first_end == std::string_view::npos ? std::string_view() : lines.substr(first_end + 2);
-
-  const auto first_space = request_line.find(' ');
-  const auto last_space = request_line.rfind(' ');
+  RequestHead head;
+  head.head_bytes = at;
+  Request& request = head.request;
+  const auto first_space = request_line->find(' ');
+  const auto last_space = request_line->rfind(' ');
   if (first_space == std::string_view::npos || last_space == first_space)
     return std::unexpected(bad(400, "malformed request line"));
-  request.method = std::string(request_line.substr(0, first_space));
-  const std::string_view target = request_line.substr(first_space + 1, last_space - first_space - 1);
-  const std::string_view version = request_line.substr(last_space + 1);
+  request.method = std::string(request_line->substr(0, first_space));
+  const std::string_view target = request_line->substr(first_space + 1, last_space - first_space - 1);
+  const std::string_view version = request_line->substr(last_space + 1);
   if (version != "HTTP/1.1" && version != "HTTP/1.0") return std::unexpected(bad(505, "unsupported HTTP version"));
   if (target.empty() || target.front() != '/') return std::unexpected(bad(400, "malformed request target"));
   const auto question = target.find('?');
   request.path = std::string(target.substr(0, question));
   if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
 
-  while (!lines.empty()) {
-    const auto end = lines.find("\r\n");
-    const std::string_view line = lines.substr(0, end);
-    lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 2);
+  for (const std::string_view line : header_lines) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return std::unexpected(bad(400, "malformed header line"));
     request.headers.emplace_back(lowered(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
@@ -138,14 +159,33 @@ std::expected<Request, ReadFailure> RequestReader::next() {
 
   if (request.header("transfer-encoding"))
     return std::unexpected(bad(501, "chunked request bodies are not supported; send a Content-Length"));
-  std::size_t length = 0;
+  // Two lengths leave the body's end to whoever reads them: refused, equal or not.
+  const auto lengths = std::ranges::count_if(request.headers, [](const auto& h) { return h.first == "content-length"; });
+  if (lengths > 1) return std::unexpected(bad(400, "more than one Content-Length"));
   if (const auto announced = request.header("content-length")) {
     const auto* end = announced->data() + announced->size();
-    const auto [ptr, error] = std::from_chars(announced->data(), end, length);
+    const auto [ptr, error] = std::from_chars(announced->data(), end, head.body_length);
     if (announced->empty() || error != std::errc() || ptr != end)
       return std::unexpected(bad(400, "malformed Content-Length"));
   }
-  if (length > kMaxBodyBytes) return std::unexpected(bad(413, "request body too large"));
+  if (head.body_length > kMaxBodyBytes) return std::unexpected(bad(413, "request body too large"));
+  return head;
+}
+
+std::expected<Request, ReadFailure> RequestReader::next() {
+  std::optional<RequestHead> head;
+  for (;;) {
+    auto parsed = parse_request_head(buffer_);
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    if (*parsed) {
+      head = std::move(**parsed);
+      break;
+    }
+    if (!fill()) return std::unexpected(ReadFailure{});
+  }
+  buffer_.erase(0, head->head_bytes);
+  Request request = std::move(head->request);
+  const std::size_t length = head->body_length;
 
   if (length > buffer_.size()) {
     if (const auto expect = request.header("expect"); expect && lowered(*expect) == "100-continue") {

@@ -40,6 +40,20 @@ struct ReadFailure {
   std::string reason;
 };
 
+// A request head read from the front of a connection's input: the request
+// without its body, the bytes the head took (its blank line too) and the
+// length of the body that follows.
+struct RequestHead {
+  Request request;
+  std::size_t head_bytes = 0;
+  std::size_t body_length = 0;
+};
+
+// The head at the front of the bytes; nothing while its end has not come yet.
+// Lines may end with CRLF or a bare LF. A plain function of bytes, so that it
+// can be fed anything.
+[[nodiscard]] std::expected<std::optional<RequestHead>, ReadFailure> parse_request_head(std::string_view input);
+
 class RequestReader {
  public:
   explicit RequestReader(platform::StreamSocket& socket) : socket_(socket) {}

@@ -2,7 +2,7 @@
 // window, served over HTTP on 127.0.0.1 so that browser tests drive the real
 // commands through the real page. Never installed.
 //
-//   tesk-carrier [--port N] [--opened-log FILE]
+//   tesk-carrier [--port N] [--opened-log FILE] [--quiet-timeout-ms N]
 //
 // Prints "http://127.0.0.1:<port>" as its first line and runs until SIGTERM or
 // SIGINT. The data and game folders come from the TESK_* variables, as for the
@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   launcher::register_commands(dispatcher);
   carrier::register_test_commands(dispatcher);
   carrier::CommandLoop loop(dispatcher);
-  carrier::CarrierServer server(std::move(*listener), {loop, events, app});
+  carrier::CarrierServer server(std::move(*listener), {loop, events, app},
+                                options->quiet_timeout.value_or(carrier::kDefaultQuietTimeout));
 
   std::printf("http://127.0.0.1:%u\n", server.port());
   std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -29,14 +30,31 @@ IoResult write_atomic(const fs::path& target, std::string_view bytes) {
   return {};
 }
 
-std::expected<std::string, std::error_code> read_file(const fs::path& path) {
+namespace {
+
+// Up to `most` bytes of the file.
+std::expected<std::string, std::error_code> read_up_to(const fs::path& path, std::size_t most) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return std::unexpected(std::error_code(errno, std::generic_category()));
   std::string content;
   char buffer[65536];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, got);
+  while (content.size() < most &&
+         (got = std::fread(buffer, 1, std::min(sizeof buffer, most - content.size()), file.get())) > 0)
+    content.append(buffer, got);
   if (std::ferror(file.get())) return std::unexpected(std::error_code(EIO, std::generic_category()));
+  return content;
+}
+
+}  // namespace
+
+std::expected<std::string, std::error_code> read_file(const fs::path& path) {
+  return read_up_to(path, std::string().max_size());
+}
+
+std::expected<std::string, std::error_code> read_file_at_most(const fs::path& path, std::size_t limit) {
+  auto content = read_up_to(path, limit + 1);
+  if (content && content->size() > limit) return std::unexpected(std::make_error_code(std::errc::file_too_large));
   return content;
 }
 

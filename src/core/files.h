@@ -1,6 +1,7 @@
 #pragma once
 // The one way files are replaced, and removal of a path with everything in it.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,12 @@ using IoResult = std::expected<void, std::error_code>;
 [[nodiscard]] IoResult write_atomic(const std::filesystem::path& target, std::string_view bytes);
 
 [[nodiscard]] std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
+
+// The file's bytes when there are at most `limit` of them, else
+// std::errc::file_too_large. Reads at most limit + 1 bytes whatever size the
+// file claims (procfs reports 0 for files without end).
+[[nodiscard]] std::expected<std::string, std::error_code> read_file_at_most(const std::filesystem::path& path,
+                                                                            std::size_t limit);
 
 // Removes a path and everything in it; links are removed, never entered.
 // False when something stayed behind.

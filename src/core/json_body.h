@@ -1,10 +1,27 @@
 #pragma once
-// Reading web-service answers whose shape the caller inspects itself.
+// Reading JSON from outside: web-service answers, call bodies, small stored
+// files. Nesting is capped so that no input can run the recursive parts of
+// nlohmann's DOM (copies, comparisons, dumps) off the end of a thread's stack.
 
+#include <cstddef>
+#include <expected>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 
 namespace tesk::core {
+
+// Arrays and objects deeper than this make the text invalid JSON.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+// The text of that refusal, as the readers report it.
+[[nodiscard]] std::string json_too_deep_text();
+
+// Whether no array or object in the text opens more than kMaxJsonDepth deep;
+// strings are skipped. Says nothing else about the text being JSON.
+[[nodiscard]] bool json_depth_within(std::string_view text);
+
+// One JSON value, or the parser's error text (with its exception tag).
+[[nodiscard]] std::expected<nlohmann::json, std::string> parse_json(std::string_view text);
 
 // The answer bytes as JSON, or JSON null when they are not JSON at all.
 [[nodiscard]] nlohmann::json parse_json_body(std::string_view bytes);

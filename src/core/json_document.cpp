@@ -1,5 +1,7 @@
 #include "core/json_document.h"
 
+#include "core/json_body.h"
+
 namespace tesk::core {
 namespace {
 
@@ -19,6 +21,7 @@ class DocumentBuilder {
   bool binary(Json::binary_t& value) { return put(Json::binary(std::move(value))); }
 
   bool start_object(std::size_t) {
+    if (too_deep()) return false;
     stack_.push_back(put(Json::object()));
     return true;
   }
@@ -36,6 +39,7 @@ class DocumentBuilder {
     return true;
   }
   bool start_array(std::size_t) {
+    if (too_deep()) return false;
     stack_.push_back(put(Json::array()));
     return true;
   }
@@ -57,6 +61,12 @@ class DocumentBuilder {
   [[nodiscard]] const std::string& error() const { return error_; }
 
  private:
+  bool too_deep() {
+    if (stack_.size() < kMaxJsonDepth) return false;
+    error_ = json_too_deep_text();
+    return true;
+  }
+
   // A parent array grows only once the child put into it is closed, so the
   // pointer kept for an open child stays valid.
   template <class Value>

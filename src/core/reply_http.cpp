@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/json_body.h"
+#include "core/text.h"
+
 namespace tesk::core {
 namespace {
 
@@ -46,7 +49,8 @@ std::expected<Call, HttpAnswer> call_from_http(std::string_view path, std::strin
     return std::unexpected(HttpAnswer{404, std::string(kText), "no command at " + std::string(path)});
 
   Call call;
-  call.name = std::string(path.substr(kCommandPathPrefix.size()));
+  // "/_cmd/boot%20" names the command "boot ", as the page wrote it.
+  call.name = percent_decode(path.substr(kCommandPathPrefix.size()));
   for (auto& [name, value] : headers) name = lowered(name);
   call.headers = std::move(headers);
 
@@ -60,11 +64,9 @@ std::expected<Call, HttpAnswer> call_from_http(std::string_view path, std::strin
     call.payload = nlohmann::json::object();
     return call;
   }
-  try {
-    call.payload = nlohmann::json::parse(body);
-  } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(HttpAnswer{400, std::string(kText), std::string("invalid JSON body: ") + error.what()});
-  }
+  auto payload = parse_json(body);
+  if (!payload) return std::unexpected(HttpAnswer{400, std::string(kText), "invalid JSON body: " + payload.error()});
+  call.payload = std::move(*payload);
   return call;
 }
 

@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -186,14 +187,17 @@ std::string decode_text(std::string_view bytes) {
 }
 
 std::string decode_form_component(std::string_view bytes) {
+  std::string spaced(bytes);
+  std::ranges::replace(spaced, '+', ' ');
+  return percent_decode(spaced);
+}
+
+std::string percent_decode(std::string_view bytes) {
   std::string raw;
   raw.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
-    if (c == '+') {
-      raw += ' ';
-    } else if (c == '%' && i + 2 < bytes.size() && hex_value(bytes[i + 1]) >= 0 &&
-               hex_value(bytes[i + 2]) >= 0) {
+    if (c == '%' && i + 2 < bytes.size() && hex_value(bytes[i + 1]) >= 0 && hex_value(bytes[i + 2]) >= 0) {
       raw += static_cast<char>(hex_value(bytes[i + 1]) * 16 + hex_value(bytes[i + 2]));
       i += 2;
     } else {

@@ -43,6 +43,8 @@ void append_utf8(std::string& out, char32_t c);
 // One form-urlencoded component: "+" is a blank, "%XX" a byte, a malformed
 // "%" stays; the result is lossy UTF-8.
 [[nodiscard]] std::string decode_form_component(std::string_view bytes);
+// The same without the blank: "%XX" a byte, a malformed "%" stays, lossy UTF-8.
+[[nodiscard]] std::string percent_decode(std::string_view bytes);
 
 // Standard base64 with "=" padding.
 [[nodiscard]] std::string base64_encode(std::string_view bytes);

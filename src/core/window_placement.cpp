@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/json_body.h"
 #include "core/paths.h"
 
 namespace tesk::core {
@@ -78,7 +79,7 @@ std::string placement_to_json(const Placement& placement) {
 }
 
 std::optional<Placement> placement_from_json(std::string_view text) {
-  const auto value = json::parse(text, nullptr, false);
+  const json value = parse_json_body(text);
   if (value.is_array()) {
     if (value.size() != 5) return std::nullopt;
     return from_values(value[0], value[1], value[2], value[3], value[4]);

@@ -187,6 +187,9 @@ TEST_F(HeadTest, StoredSkinsKeepTheirBytes) {
 
   EXPECT_EQ(store_account_skin_file("Steve", root.path() / "missing.png").error().code, "login.invalidSkin");
   EXPECT_EQ(store_account_skin_file("Steve", root.path()).error().code, "login.invalidSkin");
+  // A regular file by its type whose size says 0 and whose content never ends.
+  EXPECT_EQ(store_account_skin_file("Steve", "/proc/self/pagemap").error().code, "login.invalidSkin");
+  EXPECT_EQ(check_skin_file("/proc/self/pagemap").error().code, "login.invalidSkin");
   EXPECT_EQ(store_profile_skin("Alex", "junk").error().code, "login.invalidSkin");
 }
 

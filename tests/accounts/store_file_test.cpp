@@ -116,7 +116,7 @@ TEST_F(AccountFileTest, MissingOrEmptyFileIsAnEmptyStoreAndTheFirstChangeCreates
 }
 
 TEST_F(AccountFileTest, DamagedFileGivesAnEmptyFlaggedStoreAndIsNeverWritten) {
-  const char* damaged[] = {
+  const std::string damaged[] = {
       "not json at all",
       "{}",
       "[]",
@@ -132,9 +132,14 @@ TEST_F(AccountFileTest, DamagedFileGivesAnEmptyFlaggedStoreAndIsNeverWritten) {
       R"({"Accounts":[{"Name":"a","Access Token":"dpapi:v1:c2VhbGVkOv8="}]})",  // unseals to invalid UTF-8
       R"({"Accounts":[{"Name":"a","Refresh Token":"secret-service:abc"}]})",
       R"({"Accounts":[{"Name":"ok"},{"Name":"b","Refresh Token":"dpapi:v9:x"}],"Current Account":"ok"})",
+      // Which list is the player's cannot be told, so neither may be dropped by the next save.
+      R"({"Accounts":[{"Name":"first"}],"Accounts":[{"Name":"second"}],"Current Account":"first"})",
+      R"({"Accounts":[{"Name":"a","Name":"b"}]})",
+      // Deep enough to exhaust the stack of anything that walks it recursively.
+      R"({"Accounts":[{"Name":"a","Skin":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}]}",
   };
-  for (const char* file : damaged) {
-    SCOPED_TRACE(file);
+  for (const std::string& file : damaged) {
+    SCOPED_TRACE(file.substr(0, 120));
     write_account_file(file);
     AccountStore store = load();
     EXPECT_EQ(summary(store), "current=none");

@@ -3,12 +3,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <fstream>
 #include <future>
 #include <set>
@@ -20,6 +24,7 @@
 #include "carrier/carrier_process.h"
 #include "core/http_client.h"
 #include "page/embedded_files.h"
+#include "support/polling.h"
 #include "support/temp_dir.h"
 
 namespace tesk::test {
@@ -59,12 +64,16 @@ class RawConnection {
     char buffer[65536];
     ssize_t got;
     while ((got = ::recv(fd_, buffer, sizeof buffer, 0)) > 0) out.append(buffer, static_cast<std::size_t>(got));
+    closed_by_peer_ = got == 0;
     return out;
   }
+  // Whether the last read_to_end ended because the carrier closed.
+  [[nodiscard]] bool closed_by_peer() const { return closed_by_peer_; }
 
  private:
   int fd_ = -1;
   int error_ = 0;
+  bool closed_by_peer_ = false;
 };
 
 std::size_t count_of(std::string_view text, std::string_view part) {
@@ -105,6 +114,15 @@ class CarrierTest : public testing::Test {
   }
 
   [[nodiscard]] std::filesystem::path opened_log() const { return dir_ / "opened.log"; }
+  [[nodiscard]] std::string own_host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  // One request on its own connection, with the carrier's own Host unless the head names one.
+  std::string exchange(std::string head, std::string_view body = "") {
+    RawConnection connection("127.0.0.1", port_);
+    EXPECT_EQ(connection.connect_error(), 0);
+    connection.send_text(head + std::string(body));
+    return connection.read_to_end();
+  }
 
   HttpResponse get(const std::string& path) {
     HttpRequest request;
@@ -213,6 +231,20 @@ TEST_F(CarrierTest, CommandsAnswerWithTheDispatchersReplies) {
        "application/json",
        R"("beta")"},
       {"no body is no arguments", "boot", {}, "", 200, "application/json", R"(..."version":"2.0.7"...)"},
+      {"the name is percent-decoded",
+       "boot%20",
+       {{"Content-Type", "application/json"}},
+       "{}",
+       400,
+       "text/plain; charset=utf-8",
+       "Command boot  not found"},
+      {"arguments nested too deep for the stack",
+       "save_config",
+       {{"Content-Type", "application/json"}},
+       R"({"config":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+       400,
+       "text/plain; charset=utf-8",
+       "invalid JSON body: JSON nested deeper than 512 levels"},
   };
   for (const auto& c : cases) {
     const auto response = post("/_cmd/" + c.command, c.body, c.headers);
@@ -318,7 +350,7 @@ TEST_F(CarrierConcurrencyTest, EveryEventStreamReceivesEveryEvent) {
 TEST_F(CarrierConcurrencyTest, AStreamThatIsNotReadNeverHoldsUpEmitters) {
   RawConnection stalled("127.0.0.1", port_);
   ASSERT_EQ(stalled.connect_error(), 0);
-  stalled.send_text("GET /_events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  stalled.send_text("GET /_events HTTP/1.1\r\nHost: " + own_host() + "\r\n\r\n");
   // The stream must be registered before the events go out; a second reader
   // that does read proves it is.
   constexpr int kEvents = 80;
@@ -341,19 +373,164 @@ TEST_F(CarrierConcurrencyTest, AStreamThatIsNotReadNeverHoldsUpEmitters) {
   EXPECT_LT(count_of(stalled_got, "event: update-event\n"), static_cast<std::size_t>(kEvents));
 }
 
+// A check of a huge folder makes one event larger than a stream may fall
+// behind by; a few of them in a row still reach every stream whole.
+TEST_F(CarrierConcurrencyTest, EventsLargerThanAStreamsQueueArriveWhole) {
+  const std::string last = "event: check-event\ndata: \"done\"\n\n";
+  StreamReader first(client_, base_ + "/_events", last);
+  StreamReader second(client_, base_ + "/_events", last);
+  ASSERT_EQ(first.open.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(second.open.wait_for(10s), std::future_status::ready);
+
+  std::vector<std::string> payloads;
+  for (const char fill : {'a', 'b', 'c'}) payloads.push_back("\"" + std::string(std::size_t{9} << 20, fill) + "\"");
+  for (const auto& payload : payloads) ASSERT_EQ(post_json("/_test/emit/check-event", payload).head.status, 200);
+  ASSERT_EQ(post_json("/_test/emit/check-event", "\"done\"").head.status, 200);
+  for (auto* reader : {&first, &second}) {
+    const std::string& got = reader->received();
+    ASSERT_TRUE(got.ends_with(last)) << got.size() << " bytes";
+    for (const auto& payload : payloads)
+      EXPECT_NE(got.find("event: check-event\ndata: " + payload + "\n\n"), std::string::npos);
+  }
+}
+
 TEST_F(CarrierTest, AConnectionIsKeptAliveAcrossRequests) {
   RawConnection connection("127.0.0.1", port_);
   ASSERT_EQ(connection.connect_error(), 0);
   // Sent in one go: the second request must wait for the first's answer.
-  connection.send_text(
-      "POST /_cmd/nosuch HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"
-      "GET /_test/taskbar HTTP/1.1\r\nHost: x\r\n\r\n"
-      "GET /_test/taskbar HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  const std::string host = "Host: " + own_host() + "\r\n";
+  connection.send_text("POST /_cmd/nosuch HTTP/1.1\r\n" + host +
+                       "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"
+                       "GET /_test/taskbar HTTP/1.1\r\n" +
+                       host +
+                       "\r\n"
+                       "GET /_test/taskbar HTTP/1.1\r\n" +
+                       host + "Connection: close\r\n\r\n");
   const std::string answers = connection.read_to_end();
   EXPECT_EQ(count_of(answers, "HTTP/1.1 "), 3u) << answers;
   EXPECT_NE(answers.find("Command nosuch not found"), std::string::npos) << answers;
   EXPECT_EQ(count_of(answers, R"({"state":"none","percent":0})"), 2u) << answers;
   EXPECT_TRUE(answers.ends_with(R"({"state":"none","percent":0})")) << "closed after the last answer";
+}
+
+// A web page elsewhere can make a browser send requests to 127.0.0.1 (with its
+// own Origin, or with another name that resolves there): none of them reaches a
+// command, the event stream or the page.
+TEST_F(CarrierTest, AnswersOnlyItsOwnPage) {
+  const std::string host = own_host();
+  const std::string origin = "http://" + host;
+  const std::string command = R"({"channel":"beta"})";
+  struct Case {
+    std::string head;
+    int status;
+  };
+  const auto post_channel = [&](const std::string& headers) {
+    return "POST /_cmd/set_game_channel HTTP/1.1\r\n" + headers + "Content-Type: application/json\r\nContent-Length: " +
+           std::to_string(command.size()) + "\r\nConnection: close\r\n\r\n";
+  };
+  const Case cases[] = {
+      {post_channel("Host: " + host + "\r\nOrigin: http://evil.test\r\n"), 403},
+      {post_channel("Host: " + host + "\r\nOrigin: null\r\n"), 403},
+      {post_channel("Host: " + host + "\r\nOrigin: http://127.0.0.1:1\r\n"), 403},
+      {post_channel("Host: evil.test:" + std::to_string(port_) + "\r\n"), 403},
+      {post_channel("Host: localhost:" + std::to_string(port_) + "\r\n"), 403},
+      {post_channel("Host: 127.0.0.1\r\n"), 403},
+      {post_channel(""), 403},
+      {"GET /_events HTTP/1.1\r\nHost: evil.test\r\n\r\n", 403},
+      {"GET /_test/taskbar HTTP/1.0\r\n\r\n", 403},
+      {post_channel("Host: " + host + "\r\nOrigin: " + origin + "\r\n"), 200},
+      {post_channel("Host: " + host + "\r\n"), 200},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = exchange(c.head, c.head.starts_with("POST") ? command : "");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + std::to_string(c.status))) << c.head << answer.substr(0, 200);
+    if (c.status == 403) {
+      EXPECT_TRUE(answer.ends_with("this carrier answers its own page only")) << answer;
+    }
+  }
+}
+
+TEST_F(CarrierTest, ReadsRequestsWhoseLinesEndInABareLineFeed) {
+  const std::string answer =
+      exchange("\nGET /_test/taskbar HTTP/1.1\nHost: " + own_host() + "\nConnection: close\n\n");
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+  EXPECT_TRUE(answer.ends_with(R"({"state":"none","percent":0})")) << answer;
+
+  // Mixed ends, and a body after a bare blank line.
+  const std::string body = R"({"channel":"beta"})";
+  const std::string posted = exchange("POST /_cmd/set_game_channel HTTP/1.1\r\nHost: " + own_host() +
+                                          "\nContent-Type: application/json\r\nContent-Length: " +
+                                          std::to_string(body.size()) + "\nConnection: close\n\n",
+                                      body);
+  EXPECT_TRUE(posted.ends_with(R"("beta")")) << posted;
+}
+
+// With two lengths the end of the body depends on which one a reader believes:
+// the carrier believes neither, equal or not.
+TEST_F(CarrierTest, RefusesARequestWithTwoContentLengths) {
+  for (const char* second : {"2", "7"}) {
+    const std::string answer = exchange("POST /_cmd/nosuch HTTP/1.1\r\nHost: " + own_host() +
+                                            "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
+                                            "Content-Length: " +
+                                            std::string(second) + "\r\n\r\n",
+                                        "{}GET / HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 Bad Request\r\n")) << answer;
+    EXPECT_TRUE(answer.ends_with("more than one Content-Length")) << answer;
+    EXPECT_EQ(count_of(answer, "HTTP/1.1 "), 1u) << "nothing after it is read as a request";
+  }
+}
+
+// A carrier whose quiet limit is short: a connection that says nothing, or
+// stops in the middle of a head, or says nothing more after an answer, is closed.
+TEST_F(CarrierTest, ClosesConnectionsThatStayQuiet) {
+  TempDir root;
+  CarrierProcess quick(root.path(), {"--port", "0", "--quiet-timeout-ms", "200"});
+  const auto line = quick.first_line();
+  ASSERT_TRUE(line) << quick.error_output();
+  const int port = std::stoi(line->substr(std::string_view("http://127.0.0.1:").size()));
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+
+  for (const std::string& sent : {std::string(), std::string("GET /_test/taskbar HTTP/1.1\r\n") + host,
+                                 "GET /_test/taskbar HTTP/1.1\r\n" + host + "\r\n"}) {
+    RawConnection connection("127.0.0.1", port);
+    ASSERT_EQ(connection.connect_error(), 0);
+    if (!sent.empty()) connection.send_text(sent);
+    const std::string answer = connection.read_to_end();
+    EXPECT_TRUE(connection.closed_by_peer()) << "the carrier closes, long before the client's own limit: " << sent;
+    EXPECT_EQ(answer.starts_with("HTTP/1.1 200"), sent.ends_with("\r\n\r\n")) << answer;
+  }
+  const auto end = quick.stop(SIGTERM);
+  EXPECT_TRUE(end.exited && end.code == 0) << quick.error_output();
+}
+
+std::size_t open_descriptors(pid_t pid) {
+  const std::filesystem::directory_iterator entries("/proc/" + std::to_string(pid) + "/fd");
+  return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
+// Out of descriptors, the carrier waits for connections to end and then
+// accepts again, instead of ending its listener for good.
+TEST_F(CarrierTest, KeepsAcceptingAfterRunningOutOfDescriptors) {
+  const pid_t pid = carrier_->pid();
+  // Room for a few connections only.
+  rlimit before{};
+  ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, nullptr, &before), 0) << std::strerror(errno);
+  const rlimit tight{static_cast<rlim_t>(open_descriptors(pid) + 4), before.rlim_max};
+  ASSERT_EQ(::prlimit(pid, RLIMIT_NOFILE, &tight, nullptr), 0) << std::strerror(errno);
+  {
+    std::vector<std::unique_ptr<RawConnection>> crowd;
+    for (int i = 0; i < 24; ++i) {
+      crowd.push_back(std::make_unique<RawConnection>("127.0.0.1", port_));
+      ASSERT_EQ(crowd.back()->connect_error(), 0);
+    }
+    ASSERT_TRUE(wait_until([&] { return carrier_->error_output().find("Too many open files") != std::string::npos; },
+                           20s))
+        << carrier_->error_output();
+  }  // every client leaves, and the descriptors of their connections come free
+  const std::string answer =
+      exchange("GET /_test/taskbar HTTP/1.1\r\nHost: " + own_host() + "\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(answer.ends_with(R"({"state":"none","percent":0})")) << answer;
+  EXPECT_EQ(::prlimit(pid, RLIMIT_NOFILE, &before, nullptr), 0) << std::strerror(errno);
 }
 
 // Socket inodes the process holds, from its descriptor table.

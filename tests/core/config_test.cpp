@@ -226,9 +226,11 @@ TEST_F(ConfigFileTest, AnyErrorLoadsAllDefaults) {
       "true",
       "",
       " \n ",
+      // Deep enough to exhaust the stack of anything that walks it recursively.
+      R"({"language":"ja_jp","x":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
   };
   for (const auto& text : cases) {
-    SCOPED_TRACE(text);
+    SCOPED_TRACE(text.substr(0, 120));
     const auto parsed = parse_config_text(text);
     ASSERT_FALSE(parsed.has_value());
     EXPECT_FALSE(parsed.error().empty());

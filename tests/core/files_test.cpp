@@ -111,5 +111,21 @@ TEST(RemovePathTest, ReportsWhatStaysBehind) {
   fs::permissions(dir / "parent", fs::perms::owner_all);
 }
 
+// The limit holds whatever the file claims: procfs files say 0 bytes and this
+// one holds gigabytes.
+TEST(ReadFileAtMostTest, ReadsUpToTheLimitAndRefusesOneByteMore) {
+  TempDir dir;
+  test::write_file(dir / "at-limit", std::string(70'000, 'a'));
+  test::write_file(dir / "over", std::string(70'001, 'b'));
+  test::write_file(dir / "empty", "");
+  EXPECT_EQ(read_file_at_most(dir / "at-limit", 70'000), std::string(70'000, 'a'));
+  EXPECT_EQ(read_file_at_most(dir / "over", 70'000).error(), std::errc::file_too_large);
+  EXPECT_EQ(read_file_at_most(dir / "empty", 0), "");
+  EXPECT_EQ(read_file_at_most(dir / "missing", 10).error(), std::errc::no_such_file_or_directory);
+
+  ASSERT_EQ(fs::file_size("/proc/self/pagemap"), 0u);
+  EXPECT_EQ(read_file_at_most("/proc/self/pagemap", 1'048'576).error(), std::errc::file_too_large);
+}
+
 }  // namespace
 }  // namespace tesk::core

@@ -84,6 +84,13 @@ TEST(CallFromHttpTest, BrokenJsonAndForeignPathsAreAnsweredAtOnce) {
   EXPECT_TRUE(broken.error().body.starts_with("invalid JSON body: ")) << broken.error().body;
   EXPECT_NE(broken.error().body.find("parse error"), std::string::npos) << broken.error().body;
 
+  // Refused before anything copies it (arguments are copied recursively).
+  const std::string deep = R"({"config":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  const auto too_deep = call_from_http("/_cmd/save_config", deep, {{"content-type", "application/json"}});
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().status, 400);
+  EXPECT_EQ(too_deep.error().body, "invalid JSON body: JSON nested deeper than 512 levels");
+
   const auto elsewhere = call_from_http("/index.html", "", {});
   ASSERT_FALSE(elsewhere);
   EXPECT_EQ(elsewhere.error().status, 404);

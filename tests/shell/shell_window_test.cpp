@@ -176,6 +176,8 @@ TEST_F(ShellWindow, CommandsAnswerThroughTheBridge) {
   const json unknown = fetch("/_cmd/no_such_command", {{"method", "POST"}});
   EXPECT_EQ(unknown["status"], 400);
   EXPECT_EQ(unknown["text"], "Command no_such_command not found");
+  // The name is percent-decoded once, as the page wrote it.
+  EXPECT_EQ(fetch("/_cmd/boot%20", {{"method", "POST"}})["text"], "Command boot  not found");
   EXPECT_EQ(fetch("/_cmd/boot")["status"], 405);
 }
 
@@ -195,6 +197,20 @@ TEST_F(ShellWindow, EventFromAWorkerThreadReachesThePage) {
   const std::string text = "ü \"quoted\" \u2028 </script>";
   EXPECT_EQ(got["seen"], json::array({{{"n", 1}, {"text", text}}, {{"n", 2}, {"text", text}}}));
   EXPECT_EQ(got["reply"], json({{"onMainThread", false}}));
+}
+
+// A check of a huge folder makes one event of many megabytes: the bridge has
+// no limit of its own that would drop it.
+TEST_F(ShellWindow, AnEventOfManyMebibytesReachesThePageWhole) {
+  constexpr std::size_t kSize = 12 * 1024 * 1024;
+  const json got = run_async(R"(
+    const [size] = arguments;
+    window.addEventListener('tesk:test-large', (e) => done({length: e.detail.text.length, end: e.detail.text.slice(-4)}));
+    fetch('/_cmd/test_emit', {method: 'POST', headers: {'content-type': 'application/json'},
+      body: JSON.stringify({name: 'test-large', payload: {text: 'x'.repeat(size - 4) + 'last'}})});
+  )",
+                             json::array({kSize}));
+  EXPECT_EQ(got, json({{"length", kSize}, {"end", "last"}}));
 }
 
 TEST_F(ShellWindow, LargeRawBodyAndPercentEncodedNameArriveIntact) {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "game/install/channel_jars.h"
-#include "game/folder/directory.h"
+#include "core/sizes.h"
 #include "game/files/download.h"
+#include "game/folder/directory.h"
+#include "game/install/channel_jars.h"
 #include "game/install/receipt.h"
 #include "platform/file_status.h"
 
@@ -94,7 +95,7 @@ std::expected<CheckReport, GameError> assemble_check_report(const std::filesyste
     report.issues.push_back({file.path, state, file.size});
     if (is_uncheckable(state) || channel_jar_ready(root, file, hasher)) continue;
     ++report.downloadFiles;
-    report.downloadBytes += file.size - already_downloaded(root, file);
+    report.downloadBytes = core::add_saturating(report.downloadBytes, file.size - already_downloaded(root, file));
   }
 
   if (report.downloadFiles > 0 && manifest.bootstrap && !uncheckable && 2 * report.downloadFiles >= report.total) {

@@ -2,6 +2,7 @@
 // key; the records are decoded from it, and only a record's own keys are held
 // to the rule.
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -32,8 +33,14 @@ std::string_view type_words(const Json& value) {
       return value.get<Json::number_integer_t>() < 0 ? "a negative number" : "a number";
     case Json::value_t::number_unsigned:
       return "a number";
-    case Json::value_t::number_float:
+    case Json::value_t::number_float: {
+      // A whole number past the integer range is read as floating point too.
+      const double number = value.get<double>();
+      if (number != std::floor(number)) return "a fractional number";
+      if (number < 0) return "a negative number";
+      if (number >= 18446744073709551616.0) return "a number over 18446744073709551615";
       return "a fractional number";
+    }
     case Json::value_t::string:
       return "a string";
     case Json::value_t::array:

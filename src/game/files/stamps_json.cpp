@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_body.h"
 #include "game/files/stamps.h"
 
 namespace tesk::game {
@@ -35,9 +36,9 @@ class StampsReader final : public nlohmann::json_sax<json> {
       case Slot::Files:
         return push(Kind::Files);
       case Slot::Path: {
-        const bool pushed = push(Kind::Entry);
+        if (!push(Kind::Entry)) return false;
         frames_.back().path = std::move(frames_[frames_.size() - 2].path);
-        return pushed;
+        return true;
       }
       default:
         return false;
@@ -98,6 +99,7 @@ class StampsReader final : public nlohmann::json_sax<json> {
   };
 
   bool push(Kind kind) {
+    if (frames_.size() >= core::kMaxJsonDepth) return false;  // as deep as every reader allows
     frames_.emplace_back().kind = kind;
     return true;
   }

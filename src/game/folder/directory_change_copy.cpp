@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/sizes.h"
 #include "game/folder/directory.h"
 #include "platform/output_file.h"
 
@@ -135,7 +136,7 @@ core::Result<TreeSize> scan_tree(const fs::path& folder, const ChangeJob& job) {
     if (fs::is_symlink(status)) continue;
     const auto bytes = entries->file_size(error);
     if (error) return std::unexpected(failed(error));
-    size.bytes += bytes;
+    size.bytes = core::add_saturating(size.bytes, bytes);
   }
   if (error) return std::unexpected(failed(error));
   return size;
@@ -156,7 +157,7 @@ core::Result<void> move_by_copy(const fs::path& current, const fs::path& target,
     fs::create_directories(staging, error);
     if (error) return std::unexpected(failed(error));
 
-    const std::uint64_t required = source->bytes + kMoveReserveBytes;
+    const std::uint64_t required = core::add_saturating(source->bytes, kMoveReserveBytes);
     if (const auto available = job.free_space(staging); available && *available < required) {
       job.progress.report(directory_stage::kRollingBack);
       core::remove_path_best_effort(staging);

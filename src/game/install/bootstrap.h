@@ -56,9 +56,12 @@ using WritePathGuard = std::function<std::expected<void, GameError>(const std::f
 // Unpacks the archive into the folder extract_to (a manifest path) under root.
 // Entries under "META-INF/" and names holding "..", ":" or a leading "/" are
 // skipped; "\" counts as "/". Existing files are overwritten; nothing is
-// verified (the archive itself was). Failures: those of the path check and the
-// guard, Io, and PackageInvalid "Invalid ZIP: <error>".
-[[nodiscard]] std::expected<void, GameError> extract_zip_to(const std::filesystem::path& root,
+// verified (the archive itself was). Answers the names skipped for where they
+// could reach (all but the META-INF/ ones), as stored, in archive order.
+// Failures: those of the path check and the guard, Io, and PackageInvalid
+// "Invalid ZIP: <error>".
+using RefusedEntries = std::vector<std::string>;
+[[nodiscard]] std::expected<RefusedEntries, GameError> extract_zip_to(const std::filesystem::path& root,
                                                             std::string_view extract_to,
                                                             const std::filesystem::path& archive,
                                                             const WritePathGuard& guard);

@@ -17,21 +17,19 @@ GameError invalid_zip(std::string_view error) {
   return GameError::text(GameErrorKind::PackageInvalid, "Invalid ZIP: " + std::string(error));
 }
 
-// Names that must not be written: signatures, and anything that could climb
-// out of the folder or name a drive.
-bool skipped(std::string_view name) {
-  return name.starts_with("META-INF/") || name.find("..") != std::string_view::npos || name.starts_with('/') ||
-         name.find(':') != std::string_view::npos;
+// Anything that could climb out of the folder or name a drive.
+bool unsafe(std::string_view name) {
+  return name.find("..") != std::string_view::npos || name.starts_with('/') || name.find(':') != std::string_view::npos;
 }
 
 }  // namespace
 
-std::expected<void, GameError> extract_zip_to(const fs::path& root, std::string_view extract_to,
-                                              const fs::path& archive, const WritePathGuard& guard) {
+std::expected<RefusedEntries, GameError> extract_zip_to(const fs::path& root, std::string_view extract_to,
+                                                        const fs::path& archive, const WritePathGuard& guard) {
   const auto check = [&guard](const fs::path& path) { return guard ? guard(path) : std::expected<void, GameError>(); };
   auto destination = check_manifest_path(root, extract_to);
   if (!destination) return std::unexpected(std::move(destination.error()));
-  if (auto guarded = check(*destination / "extracted"); !guarded) return guarded;
+  if (auto guarded = check(*destination / "extracted"); !guarded) return std::unexpected(guarded.error());
   std::error_code error;
   fs::create_directories(*destination, error);
   if (error) return std::unexpected(GameError::io(error));
@@ -42,6 +40,7 @@ std::expected<void, GameError> extract_zip_to(const fs::path& root, std::string_
     return std::unexpected(invalid_zip(zip.error().text));
   }
   std::vector<char> buffer(kZipBufferBytes);
+  RefusedEntries refused;
   const std::uint64_t count = zip->entry_count();
   for (std::uint64_t index = 0; index < count; ++index) {
     auto entry = zip->entry(index);
@@ -50,14 +49,18 @@ std::expected<void, GameError> extract_zip_to(const fs::path& root, std::string_
     for (char& c : name) {
       if (c == '\\') c = '/';
     }
-    if (skipped(name)) continue;
+    if (name.starts_with("META-INF/")) continue;  // signatures
+    if (unsafe(name)) {
+      refused.push_back(entry->name);
+      continue;
+    }
     const fs::path out = *destination / name;
     if (entry->name.ends_with('/') || entry->name.ends_with('\\')) {
       fs::create_directories(out, error);
       if (error) return std::unexpected(GameError::io(error));
       continue;
     }
-    if (auto guarded = check(out); !guarded) return guarded;
+    if (auto guarded = check(out); !guarded) return std::unexpected(guarded.error());
     fs::create_directories(out.parent_path(), error);
     if (error) return std::unexpected(GameError::io(error));
     auto copied = zip->copy_entry(index, out, std::nullopt, buffer);
@@ -66,7 +69,7 @@ std::expected<void, GameError> extract_zip_to(const fs::path& root, std::string_
       return std::unexpected(GameError::io(copied.error().error));
     }
   }
-  return {};
+  return refused;
 }
 
 }  // namespace tesk::game

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/sizes.h"
 #include "game/files/download_pool.h"
 
 namespace tesk::game {
@@ -20,7 +21,7 @@ struct SharedDownloads {
                   const DownloadOptions& download_options)
       : root(root_folder), manifest(release), files(list), reporter(launch_reporter), stamps(store),
         options(download_options) {
-    for (const auto* file : files) total_bytes += file->size;
+    for (const auto* file : files) total_bytes = core::add_saturating(total_bytes, file->size);
   }
 
   const std::filesystem::path& root;

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "core/sizes.h"
 #include "core/text.h"
 #include "game/beta/beta.h"
 #include "game/install/bootstrap.h"
@@ -45,7 +46,8 @@ Expected<void> extract_archives(const fs::path& root, const std::vector<Manifest
     if (!has_extract_to(file)) continue;
     auto path = check_manifest_path(root, file.path);
     if (!path) return std::unexpected(path.error());
-    if (auto unpacked = extract_zip_to(root, *file.extractTo, *path, {}); !unpacked) return unpacked;
+    if (auto unpacked = extract_zip_to(root, *file.extractTo, *path, {}); !unpacked)
+      return std::unexpected(unpacked.error());
   }
   return {};
 }
@@ -209,7 +211,7 @@ Expected<SyncedFiles> sync_game_files(const fs::path& root, GameChannel channel,
   for (const auto& file : manifest.files) {
     if (!wanted.contains(file.path)) continue;
     list.push_back(&file);
-    bytes += file.size;
+    bytes = core::add_saturating(bytes, file.size);
   }
   if (!list.empty()) {
     reporter.info("Downloading " + std::to_string(list.size()) + " files (" + std::to_string(bytes) + " bytes), " +

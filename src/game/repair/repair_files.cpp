@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "core/sizes.h"
 #include "core/text.h"
 #include "game/install/bootstrap.h"
 #include "game/install/channel_jars.h"
@@ -219,7 +220,7 @@ std::expected<void, GameError> repair_files_parallel(RepairRun& run, const std::
     targets.push_back(std::move(*target));
   }
   std::uint64_t total_bytes = 0;
-  for (const auto& item : items) total_bytes += item.size;
+  for (const auto& item : items) total_bytes = core::add_saturating(total_bytes, item.size);
   run.reporter.report({"repairing", 0, n, 0, total_bytes, ""});
 
   // A file whose URL cannot be made fails on its own; the others go to the pool.
@@ -281,8 +282,18 @@ std::expected<void, GameError> repair_files_parallel(RepairRun& run, const std::
       failure = outcome.failure;
     }
     if (!failure && file.extractTo && !core::trim_unicode_whitespace(*file.extractTo).empty()) {
-      if (auto extracted = extract_zip_to(run.root, *file.extractTo, targets[i], write_guard(run.root)); !extracted)
+      auto extracted = extract_zip_to(run.root, *file.extractTo, targets[i], write_guard(run.root));
+      if (!extracted) {
         failure = extracted.error();
+      } else if (!extracted->empty()) {
+        // The archive is right but not all of it could be unpacked: each refused entry is listed.
+        for (const auto& name : *extracted) {
+          const auto refused = GameError::text(GameErrorKind::UnsafePath, "Unsafe path in ZIP: " + name);
+          if (auto recorded = record_failure(run, file.path, refused, file.size, FailureKind::Network); !recorded)
+            return std::unexpected(recorded.error());
+        }
+        continue;
+      }
     }
     if (!failure) {
       ++run.repaired;
@@ -336,7 +347,7 @@ std::expected<RepairResult, GameError> repair_files(RepairRun& run, const Fetche
   if (!items.empty()) {
     std::uint64_t needed = report->downloadBytes;
     if (report->fullPackage)  // the archive and its extracted files both need room
-      for (const auto& item : items) needed += item.size;
+      for (const auto& item : items) needed = core::add_saturating(needed, item.size);
     if (const auto free = run.free_space()) {
       run.requiredBytes = needed;
       run.availableBytes = *free;
@@ -390,11 +401,14 @@ std::expected<RepairResult, GameError> repair_files(RepairRun& run, const Fetche
 
   auto final_report = recheck(run, fetched, "verifying");
   if (!final_report) return std::unexpected(final_report.error());
+  // A file that verifies but failed on the way (an archive not wholly unpacked)
+  // is not repaired, and the repair is no success while anything failed.
   std::set<std::string> still_wrong;
   for (const auto& issue : final_report->issues) still_wrong.insert(issue.path);
+  for (const auto& failure : run.failures) still_wrong.insert(failure.path);
   run.repaired = static_cast<std::uint64_t>(std::count_if(
       items.begin(), items.end(), [&](const CheckIssue& item) { return !still_wrong.contains(item.path); }));
-  const bool clean = final_report->issues.empty();
+  const bool clean = final_report->issues.empty() && run.failures.empty();
   run.latest = std::move(*final_report);
   if (clean) return finish_clean(run, manifest);
 

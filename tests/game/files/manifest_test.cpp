@@ -69,7 +69,7 @@ TEST(ManifestReaderTest, ReadsObjectsArraysDefaultsAndSkipsUnknownKeys) {
 
 TEST(ManifestReaderTest, RefusesRepeatsWrongTypesBadSizesAndTrailingText) {
   struct Case {
-    const char* json;
+    std::string json;
     const char* error_part;  // what the description must say
   };
   const Case cases[] = {
@@ -92,7 +92,9 @@ TEST(ManifestReaderTest, RefusesRepeatsWrongTypesBadSizesAndTrailingText) {
       {R"({"files":[{"size":1.5}]})", "found a fractional number"},
       {R"({"files":[{"size":1.0}]})", "found a fractional number"},
       {R"({"files":[{"size":1e3}]})", "found a fractional number"},
-      {R"({"files":[{"size":18446744073709551616}]})", "found a fractional number"},
+      {R"({"files":[{"size":18446744073709551616}]})", "found a number over 18446744073709551615"},
+      {R"({"files":[{"size":1e30}]})", "found a number over 18446744073709551615"},
+      {R"({"files":[{"size":-9223372036854775809}]})", "found a negative number"},
       {R"({"bootstrap":{"size":-0.5}})", "manifest.bootstrap.size"},
       {R"(["1",null,null,null,null,false,[],"eighth"])", "manifest: expected at most 7 values, found 8"},
       {R"({"files":[["p","u","s",1,null,false,7]]})", "manifest.files[0]: expected at most 6 values"},
@@ -101,11 +103,14 @@ TEST(ManifestReaderTest, RefusesRepeatsWrongTypesBadSizesAndTrailingText) {
       {"{}{}", "parse error"},
       {"", "parse error"},
       {R"({"files":)", "parse error"},
+      // Deep enough to exhaust the stack of anything that walks it recursively.
+      {R"({"extra":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}", "JSON nested deeper than 512"},
   };
   for (const auto& c : cases) {
     const auto parsed = parse_manifest(c.json);
-    ASSERT_FALSE(parsed) << c.json;
-    EXPECT_NE(parsed.error().find(c.error_part), std::string::npos) << c.json << " -> " << parsed.error();
+    const std::string shown = c.json.substr(0, 120);
+    ASSERT_FALSE(parsed) << shown;
+    EXPECT_NE(parsed.error().find(c.error_part), std::string::npos) << shown << " -> " << parsed.error();
   }
 }
 

@@ -464,7 +464,7 @@ class ExtractZipTest : public testing::Test {
   const fs::path destination = root / "natives/x64";
   std::vector<fs::path> guarded;
 
-  std::expected<void, GameError> extract() {
+  std::expected<RefusedEntries, GameError> extract() {
     return extract_zip_to(root, "natives/x64", archive, [this](const fs::path& path) -> std::expected<void, GameError> {
       guarded.push_back(path);
       return {};
@@ -488,7 +488,10 @@ TEST_F(ExtractZipTest, UnpacksPlainFilesAndSkipsNamesThatCouldEscape) {
   }
   write_file(destination / "native.so", "an older and longer native library");
 
-  ASSERT_TRUE(extract()) << game_error_text(extract().error());
+  const auto refused = extract();
+  ASSERT_TRUE(refused) << game_error_text(refused.error());
+  // Every name skipped for where it could reach is answered; signatures are not.
+  EXPECT_EQ(*refused, (RefusedEntries{"a..b/c.so", "../up.so", "/abs.so", "C:/drive.so"}));
   EXPECT_EQ(entries_below(dir.path()),
             (std::set<std::string>{"natives.zip", "game/natives/x64/lib/x.dll", "game/natives/x64/native.so",
                                    "game/natives/x64/link.so"}));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -27,6 +28,7 @@
 #include "support/command_fixture.h"
 #include "support/game_folder.h"
 #include "support/polling.h"
+#include "support/zip_maker.h"
 
 namespace tesk::game {
 namespace {
@@ -49,20 +51,8 @@ class RepairTest : public test::CommandFixture {
   void SetUp() override {
     CommandFixture::SetUp();
     for (int i = 0; i < 6; ++i)
-      files_[(i % 2 == 0 ? "minecraft/part" : "libraries/lib") + std::to_string(i) + ".jar"] =
-          "contents of file " + std::to_string(i) + std::string(static_cast<std::size_t>(1000 * i), 'x');
-    for (const auto& [path, bytes] : files_) {
-      host_.route("GET", "/files/" + path, [this, path, bytes](const FakeRequest&) {
-        const Answer answer = answer_for(path);
-        if (answer == Answer::Refuse) return FakeResponse::text(404, "gone");
-        FakeResponse response = FakeResponse::text(200, bytes);
-        if (answer == Answer::Drop) {
-          response.cut_after = 0;
-          response.close = true;
-        }
-        return response;
-      });
-    }
+      add_file((i % 2 == 0 ? "minecraft/part" : "libraries/lib") + std::to_string(i) + ".jar",
+               "contents of file " + std::to_string(i) + std::string(static_cast<std::size_t>(1000 * i), 'x'));
     host_.route("GET", "/manifest.json", [this](const FakeRequest&) {
       return FakeResponse::text(200, serialize_installed_manifest(manifest()));
     });
@@ -78,14 +68,35 @@ class RepairTest : public test::CommandFixture {
 
   fs::path root() const { return dir_ / "game"; }
 
+  // A file of the manifest, served by the host.
+  void add_file(const std::string& path, const std::string& bytes) {
+    files_[path] = bytes;
+    host_.route("GET", "/files/" + path, [this, path, bytes](const FakeRequest&) {
+      const Answer answer = answer_for(path);
+      if (answer == Answer::Refuse) return FakeResponse::text(404, "gone");
+      FakeResponse response = FakeResponse::text(200, bytes);
+      if (answer == Answer::Drop) {
+        response.cut_after = 0;
+        response.close = true;
+      }
+      return response;
+    });
+  }
+
   Manifest manifest() const {
     Manifest manifest;
     manifest.version = version_;
     manifest.platform = "linux-x64";
     manifest.channel = "stable-runtime";
     manifest.baseUrl = host_.url("/files");
-    for (const auto& [path, bytes] : files_)
-      manifest.files.push_back({path, path, core::sha256_hex(bytes), bytes.size(), std::nullopt, false});
+    for (const auto& [path, bytes] : files_) {
+      const auto size = claimed_sizes_.find(path);
+      const auto extract_to = extract_to_.find(path);
+      manifest.files.push_back({path, path, core::sha256_hex(bytes),
+                                size == claimed_sizes_.end() ? bytes.size() : size->second,
+                                extract_to == extract_to_.end() ? std::nullopt : std::optional(extract_to->second),
+                                false});
+    }
     return manifest;
   }
 
@@ -134,6 +145,8 @@ class RepairTest : public test::CommandFixture {
   test::ScopedEnv root_env_;
   test::ScopedEnv manifest_env_;
   std::map<std::string, std::string> files_;
+  std::map<std::string, std::uint64_t> claimed_sizes_;  // instead of the bytes' own size
+  std::map<std::string, std::string> extract_to_;
   std::string version_ = "1.0.0";
   std::mutex mutex_;
   std::map<std::string, Answer> answers_;
@@ -328,6 +341,70 @@ TEST_F(RepairTest, TooLittleFreeSpaceDownloadsNothing) {
   EXPECT_EQ(result["requiredBytes"], plan["downloadBytes"]);
   EXPECT_EQ(result["availableBytes"], 3);
   EXPECT_EQ(host_.request_count("/files/libraries/lib5.jar"), 0u);
+}
+
+// Two files the manifest claims are 2^63 bytes each: their sum must not wrap
+// to 0 and pass the free-space test.
+TEST_F(RepairTest, SizesThatWouldWrapStillFailTheFreeSpaceTest) {
+  RepairServices services;
+  services.free_space = [](const fs::path&) { return std::optional<std::uint64_t>(std::uint64_t{1} << 40); };
+  use_services(std::move(services));
+  install_all();
+  for (const char* path : {"libraries/lib1.jar", "libraries/lib3.jar"}) {
+    claimed_sizes_[path] = std::uint64_t{1} << 63;
+    fs::remove(root() / path);
+  }
+  const json plan = check();
+  EXPECT_EQ(plan["downloadBytes"], std::numeric_limits<std::uint64_t>::max());
+
+  const json result = repair();
+  EXPECT_EQ(result["outcome"], "failed") << result.dump();
+  EXPECT_EQ(result["failure"], "diskFull");
+  EXPECT_EQ(result["requiredBytes"], std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(host_.request_count("/files/libraries/lib1.jar"), 0u);
+}
+
+// An archive that downloads fine but cannot be wholly unpacked is no repair:
+// the outcome, the count and the failures agree, and every refused entry is listed.
+TEST_F(RepairTest, AnArchiveWithRefusedEntriesIsListedAndNotCountedAsRepaired) {
+  install_all();
+  const fs::path made = dir_ / "made.zip";
+  {
+    test::ZipMaker zip(made);
+    zip.file("native.so", "native");
+    zip.file("../climbs.so", "climbs");
+    zip.file("META-INF/SIG.SF", "signature");
+    zip.close();
+  }
+  add_file("natives/a.zip", test::read_file(made));
+  extract_to_["natives/a.zip"] = "natives/a";
+  {
+    test::ZipMaker zip(made);
+    zip.file("linked/inside.so", "through a link");
+    zip.close();
+  }
+  add_file("natives/b.zip", test::read_file(made));
+  extract_to_["natives/b.zip"] = "natives/b";
+  fs::create_directories(root() / "natives/b");
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_symlink(dir_ / "elsewhere", root() / "natives/b/linked");
+  check();
+
+  const json result = repair();
+  EXPECT_EQ(result["outcome"], "failed") << result.dump();
+  EXPECT_EQ(result["failure"], "unsafePath");
+  EXPECT_EQ(result["repaired"], 0);
+  EXPECT_EQ(result["receiptWritten"], false);
+  ASSERT_EQ(result["failures"].size(), 2u) << result.dump();
+  EXPECT_EQ(result["failures"][0]["path"], "natives/a.zip");
+  EXPECT_EQ(result["failures"][0]["failure"], "unsafePath");
+  EXPECT_EQ(result["failures"][0]["detail"], "Unsafe path in ZIP: ../climbs.so");
+  EXPECT_EQ(result["failures"][1]["path"], "natives/b.zip");
+  EXPECT_EQ(result["failures"][1]["failure"], "unsafePath");
+  EXPECT_EQ(test::read_file(root() / "natives/a/native.so"), "native");
+  EXPECT_FALSE(fs::exists(root() / "natives/climbs.so"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+  EXPECT_FALSE(fs::exists(installed_manifest_path(root())));
 }
 
 TEST_F(RepairTest, TheSummaryShowsTheCheckAndTheRepairWithoutPaths) {
