@@ -18,6 +18,7 @@ DEBIAN_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libxcb1-dev
   webkit2gtk-driver xvfb xauth
   chromium
+  clang-19 libclang-rt-19-dev
 )
 
 as_root() {
@@ -80,4 +81,51 @@ configure_build() {
     cmake -S "$ROOT" -B "$dir" -G Ninja -DTESK_WERROR="$werror" "$@" >/dev/null
     echo "$werror $*" > "$dir/.tesk-options"
   fi
+}
+
+# The fuzz targets (fuzz/): clang with libFuzzer, every library instrumented.
+# clang 19 is the first of Debian 12's that reads libstdc++ 12's std::expected.
+FUZZ_BUILD="$BUILD/fuzz"
+configure_fuzz_build() {
+  configure_build "$FUZZ_BUILD" -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DTESK_FUZZ=ON \
+    -DTESK_BUILD_SHELL=OFF -DTESK_BUILD_BENCH=OFF -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+}
+
+# run_fuzz_targets SECONDS [fresh]: builds every target and runs them side by
+# side for that long, each from its committed seeds (never written to) and what
+# it found in earlier runs (with "fresh": from the seeds alone). Prints the
+# executions each reached; fails when a target found a fault, showing its report.
+run_fuzz_targets() {
+  local seconds=$1 fresh=${2:-} target name work failed=0
+  configure_fuzz_build
+  ninja -C "$FUZZ_BUILD" -j "$JOBS" tesk_fuzz_targets
+  local names=() pids=()
+  for target in "$FUZZ_BUILD"/fuzz/*_fuzz; do
+    name=$(basename "$target" _fuzz)
+    work="$FUZZ_BUILD/work/$name"
+    [ "$fresh" = fresh ] && rm -rf "$work/found"
+    mkdir -p "$work/found" "$work/artifacts" "$work/tmp" "$ROOT/fuzz/corpus/$name"
+    (cd "$work" && TMPDIR="$work/tmp" UBSAN_OPTIONS=print_stacktrace=1 "$target" -max_total_time="$seconds" \
+      -print_final_stats=1 -timeout=30 -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" \
+      "$work/found" "$ROOT/fuzz/corpus/$name" >"$work/log" 2>&1) &
+    names+=("$name")
+    pids+=($!)
+  done
+  local i runs status
+  for i in "${!names[@]}"; do
+    name=${names[$i]}
+    work="$FUZZ_BUILD/work/$name"
+    status=0
+    wait "${pids[$i]}" || status=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)
+    if [ "$status" -eq 0 ]; then
+      printf '  %-22s %12s executions\n' "$name" "${runs:-?}"
+    else
+      failed=1
+      printf '  %-22s FAULT after %s executions (log: %s)\n' "$name" "${runs:-?}" "$work/log"
+      grep -E -A 30 '^==[0-9]+==ERROR|runtime error|broken rule|^==[0-9]+== ERROR: libFuzzer' "$work/log" | head -n 60
+      ls "$work/artifacts"
+    fi
+  done
+  return "$failed"
 }

@@ -51,6 +51,11 @@ struct AccountIdentity {
 [[nodiscard]] AccountStore load_accounts(std::shared_ptr<platform::DataProtection> protection);
 [[nodiscard]] AccountStore load_accounts();
 
+// The accounts that the bytes of "Account.json" hold, tokens unsealed; none
+// when they do not read as accounts (load_accounts' reader).
+[[nodiscard]] std::optional<std::vector<Account>> read_account_file(std::string_view bytes,
+                                                                    platform::DataProtection& sealer);
+
 // Writes "Account.json" and sets or clears storageFailure. Refused while loadFailed.
 [[nodiscard]] core::Result<void> save_accounts(AccountStore& store);
 

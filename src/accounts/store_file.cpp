@@ -92,6 +92,12 @@ std::optional<ReadOutcome> read_document(std::string_view bytes, platform::DataP
 
 }  // namespace
 
+std::optional<std::vector<Account>> read_account_file(std::string_view bytes, platform::DataProtection& sealer) {
+  auto outcome = read_document(bytes, sealer);
+  if (!outcome) return std::nullopt;
+  return std::move(outcome->accounts);
+}
+
 std::filesystem::path account_file_path() { return core::config_dir() / "Account.json"; }
 
 std::shared_ptr<platform::DataProtection> default_token_protection() {

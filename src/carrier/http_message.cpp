@@ -136,7 +136,8 @@ std::expected<std::optional<RequestHead>, ReadFailure> parse_request_head(std::s
   Request& request = head.request;
   const auto first_space = request_line->find(' ');
   const auto last_space = request_line->rfind(' ');
-  if (first_space == std::string_view::npos || last_space == first_space)
+  // A line that starts with a blank has no method.
+  if (first_space == std::string_view::npos || first_space == 0 || last_space == first_space)
     return std::unexpected(bad(400, "malformed request line"));
   request.method = std::string(request_line->substr(0, first_space));
   const std::string_view target = request_line->substr(first_space + 1, last_space - first_space - 1);

@@ -533,6 +533,14 @@ TEST_F(CarrierTest, KeepsAcceptingAfterRunningOutOfDescriptors) {
   EXPECT_EQ(::prlimit(pid, RLIMIT_NOFILE, &before, nullptr), 0) << std::strerror(errno);
 }
 
+TEST_F(CarrierTest, ARequestLineWithoutAMethodIsRefused) {
+  RawConnection connection("127.0.0.1", port_);
+  ASSERT_EQ(connection.connect_error(), 0);
+  connection.send_text(" /_test/taskbar HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n\r\n");
+  const std::string answer = connection.read_to_end();
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << answer;
+}
+
 // Socket inodes the process holds, from its descriptor table.
 std::set<std::string> socket_inodes(pid_t pid) {
   std::set<std::string> inodes;

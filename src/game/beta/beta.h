@@ -83,6 +83,12 @@ struct BetaClient {
 
 using BetaClientPtr = std::shared_ptr<BetaClient>;
 
+// The service's answers as records: exactly the three keys (others ignored),
+// none repeated, each value within its rules; none otherwise. A grant must be
+// for the account's uuid.
+[[nodiscard]] std::optional<Challenge> read_challenge(std::string_view body);
+[[nodiscard]] std::optional<Grant> read_grant(std::string_view body, std::string_view account_uuid);
+
 // A client for the Microsoft account on the built-in endpoints (or the given
 // ones). BetaDenied for an offline account or one without a token;
 // BetaUnavailable when the base URL is not an https origin with the path "/".

@@ -49,6 +49,8 @@ std::optional<std::uint64_t> unsigned_of(const Json& value) {
   return value.get<std::uint64_t>();
 }
 
+}  // namespace
+
 std::optional<Challenge> read_challenge(std::string_view body) {
   const auto document = read_record(body, {"ticket", "serverId", "expiresInMs"});
   if (!document) return std::nullopt;
@@ -74,6 +76,8 @@ std::optional<Grant> read_grant(std::string_view body, std::string_view account_
   if (!expires || *expires < 1000) return std::nullopt;
   return Grant{std::move(*bearer), std::move(*uuid), *expires};
 }
+
+namespace {
 
 // One request of the flow: 401 and 403 deny, other failures and statuses make
 // the service unavailable; a body is kept only when asked for, up to the cap.
