@@ -5,6 +5,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD="$ROOT/build"
 JOBS=$(nproc 2>/dev/null || echo 4)
+# The page's share of the build settings, written when the regular build is
+# configured (cmake/build_settings.cmake); the page build and its tests read it.
+export TESK_BUILD_SETTINGS="$BUILD/generated/build-settings.json"
 
 # Debian packages the build and the tests need.
 DEBIAN_PACKAGES=(
@@ -60,10 +63,12 @@ ensure_ui_packages() {
   fi
 }
 
-# The page, built into build/ui; skipped when nothing in ui/ changed since.
+# The page, built into build/ui from the build settings of the configured
+# regular build; skipped when neither ui/ nor the settings changed since.
 build_ui() {
   local stamp="$BUILD/ui/.built"
-  if [ -f "$stamp" ] && [ -z "$(find "$ROOT/ui" -path "$ROOT/ui/node_modules" -prune -o -type f -newer "$stamp" -print -quit)" ]; then
+  if [ -f "$stamp" ] && [ ! "$TESK_BUILD_SETTINGS" -nt "$stamp" ] &&
+    [ -z "$(find "$ROOT/ui" -path "$ROOT/ui/node_modules" -prune -o -type f -newer "$stamp" -print -quit)" ]; then
     return 0
   fi
   echo "== building the page"
@@ -81,6 +86,9 @@ configure_build() {
     cmake -S "$ROOT" -B "$dir" -G Ninja -DTESK_WERROR="$werror" "$@" >/dev/null
     echo "$werror $*" > "$dir/.tesk-options"
   fi
+  # Brought up to date when a CMake file changed, so that what configuring
+  # writes (the build settings) is current before anything reads it.
+  ninja -C "$dir" build.ninja >/dev/null
 }
 
 # The fuzz targets (fuzz/): clang with libFuzzer, every library instrumented.

@@ -1,10 +1,12 @@
 import { defineConfig } from "vitest/config";
+import { buildSettingsDefine } from "./scripts/build-settings.mjs";
 
 // The built page is embedded into the launcher's executable and served from
 // its own origin, so asset URLs stay relative to the page root.
 export default defineConfig({
   base: "/",
   esbuild: { jsx: "automatic" },
+  define: buildSettingsDefine(),
   build: {
     outDir: "../build/ui",
     emptyOutDir: true,

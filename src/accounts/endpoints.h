@@ -7,15 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "build_settings.h"
+
 namespace tesk::accounts {
 
-// The launcher's app registration with the Microsoft identity service. A
-// distribution build supplies its own with -DTESK_MICROSOFT_CLIENT_ID="...".
-#ifdef TESK_MICROSOFT_CLIENT_ID
-inline constexpr std::string_view kMicrosoftClientId = TESK_MICROSOFT_CLIENT_ID;
-#else
-inline constexpr std::string_view kMicrosoftClientId = "8f0e3c2a-5d41-4b7e-9a16-2c7d0f4e6b93";
-#endif
+// The launcher's app registration with the Microsoft identity service, a
+// setting of the build (cmake -DTESK_MICROSOFT_CLIENT_ID=...).
+inline constexpr std::string_view kMicrosoftClientId = build_settings::kMicrosoftClientId;
 
 inline constexpr std::string_view kMicrosoftIdentityBase = "https://login.live.com";
 inline constexpr std::string_view kXboxUserAuthBase = "https://user.auth.xboxlive.com";

@@ -1,7 +1,9 @@
 #include "carrier/carrier_server.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -109,14 +111,15 @@ void CarrierServer::accept_loop() {
 bool CarrierServer::pause_after_accept_failure(std::error_code error) {
   std::unique_lock lock(mutex_);
   if (stopping_) return false;
+  // The system's error number, read without a virtual call: out of descriptors,
+  // even the sanitizers' checks of such a call fail.
+  const int code = error.value();
   // The listener itself is gone: nothing will be accepted again.
-  if (error == std::errc::invalid_argument || error == std::errc::bad_file_descriptor ||
-      error == std::errc::not_a_socket)
-    return false;
+  if (code == EINVAL || code == EBADF || code == ENOTSOCK) return false;
   // Out of descriptors (EMFILE, ENFILE) or buffers: finished connections free
   // them, so the listener waits a little and goes on.
   if (!accept_failing_)
-    std::fprintf(stderr, "tesk-carrier: cannot accept a connection (%s); trying again\n", error.message().c_str());
+    std::fprintf(stderr, "tesk-carrier: cannot accept a connection (%s); trying again\n", std::strerror(code));
   accept_failing_ = true;
   reap_finished();
   return !stopping_changed_.wait_for(lock, kAcceptRetryPause, [this] { return stopping_; });

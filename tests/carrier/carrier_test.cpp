@@ -511,6 +511,11 @@ std::size_t open_descriptors(pid_t pid) {
 // Out of descriptors, the carrier waits for connections to end and then
 // accepts again, instead of ending its listener for good.
 TEST_F(CarrierTest, KeepsAcceptingAfterRunningOutOfDescriptors) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' own checks (of every virtual call, for one) open
+  // descriptors, and fail the carrier when there are none: the regular build runs this.
+  GTEST_SKIP() << "a sanitizer build cannot run out of descriptors";
+#endif
   const pid_t pid = carrier_->pid();
   // Room for a few connections only.
   rlimit before{};

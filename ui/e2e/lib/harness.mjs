@@ -8,6 +8,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
+import { buildSettingsDefine } from "../../scripts/build-settings.mjs";
 import { contentType } from "./content-types.mjs";
 
 const E2E_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
@@ -22,6 +23,7 @@ export async function buildHarness() {
     base: HARNESS_BASE,
     logLevel: "warn",
     esbuild: { jsx: "automatic" },
+    define: buildSettingsDefine(),
     build: {
       outDir: folder,
       emptyOutDir: true,

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { buildSettings } from "../build-settings";
 import type { AccountsView } from "../service/types";
 import { AppProvider, ExtrasProvider } from "../state";
 import { fakeService, flags, sampleBoot, settle, type FakeService } from "../state/testkit";
@@ -146,7 +147,7 @@ describe("AppFrame", () => {
     fireEvent.click(screen.getByRole("button", { name: "Website" }));
     fireEvent.click(screen.getByRole("button", { name: "GitHub" }));
     await act(settle);
-    expect(fake.callsOf("openUrl")).toEqual([["https://tesk.example/"], ["https://github.example/tesk/launcher"]]);
+    expect(fake.callsOf("openUrl")).toEqual([[buildSettings.websiteUrl], [buildSettings.sourceUrl]]);
     const toasts = container.querySelector(".toasts")!;
     expect(toasts.getAttribute("aria-live")).toBe("polite");
     expect(toasts.querySelectorAll(".toast.error")).toHaveLength(1);

@@ -1,6 +1,7 @@
 // The sidebar's footer links: the maker's web site, chat community, video
 // channel and source repository. The addresses are settings of the build.
 
+import { buildSettings } from "../build-settings";
 import type { IconName } from "../look/icons";
 
 export interface SidebarLink {
@@ -11,8 +12,8 @@ export interface SidebarLink {
 }
 
 export const sidebarLinks: SidebarLink[] = [
-  { title: "link.website", address: "https://tesk.example/", glyph: "web" },
-  { title: "link.discord", address: "https://discord.example/tesk", glyph: "discord" },
-  { title: "link.bilibili", address: "https://video.example/tesk", glyph: "bilibili" },
-  { title: "link.github", address: "https://github.example/tesk/launcher", glyph: "github" },
+  { title: "link.website", address: buildSettings.websiteUrl, glyph: "web" },
+  { title: "link.discord", address: buildSettings.discordUrl, glyph: "discord" },
+  { title: "link.bilibili", address: buildSettings.videoUrl, glyph: "bilibili" },
+  { title: "link.github", address: buildSettings.sourceUrl, glyph: "github" },
 ];

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { cleanup, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
+import { buildSettings } from "../build-settings";
 import { fakeService } from "../state/testkit";
 import { NoticeSheet } from "./NoticeSheet";
 import { mountSheet, step } from "./testkit";
@@ -19,7 +20,8 @@ describe("the announcement sheet", () => {
     const body = document.querySelector('[data-m="notice"] .notice-text')!;
     expect(body.textContent).toBe("The <b>long</b> text");
     await step(() => screen.getByRole("button", { name: /Read on the website/ }).click());
-    expect(fake.callsOf("openUrl")).toEqual([["https://tesk.example/announcements/detail/?id=n%201"]]);
+    const site = buildSettings.websiteUrl.replace(/\/$/, "");
+    expect(fake.callsOf("openUrl")).toEqual([[`${site}/announcements/detail/?id=n%201`]]);
 
     await step(() => screen.getByRole("button", { name: "Got it" }).click());
     await waitFor(() => expect(localStorage.getItem("tesk.dismissed") ?? "").toContain("notice:n 1:2"));

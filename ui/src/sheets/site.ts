@@ -1,10 +1,9 @@
 // Addresses on the maker's web site that the sheets open.
 
-import { sidebarLinks } from "../frame/links";
+import { buildSettings } from "../build-settings";
 
 function siteRoot(): string {
-  const website = sidebarLinks.find((link) => link.title === "link.website") ?? sidebarLinks[0];
-  return website.address;
+  return buildSettings.websiteUrl;
 }
 
 /** The web site's account page. */

@@ -1,10 +1,12 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
+import { buildSettings } from "../../build-settings";
 import type { BootInfo, Config, UpdateInfo } from "../../service/types";
 import { AppProvider, ExtrasProvider } from "../../state";
 import { deferred, fakeService, flags, sampleBoot, sampleConfig, settle, type FakeService } from "../../state/testkit";
 import { AboutPage } from "./AboutPage";
+import { repositoryName } from "./about-links";
 import { LangPage } from "./LangPage";
 import { LookPage } from "./LookPage";
 
@@ -141,9 +143,9 @@ describe("about page", () => {
     await renderPage("about", fake);
     const rows = Array.from(document.querySelectorAll(".row.act .row-label"), (label) => label.textContent);
     expect(rows.slice(-3)).toEqual(["Website", "Source code", "Cloud services"]);
-    expect(screen.getByText("Quendrel / Legacy-TeskClient")).toBeTruthy();
+    expect(screen.getByText(repositoryName(buildSettings.clientSourceUrl))).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: /Source code/ }));
     await act(settle);
-    expect(fake.callsOf("openUrl")).toEqual([["https://github.example/Quendrel/Legacy-TeskClient"]]);
+    expect(fake.callsOf("openUrl")).toEqual([[buildSettings.clientSourceUrl]]);
   });
 });

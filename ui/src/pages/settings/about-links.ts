@@ -2,7 +2,7 @@
 // the maker's web site is the sidebar's, the other two are the public source
 // repository and the cloud provider's channel.
 
-import { sidebarLinks } from "../../frame/links";
+import { buildSettings } from "../../build-settings";
 
 export interface CreditLink {
   /** Text key of the row's title. */
@@ -14,12 +14,21 @@ export interface CreditLink {
   address: string;
 }
 
-const website = sidebarLinks.find((link) => link.title === "link.website")?.address ?? "https://tesk.example/";
+/** A repository's name as its row shows it: the last two parts of its address, "owner / name". */
+export function repositoryName(address: string): string {
+  const parts = new URL(address).pathname.split("/").filter((part) => part !== "");
+  return parts.slice(-2).join(" / ");
+}
 
 export const creditLinks: readonly CreditLink[] = [
-  { title: "link.website", hint: null, detail: null, address: website },
-  { title: "about.repo", hint: "about.repoHint", detail: { text: "Quendrel / Legacy-TeskClient" }, address: "https://github.example/Quendrel/Legacy-TeskClient" },
-  { title: "about.cloud", hint: "about.cloudHint", detail: { key: "about.cloudName" }, address: "https://video.example/tesk-cloud" },
+  { title: "link.website", hint: null, detail: null, address: buildSettings.websiteUrl },
+  {
+    title: "about.repo",
+    hint: "about.repoHint",
+    detail: { text: repositoryName(buildSettings.clientSourceUrl) },
+    address: buildSettings.clientSourceUrl,
+  },
+  { title: "about.cloud", hint: "about.cloudHint", detail: { key: "about.cloudName" }, address: buildSettings.cloudUrl },
 ];
 
 /** An address as the website row shows it under its title: without the scheme and the closing slash. */

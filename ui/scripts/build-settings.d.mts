@@ -1,0 +1,2 @@
+export const buildSettingsFile: string;
+export function buildSettingsDefine(): Record<string, string>;
