@@ -4,6 +4,9 @@
 
 #include "accounts/account_commands.h"
 #include "accounts/microsoft_login.h"
+#include "content/content_commands.h"
+#include "core/core.h"
+#include "game/directory.h"
 #include "game/check_command.h"
 #include "game/directory_change.h"
 #include "game/launch_command.h"
@@ -32,6 +35,9 @@ void register_commands(core::Dispatcher& dispatcher) {
   game::register_launch_commands(dispatcher, std::move(launches));
   game::register_monitor_commands(dispatcher);
   game::register_directory_commands(dispatcher);
+  auto content = std::make_shared<content::ContentServices>();
+  content->game_root = [](core::Core& core) { return game::game_root(core.config); };
+  content::register_server_commands(dispatcher, content);
 }
 
 }  // namespace tesk::launcher
