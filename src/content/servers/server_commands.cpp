@@ -3,6 +3,7 @@
 #include "content/content_commands.h"
 #include "content/servers.h"
 #include "content/servers/servers_dat.h"
+#include "content/servers/status.h"
 #include "core/busy.h"
 #include "core/core.h"
 #include "core/dispatcher.h"
@@ -89,6 +90,11 @@ void register_server_commands(core::Dispatcher& dispatcher, Services services) {
   });
   dispatcher.add_sync("server_add", [services](core::CommandContext& context, const core::Args& args) {
     return server_add(context, args, services);
+  });
+  dispatcher.add_async("server_ping", [](core::CommandContext&, const core::Args& args) -> core::Outcome {
+    const auto address = args.text("address");
+    if (!address) return std::unexpected(address.error());
+    return server_status_json(ping_server(*address));
   });
   dispatcher.add_sync("server_remove", [services](core::CommandContext& context, const core::Args& args) {
     return server_remove(context, args, services);
