@@ -18,6 +18,9 @@ DEBIAN_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libxcb1-dev
   webkit2gtk-driver xvfb xauth
   chromium
+  libpng-dev
+  # The trash as a second reader sees it, and the thumbnail benchmark's reference.
+  trash-cli imagemagick
 )
 
 as_root() {

@@ -38,6 +38,8 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto content = std::make_shared<content::ContentServices>();
   content->game_root = [](core::Core& core) { return game::game_root(core.config); };
   content::register_server_commands(dispatcher, content);
+  content::register_shot_commands(dispatcher, content);
+  content::register_backdrop_commands(dispatcher, content);
 }
 
 }  // namespace tesk::launcher

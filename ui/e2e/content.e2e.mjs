@@ -5,7 +5,9 @@
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdir, readFile, writeFile } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 import nbt from "prismarine-nbt";
@@ -115,4 +117,71 @@ export function contentTests({ carrierPath }) {
       assert.ok(bytes.includes(Buffer.from("Grin \xED\xA0\xBD\xED\xB8\x80", "latin1")));
       assert.ok(!bytes.includes(Buffer.from("😀")));
     }));
+}
+
+export function shotContentTests({ carrierPath }) {
+  test("shot_delete moves the screenshot to the freedesktop trash, where trash-list finds it", async () => {
+    const dataHome = await mkdtemp(path.join(tmpdir(), "tesk-e2e-xdg-"));
+    try {
+      await withCarrier(
+        carrierPath,
+        async (carrier) => {
+          const folder = path.join(carrier.gameRoot, "game", "screenshots");
+          await mkdir(folder, { recursive: true });
+          const shot = path.join(folder, "2026-12-26_10.00.00.png");
+          await writeFile(shot, "picture");
+          assert.equal(await command(carrier, "shot_delete", { path: shot }), null);
+          assert.equal(existsSync(shot), false);
+          assert.deepEqual(await command(carrier, "shot_list"), []);
+          const listed = execFileSync("trash-list", { env: { ...process.env, XDG_DATA_HOME: dataHome }, encoding: "utf8" });
+          assert.match(listed, new RegExp(`^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ${escapeRegExp(shot)}$`, "m"));
+          const kept = await readFile(path.join(dataHome, "Trash", "files", path.basename(shot)), "utf8");
+          assert.equal(kept, "picture");
+        },
+        { env: { XDG_DATA_HOME: dataHome } },
+      );
+    } finally {
+      await rm(dataHome, { recursive: true, force: true });
+    }
+  });
+
+  test("thumbnails read back by pngjs have the sizes of the box", () =>
+    withCarrier(carrierPath, async (carrier) => {
+      const folder = path.join(carrier.gameRoot, "game", "tesk", "screenshots");
+      await mkdir(folder, { recursive: true });
+      const cases = [
+        { width: 1920, height: 1080, expected: [359, 202] },
+        { width: 100, height: 50, expected: [360, 180] },
+      ];
+      for (const { width, height, expected } of cases) {
+        const file = path.join(folder, `${width}x${height}.png`);
+        await writeFile(file, gradientPng(width, height));
+        const url = await command(carrier, "shot_thumbnail", { path: file });
+        const prefix = "data:image/png;base64,";
+        assert.ok(url.startsWith(prefix));
+        const thumbnail = PNG.sync.read(Buffer.from(url.slice(prefix.length), "base64"));
+        assert.deepEqual([thumbnail.width, thumbnail.height], expected);
+        // The gradient survives: the left edge is dark, the right edge bright.
+        const red = (x, y) => thumbnail.data[(y * thumbnail.width + x) * 4];
+        assert.ok(red(0, 0) < 40 && red(thumbnail.width - 1, 0) > 215, `${red(0, 0)} ${red(thumbnail.width - 1, 0)}`);
+      }
+    }));
+}
+
+function escapeRegExp(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+}
+
+/** An opaque RGBA picture, red rising from left to right. */
+export function gradientPng(width, height) {
+  const png = new PNG({ width, height });
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) {
+      const at = (y * width + x) * 4;
+      png.data[at] = Math.round((x * 255) / Math.max(1, width - 1));
+      png.data[at + 1] = Math.round((y * 255) / Math.max(1, height - 1));
+      png.data[at + 2] = 90;
+      png.data[at + 3] = 255;
+    }
+  return PNG.sync.write(png);
 }
