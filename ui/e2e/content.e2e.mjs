@@ -16,14 +16,15 @@ import { postJson } from "./lib/http.mjs";
 import { withCarrier } from "./lib/session.mjs";
 import { startStatusServer } from "./lib/status-server.mjs";
 
-async function command(carrier, name, args = {}) {
+/** Calls a command of the carrier; answers its value. */
+export async function command(carrier, name, args = {}) {
   const answer = await postJson(`${carrier.origin}/_cmd/${name}`, args);
   assert.equal(answer.status, 200, `${name}: ${answer.body}`);
   return JSON.parse(answer.body);
 }
 
 // A 1x1 PNG's base64, as a favicon and a server icon.
-const DOT_PNG = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
+export const DOT_PNG = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
 
 export function contentTests({ carrierPath }) {
   test("server_ping reads every field of a real 1.8.9 status server", () =>

@@ -14,6 +14,7 @@ import path from "node:path";
 import { after } from "node:test";
 import { chromium } from "playwright-core";
 import { carrierTests } from "./carrier.e2e.mjs";
+import { contentPageTests } from "./content-pages.e2e.mjs";
 import { contentTests, shotContentTests } from "./content.e2e.mjs";
 import { dropTests } from "./drop.e2e.mjs";
 import { buildHarness } from "./lib/harness.mjs";
@@ -78,3 +79,4 @@ roadTests({
 });
 sceneTests({ browser, pageServer, carrierPath, screenshotDir });
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
+contentPageTests({ browser, carrierPath, screenshotDir });
