@@ -22,6 +22,9 @@ DEBIAN_PACKAGES=(
   webkit2gtk-driver xvfb xauth
   chromium
   clang-19 libclang-rt-19-dev
+  libpng-dev
+  # The trash as a second reader sees it, and the thumbnail benchmark's reference.
+  trash-cli imagemagick
 )
 
 as_root() {

@@ -26,6 +26,15 @@ std::expected<void, std::string> CarrierApp::open_outside_window(const core::Out
   return {};
 }
 
+std::expected<void, std::string> CarrierApp::Files::reveal(const std::filesystem::path& item) {
+  if (auto written = app_.open_url("reveal " + item.string()); !written) return std::unexpected(written.error().description);
+  return {};
+}
+
+std::expected<void, std::string> CarrierApp::Files::trash(const std::filesystem::path& item) {
+  return platform::move_to_trash(item);
+}
+
 void CarrierApp::set_taskbar_progress(core::TaskbarProgress progress) {
   const std::scoped_lock lock(mutex_);
   taskbar_ = progress;

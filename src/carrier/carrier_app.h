@@ -10,6 +10,7 @@
 
 #include "carrier/event_hub.h"
 #include "core/app_handle.h"
+#include "platform/file_manager.h"
 
 namespace tesk::carrier {
 
@@ -25,13 +26,27 @@ class CarrierApp final : public core::AppHandle {
   [[nodiscard]] std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,
                                                                     std::function<void()> gone) override;
 
+  // Reveals are written down ("reveal <path>"); the trash is the real one.
+  [[nodiscard]] platform::FileManager* file_manager() override { return &files_; }
+
   [[nodiscard]] core::TaskbarProgress taskbar() const;
 
  private:
+  class Files final : public platform::FileManager {
+   public:
+    explicit Files(CarrierApp& app) : app_(app) {}
+    std::expected<void, std::string> reveal(const std::filesystem::path& item) override;
+    std::expected<void, std::string> trash(const std::filesystem::path& item) override;
+
+   private:
+    CarrierApp& app_;
+  };
+
   EventHub& events_;
   const std::optional<std::filesystem::path> opened_log_;
   mutable std::mutex mutex_;
   core::TaskbarProgress taskbar_;
+  Files files_{*this};
 };
 
 // {"state": "none" | "indeterminate" | "normal" | "error", "percent": n}

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "content/varint.h"
 #include "core/errors.h"
 #include "platform/dns_resolver.h"
 
@@ -57,9 +58,5 @@ struct ResolvedServer {
 [[nodiscard]] core::Result<ResolvedServer> resolve_server(std::string_view address, platform::DnsResolver& resolver);
 // The same through the system's resolver.
 [[nodiscard]] core::Result<ResolvedServer> resolve_server(std::string_view address);
-
-// Appends the value as a protocol VarInt: 7 bits a byte, least significant
-// group first, the high bit set on every byte but the last.
-void write_varint(std::string& buffer, std::uint32_t value);
 
 }  // namespace tesk::content

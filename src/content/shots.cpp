@@ -17,11 +17,6 @@ constexpr std::array<std::string_view, 3> kScreenshotExtensions = {"png", "jpg",
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equals_lower_ascii(std::string_view text, std::string_view lower) {
-  return text.size() == lower.size() &&
-         std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) { return ascii_lower(a) == b; });
-}
-
 SystemTime system_time(fs::file_time_type time) { return std::chrono::file_clock::to_sys(time); }
 
 // The folder's screenshots in listing order; nothing when it cannot be listed.
@@ -51,13 +46,19 @@ std::array<fs::path, 2> screenshot_folders(const fs::path& root) {
   return {game / "tesk" / "screenshots", game / "screenshots"};
 }
 
-bool is_screenshot_name(const fs::path& path) {
+std::optional<std::string> picture_extension(const fs::path& path) {
   const std::string name = path.filename().native();
   const auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string_view extension = std::string_view(name).substr(dot + 1);
-  return std::ranges::any_of(kScreenshotExtensions,
-                             [&](std::string_view known) { return equals_lower_ascii(extension, known); });
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  std::string extension = name.substr(dot + 1);
+  if (!core::is_valid_utf8(extension)) return std::nullopt;
+  std::ranges::transform(extension, extension.begin(), ascii_lower);
+  return extension;
+}
+
+bool is_screenshot_name(const fs::path& path) {
+  const auto extension = picture_extension(path);
+  return extension && std::ranges::find(kScreenshotExtensions, *extension) != kScreenshotExtensions.end();
 }
 
 std::uint64_t filetime_to_unix_ms(fs::file_time_type time) {

@@ -30,7 +30,11 @@ inline constexpr std::size_t kMaxListedShots = 600;
 [[nodiscard]] std::array<std::filesystem::path, 2> screenshot_folders(const std::filesystem::path& root);
 
 // The file name's extension (after its last dot, unless that dot begins the
-// name) is png, jpg or jpeg in any ASCII letter case.
+// name) with ASCII letters lower-cased; nothing without one or when it is not
+// valid UTF-8.
+[[nodiscard]] std::optional<std::string> picture_extension(const std::filesystem::path& path);
+
+// The extension is png, jpg or jpeg in any ASCII letter case.
 [[nodiscard]] bool is_screenshot_name(const std::filesystem::path& path);
 
 // A file time as Unix milliseconds, rounded down; 0 before 1970.

@@ -1,4 +1,4 @@
-#include "content/servers.h"
+#include "content/varint.h"
 
 namespace tesk::content {
 

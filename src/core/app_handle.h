@@ -11,7 +11,8 @@
 
 namespace tesk::platform {
 class FileDialogs;
-}
+class FileManager;
+}  // namespace tesk::platform
 
 namespace tesk::core {
 
@@ -46,6 +47,8 @@ class AppHandle {
   virtual void set_taskbar_progress(TaskbarProgress progress) = 0;
   // The desktop's file chooser; nothing where the host has none.
   [[nodiscard]] virtual platform::FileDialogs* file_dialogs() { return nullptr; }
+  // The desktop's file manager (reveal, trash); nothing where the host has none.
+  [[nodiscard]] virtual platform::FileManager* file_manager() { return nullptr; }
   // Opens the window; gone runs once, on any thread, when the player closes it
   // or it is destroyed. The error is the desktop's reason when it cannot.
   [[nodiscard]] virtual std::expected<void, std::string> open_outside_window(const OutsidePageWindow& window,

@@ -5,22 +5,25 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/digest.h"
 #include "platform/durable_file.h"
 
 namespace tesk::core {
 
 namespace fs = std::filesystem;
 
-IoResult write_atomic(const fs::path& target, std::string_view bytes) {
+namespace {
+
+IoResult write_through(const fs::path& target, const fs::path& temporary, std::string_view bytes, bool keep_failed) {
   std::error_code error;
   if (target.has_parent_path()) {
     fs::create_directories(target.parent_path(), error);
     if (error) return std::unexpected(error);
   }
-  fs::path temporary = target;
-  temporary += ".tmp";
-  // A failed write leaves the temporary file; the next write replaces it.
-  if (auto written = platform::write_file_durably(temporary, bytes)) return std::unexpected(written);
+  if (auto written = platform::write_file_durably(temporary, bytes)) {
+    if (!keep_failed) fs::remove(temporary, error);
+    return std::unexpected(written);
+  }
   fs::rename(temporary, target, error);
   if (error) {
     std::error_code ignored;
@@ -28,6 +31,17 @@ IoResult write_atomic(const fs::path& target, std::string_view bytes) {
     return std::unexpected(error);
   }
   return {};
+}
+
+}  // namespace
+
+IoResult write_atomic(const fs::path& target, std::string_view bytes) {
+  // A failed write leaves the temporary file; the next write replaces it.
+  return write_through(target, fs::path(target) += ".tmp", bytes, true);
+}
+
+IoResult write_atomic_unique(const fs::path& target, std::string_view bytes) {
+  return write_through(target, fs::path(target) += "." + random_state_token().substr(0, 16) + ".tmp", bytes, false);
 }
 
 namespace {

@@ -17,6 +17,11 @@ using IoResult = std::expected<void, std::error_code>;
 // there afterwards, never a mix.
 [[nodiscard]] IoResult write_atomic(const std::filesystem::path& target, std::string_view bytes);
 
+// The same through a temporary file of this write's own ("<target>.<random>.tmp"),
+// for targets that several writers may replace at once; the temporary file
+// is removed when anything fails.
+[[nodiscard]] IoResult write_atomic_unique(const std::filesystem::path& target, std::string_view bytes);
+
 [[nodiscard]] std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
 
 // The file's bytes when there are at most `limit` of them, else

@@ -4,7 +4,10 @@
 
 #include "accounts/account_commands.h"
 #include "accounts/microsoft_login.h"
+#include "content/content_commands.h"
+#include "core/core.h"
 #include "game/files/check_command.h"
+#include "game/folder/directory.h"
 #include "game/folder/directory_change.h"
 #include "game/launch/launch_command.h"
 #include "game/monitor/monitor_commands.h"
@@ -32,6 +35,11 @@ void register_commands(core::Dispatcher& dispatcher) {
   game::register_launch_commands(dispatcher, std::move(launches));
   game::register_monitor_commands(dispatcher);
   game::register_directory_commands(dispatcher);
+  auto content = std::make_shared<content::ContentServices>();
+  content->game_root = [](core::Core& core) { return game::game_root(core.config); };
+  content::register_server_commands(dispatcher, content);
+  content::register_shot_commands(dispatcher, content);
+  content::register_backdrop_commands(dispatcher, content);
 }
 
 }  // namespace tesk::launcher

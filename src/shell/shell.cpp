@@ -15,6 +15,7 @@
 #include "core/paths.h"
 #include "core/reply_http.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_manager.h"
 #include "shell/gobject_ref.h"
 #include "shell/main_window.h"
 #include "shell/outside_window.h"
@@ -42,7 +43,10 @@ constexpr auto kWindowOpenWait = std::chrono::seconds(10);
 class ShellApp final : public core::AppHandle {
  public:
   ShellApp(core::EventSink& events, std::weak_ptr<UiState> ui, std::function<GtkWindow*()> dialog_parent)
-      : events_(events), ui_(std::move(ui)), dialogs_(platform::make_native_file_dialogs(std::move(dialog_parent))) {}
+      : events_(events),
+        ui_(std::move(ui)),
+        dialogs_(platform::make_native_file_dialogs(std::move(dialog_parent))),
+        files_(platform::make_desktop_file_manager()) {}
 
   [[nodiscard]] core::EventSink& events() override { return events_; }
 
@@ -68,6 +72,7 @@ class ShellApp final : public core::AppHandle {
   }
 
   [[nodiscard]] platform::FileDialogs* file_dialogs() override { return dialogs_.get(); }
+  [[nodiscard]] platform::FileManager* file_manager() override { return files_.get(); }
 
   // Commands ask from the pool; the main thread builds the window and answers.
   [[nodiscard]] std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,
@@ -109,6 +114,7 @@ class ShellApp final : public core::AppHandle {
   core::EventSink& events_;
   std::weak_ptr<UiState> ui_;
   std::unique_ptr<platform::FileDialogs> dialogs_;
+  std::unique_ptr<platform::FileManager> files_;
   std::mutex hand_over_mutex_;
   std::weak_ptr<core::GameWindowHandOver> hand_over_;
 };

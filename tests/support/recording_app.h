@@ -10,6 +10,7 @@
 
 #include "core/app_handle.h"
 #include "platform/fake/fake_file_dialogs.h"
+#include "platform/fake/recording_file_manager.h"
 
 namespace tesk::test {
 
@@ -44,6 +45,7 @@ class RecordingApp final : public core::AppHandle {
   }
 
   platform::FileDialogs* file_dialogs() override { return &dialogs; }
+  platform::FileManager* file_manager() override { return &files; }
 
   // A window "opens" by handing its page to the browser the test set, which
   // runs on a thread of its own; without one nothing visits the page.
@@ -90,6 +92,7 @@ class RecordingApp final : public core::AppHandle {
 
   RecordingEventSink sink;
   platform::FakeFileDialogs dialogs;  // cancels until a test sets an answer
+  platform::RecordingFileManager files;
   std::vector<std::string> opened;
   std::vector<core::TaskbarProgress> taskbar;
   std::optional<std::string> open_failure;  // makes open_url fail with this text

@@ -14,6 +14,8 @@ import path from "node:path";
 import { after } from "node:test";
 import { chromium } from "playwright-core";
 import { carrierTests } from "./carrier.e2e.mjs";
+import { contentPageTests } from "./content-pages.e2e.mjs";
+import { contentTests, shotContentTests } from "./content.e2e.mjs";
 import { dropTests } from "./drop.e2e.mjs";
 import { buildHarness } from "./lib/harness.mjs";
 import { lookTests } from "./look.e2e.mjs";
@@ -60,6 +62,8 @@ after(async () => {
 });
 
 carrierTests({ browser, harness, carrierPath });
+contentTests({ carrierPath });
+shotContentTests({ carrierPath });
 previewTests({ browser, harness, pageServer });
 dropTests({ browser, pageServer });
 // Screenshots go beside the window tests' ones, in the build tree.
@@ -75,3 +79,4 @@ roadTests({
 });
 sceneTests({ browser, pageServer, carrierPath, screenshotDir });
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
+contentPageTests({ browser, carrierPath, screenshotDir });

@@ -24,6 +24,8 @@ import { PageView } from "./PageView";
 import { ChangelogPage } from "../pages/changelog";
 import { HomePage } from "../pages/home";
 import { LogsPage } from "../pages/logs";
+import { ScreenshotsPage } from "../pages/screenshots";
+import { ServersPage } from "../pages/servers";
 import { AboutPage, GamePage, LangPage, LookPage } from "../pages/settings";
 import { AddSheet, BackdropSheet, BindSheet, CrashSheet, MsSheet, NoticeSheet } from "../sheets";
 
@@ -56,8 +58,8 @@ export const pageSlots: Record<string, ComponentType> = {
   logs: LogsPage,
   tesk: titledPage("tesk"),
   configs: titledPage("configs"),
-  servers: titledPage("servers"),
-  shots: titledPage("shots"),
+  servers: ServersPage,
+  shots: ScreenshotsPage,
   packs: titledPage("packs"),
   game: GamePage,
   look: LookPage,

@@ -1,0 +1,88 @@
+#include "content/backdrop/backdrop.h"
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+#include "content/shots.h"
+#include "content/shots/pictures.h"
+#include "core/files.h"
+#include "core/paths.h"
+#include "platform/durable_file.h"
+
+namespace tesk::content {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 4> kBackdropExtensions = {"png", "jpg", "jpeg", "webp"};
+// The new picture waits here until the old one is gone; its stem is not "photo".
+constexpr std::string_view kIncomingName = "incoming.tmp";
+
+// The file name without its last extension (a leading dot is no extension).
+bool is_photo(const fs::path& entry) {
+  const std::string name = entry.filename().native();
+  const auto dot = name.rfind('.');
+  const std::string_view stem = (dot == std::string::npos || dot == 0) ? std::string_view(name)
+                                                                      : std::string_view(name).substr(0, dot);
+  return stem == "photo";
+}
+
+core::CommandError unreadable(const std::error_code& error) { return core::error_io(kShotUnreadable, error); }
+
+}  // namespace
+
+fs::path backdrop_folder() { return core::data_root() / "backdrop"; }
+
+std::optional<std::string> read_backdrop() {
+  std::error_code error;
+  fs::directory_iterator entries(backdrop_folder(), error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    if (!is_photo(entries->path())) continue;
+    auto picture = read_picture_data_url(entries->path());
+    if (!picture) return std::nullopt;
+    return std::move(*picture);
+  }
+  return std::nullopt;
+}
+
+core::Result<void> clear_backdrop() {
+  std::error_code error;
+  fs::directory_iterator entries(backdrop_folder(), error);
+  if (error == std::errc::no_such_file_or_directory) return {};
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    if (!is_photo(entries->path())) continue;
+    std::error_code removal;
+    fs::remove(entries->path(), removal);
+    if (removal) return std::unexpected(unreadable(removal));
+  }
+  if (error) return std::unexpected(unreadable(error));
+  return {};
+}
+
+core::Result<std::optional<std::string>> set_backdrop(const fs::path& source) {
+  const auto extension = picture_extension(source);
+  if (!extension || std::ranges::find(kBackdropExtensions, *extension) == kBackdropExtensions.end())
+    return std::unexpected(core::error_key(kShotUnreadable));
+  const auto bytes = read_whole_picture(source);
+  if (!bytes) return std::unexpected(bytes.error());
+  std::error_code error;
+
+  const fs::path folder = backdrop_folder();
+  fs::create_directories(folder, error);
+  if (error) return std::unexpected(unreadable(error));
+  const fs::path incoming = folder / kIncomingName;
+  if (auto written = platform::write_file_durably(incoming, *bytes)) {
+    fs::remove(incoming, error);
+    return std::unexpected(unreadable(written));
+  }
+  if (auto cleared = clear_backdrop(); !cleared) {
+    fs::remove(incoming, error);
+    return std::unexpected(cleared.error());
+  }
+  fs::rename(incoming, folder / ("photo." + *extension), error);
+  if (error) return std::unexpected(unreadable(error));
+  return read_backdrop();
+}
+
+}  // namespace tesk::content

@@ -1,0 +1,134 @@
+// The servers and screenshots pages in Chromium against the back end: real
+// pings from a real status server, and a folder of real screenshots.
+
+import assert from "node:assert/strict";
+import { mkdir, readdir, writeFile } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+import { DOT_PNG, command, gradientPng } from "./content.e2e.mjs";
+import { eventually, withCarrier, withPage } from "./lib/session.mjs";
+import { markAsShellPage } from "./lib/shell-page.mjs";
+import { startStatusServer } from "./lib/status-server.mjs";
+
+const VIEWPORT = { width: 1500, height: 900 };
+const BOOT_LIMIT_MS = 15_000;
+const LIMIT_MS = 15_000;
+
+async function openPage(page, origin, name, ready) {
+  await page.setViewportSize(VIEWPORT);
+  await page.addInitScript(markAsShellPage);
+  await page.goto(`${origin}/?page=${name}`);
+  await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
+  await page.locator(ready).first().waitFor({ timeout: BOOT_LIMIT_MS });
+}
+
+export function contentPageTests({ browser, carrierPath, screenshotDir }) {
+  test("the servers page pings a real server, shows an offline one, adds and removes by a second click", () =>
+    withCarrier(carrierPath, (carrier) =>
+      withPage(browser, async (page) => {
+        const server = await startStatusServer({
+          maxPlayers: 100,
+          favicon: `data:image/png;base64,${DOT_PNG}`,
+          status: (response) => ({
+            ...response,
+            description: { text: "Welcome to ", color: "gray", extra: [{ text: "Hub", color: "gold", bold: true }] },
+            players: { ...response.players, online: 1234 },
+          }),
+        });
+        try {
+          await command(carrier, "server_add", { name: "Local hub", address: server.address });
+          // A port nobody listens on: the row reads offline.
+          await command(carrier, "server_add", { name: "Closed", address: "127.0.0.1:1" });
+          await openPage(page, carrier.origin, "servers", ".server-row");
+          const row = (address) => page.locator(`.server-row[data-address="${address}"]`);
+          await row(server.address).locator('[data-state="online"], .signal[data-signal="5"]').first().waitFor({
+            timeout: LIMIT_MS,
+          });
+          await eventually(async () => (await row(server.address).getAttribute("data-state")) === "online", LIMIT_MS, "online row");
+          await eventually(async () => (await row("127.0.0.1:1").getAttribute("data-state")) === "offline", LIMIT_MS, "offline row");
+          // Loopback answers in well under 150 ms: five bars.
+          assert.equal(await row(server.address).locator(".signal").getAttribute("data-signal"), "5");
+          assert.equal(await row(server.address).locator(".signal i.on").count(), 5);
+          assert.match(await row(server.address).locator(".server-players").innerText(), /1,234 \/ 100/);
+          assert.equal(await row(server.address).locator(".server-motd").innerText(), "Welcome to Hub");
+          const gold = row(server.address).locator(".server-motd span span", { hasText: "Hub" });
+          assert.equal(await gold.evaluate((node) => getComputedStyle(node).color), "rgb(255, 170, 0)");
+          assert.equal(await row("127.0.0.1:1").locator(".signal").getAttribute("data-signal"), "offline");
+          await mkdir(screenshotDir, { recursive: true });
+          await page.screenshot({ path: path.join(screenshotDir, "page-servers.png") });
+
+          // Adding with an empty name stores the address as the name.
+          await page.locator("#serverAddress").fill("  play.example.org  ");
+          await page.locator("#serverAddress").press("Enter");
+          await row("play.example.org").waitFor({ timeout: LIMIT_MS });
+          assert.equal(await row("play.example.org").locator(".server-name").innerText(), "play.example.org");
+          assert.equal(await page.locator("#serverAddress").inputValue(), "");
+
+          // The first click arms, the second removes.
+          const remove = row("127.0.0.1:1").locator(".remove");
+          await remove.click();
+          assert.equal(await remove.getAttribute("title"), "Click again to remove");
+          await remove.click();
+          await row("127.0.0.1:1").waitFor({ state: "detached", timeout: LIMIT_MS });
+          const listed = await command(carrier, "server_list");
+          assert.deepEqual(listed.map((entry) => entry.address), [server.address, "play.example.org"]);
+        } finally {
+          await server.close();
+        }
+      }),
+    ));
+
+  test("the screenshots page loads thumbnails as tiles come near, opens the viewer and deletes to the trash", () =>
+    withCarrier(
+      carrierPath,
+      (carrier) =>
+        withPage(browser, async (page) => {
+          const folder = path.join(carrier.gameRoot, "game", "screenshots");
+          await mkdir(folder, { recursive: true });
+          const png = gradientPng(640, 360);
+          const names = [];
+          for (let i = 0; i < 40; i++) {
+            const name = `shot-${String(i).padStart(2, "0")}.png`;
+            names.push(name);
+            await writeFile(path.join(folder, name), png);
+          }
+          const asked = [];
+          page.on("request", (request) => {
+            if (request.url().endsWith("/_cmd/shot_thumbnail")) asked.push(JSON.parse(request.postData()).path);
+          });
+          await openPage(page, carrier.origin, "shots", ".shot-tile");
+          await eventually(async () => (await page.locator(".shot-tile.loaded").count()) >= 4, LIMIT_MS, "first thumbnails");
+          // Only the tiles near the visible rows ask; the rest wait for scrolling.
+          const firstAsked = asked.length;
+          assert.ok(firstAsked > 0 && firstAsked < 40, `${firstAsked} thumbnails asked at first`);
+          await page.screenshot({ path: path.join(screenshotDir, "page-shots.png") });
+          await page.locator(".shot-tile").last().scrollIntoViewIfNeeded();
+          await eventually(async () => asked.length === 40, LIMIT_MS, "every thumbnail after scrolling");
+
+          await page.locator(".shot-tile").first().click();
+          await page.locator("#shotFull").waitFor({ timeout: LIMIT_MS });
+          await page.screenshot({ path: path.join(screenshotDir, "page-shots-viewer.png") });
+          const info = () => page.locator(".shot-info").innerText();
+          const firstName = (await info()).split(" · ")[0];
+          await page.keyboard.press("ArrowRight");
+          await eventually(async () => (await info()).split(" · ")[0] !== firstName, LIMIT_MS, "the next shot");
+          await page.keyboard.press("ArrowLeft");
+          await eventually(async () => (await info()).split(" · ")[0] === firstName, LIMIT_MS, "back to the first");
+
+          await page.locator("#shotDelete").click();
+          assert.equal(await page.locator("#shotDelete span:not(.ic)").innerText(), "Click again to delete");
+          assert.match(await page.locator("#shotDelete").getAttribute("class"), /danger/);
+          await page.locator("#shotDelete").click();
+          await eventually(async () => (await info()).split(" · ")[0] !== firstName, LIMIT_MS, "the viewer on the next shot");
+          assert.equal(existsSync(path.join(folder, firstName)), false);
+          assert.deepEqual(await readdir(path.join(carrier.root, "home", ".local", "share", "Trash", "files")), [firstName]);
+          assert.equal(await page.locator(".shot-tile").count(), 39);
+
+          await page.keyboard.press("Escape");
+          await page.locator("#shotViewer").waitFor({ state: "detached", timeout: LIMIT_MS });
+        }),
+      // The trash is the one in the carrier's own home folder.
+      { env: { XDG_DATA_HOME: "" } },
+    ));
+}

@@ -1,0 +1,3 @@
+// The screenshots page.
+
+export { ScreenshotsPage } from "./ScreenshotsPage";

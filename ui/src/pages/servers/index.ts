@@ -1,0 +1,3 @@
+// The servers page.
+
+export { ServersPage } from "./ServersPage";
