@@ -12,6 +12,7 @@
 #include "launcher/assembly.h"
 #include "launcher/core_commands.h"
 #include "launcher/session_services.h"
+#include "update/update_commands.h"
 
 namespace tesk::launcher {
 
@@ -32,6 +33,7 @@ void register_commands(core::Dispatcher& dispatcher) {
   game::register_launch_commands(dispatcher, std::move(launches));
   game::register_monitor_commands(dispatcher);
   game::register_directory_commands(dispatcher);
+  update::register_update_commands(dispatcher, std::make_shared<const update::UpdateServices>(update::default_update_services(sessions)));
 }
 
 }  // namespace tesk::launcher
