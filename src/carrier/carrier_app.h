@@ -1,7 +1,8 @@
 #pragma once
 // The desktop services as the carrier provides them: events go to the event
 // streams, links are only written down (nothing is ever opened from a test),
-// and the last taskbar progress is kept for whoever asks.
+// the last taskbar progress is kept for whoever asks, and save dialogs answer
+// what the test set.
 
 #include <filesystem>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "carrier/event_hub.h"
 #include "core/app_handle.h"
+#include "platform/fake/fake_file_dialogs.h"
 
 namespace tesk::carrier {
 
@@ -25,6 +27,12 @@ class CarrierApp final : public core::AppHandle {
   [[nodiscard]] std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,
                                                                     std::function<void()> gone) override;
 
+  // Every save dialog answers the path in TESK_CARRIER_SAVE_AS (a cancel
+  // without it); the test plays the player.
+  [[nodiscard]] platform::FileDialogs* file_dialogs() override { return &dialogs_; }
+  // Written down like a link ("reveal <path>").
+  [[nodiscard]] std::expected<void, std::string> reveal_file(const std::filesystem::path& file) override;
+
   [[nodiscard]] core::TaskbarProgress taskbar() const;
 
  private:
@@ -32,6 +40,7 @@ class CarrierApp final : public core::AppHandle {
   const std::optional<std::filesystem::path> opened_log_;
   mutable std::mutex mutex_;
   core::TaskbarProgress taskbar_;
+  platform::FakeFileDialogs dialogs_;
 };
 
 // {"state": "none" | "indeterminate" | "normal" | "error", "percent": n}

@@ -12,6 +12,7 @@
 #include "launcher/assembly.h"
 #include "launcher/core_commands.h"
 #include "launcher/session_services.h"
+#include "update/diagnostics_commands.h"
 #include "update/update_commands.h"
 
 namespace tesk::launcher {
@@ -34,6 +35,7 @@ void register_commands(core::Dispatcher& dispatcher) {
   game::register_monitor_commands(dispatcher);
   game::register_directory_commands(dispatcher);
   update::register_update_commands(dispatcher, std::make_shared<const update::UpdateServices>(update::default_update_services(sessions)));
+  update::register_diagnostics_commands(dispatcher);
 }
 
 }  // namespace tesk::launcher

@@ -15,6 +15,7 @@
 #include "core/paths.h"
 #include "core/reply_http.h"
 #include "platform/file_dialogs.h"
+#include "platform/reveal.h"
 #include "shell/gobject_ref.h"
 #include "shell/main_window.h"
 #include "shell/outside_window.h"
@@ -68,6 +69,15 @@ class ShellApp final : public core::AppHandle {
   }
 
   [[nodiscard]] platform::FileDialogs* file_dialogs() override { return dialogs_.get(); }
+
+  [[nodiscard]] std::expected<void, std::string> reveal_file(const std::filesystem::path& file) override {
+    return platform::reveal_in_file_manager(file);
+  }
+
+  [[nodiscard]] std::optional<std::string> web_engine_version() override {
+    return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+           std::to_string(webkit_get_micro_version());
+  }
 
   // Commands ask from the pool; the main thread builds the window and answers.
   [[nodiscard]] std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,

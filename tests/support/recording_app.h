@@ -45,6 +45,13 @@ class RecordingApp final : public core::AppHandle {
 
   platform::FileDialogs* file_dialogs() override { return &dialogs; }
 
+  std::expected<void, std::string> reveal_file(const std::filesystem::path& file) override {
+    const std::scoped_lock lock(mutex_);
+    revealed.push_back(file);
+    if (reveal_failure) return std::unexpected(*reveal_failure);
+    return {};
+  }
+
   // A window "opens" by handing its page to the browser the test set, which
   // runs on a thread of its own; without one nothing visits the page.
   std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,
@@ -91,6 +98,8 @@ class RecordingApp final : public core::AppHandle {
   RecordingEventSink sink;
   platform::FakeFileDialogs dialogs;  // cancels until a test sets an answer
   std::vector<std::string> opened;
+  std::vector<std::filesystem::path> revealed;
+  std::optional<std::string> reveal_failure;  // makes reveal_file fail with this text
   std::vector<core::TaskbarProgress> taskbar;
   std::optional<std::string> open_failure;  // makes open_url fail with this text
   std::vector<core::OutsidePageWindow> windows;
