@@ -1,12 +1,23 @@
 #include "carrier/carrier_app.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <utility>
 
 namespace tesk::carrier {
 
+namespace {
+
+std::optional<std::filesystem::path> save_answer() {
+  const char* path = std::getenv("TESK_CARRIER_SAVE_AS");
+  if (path == nullptr || *path == '\0') return std::nullopt;
+  return std::filesystem::path(path);
+}
+
+}  // namespace
+
 CarrierApp::CarrierApp(EventHub& events, std::optional<std::filesystem::path> opened_log)
-    : events_(events), opened_log_(std::move(opened_log)) {}
+    : events_(events), opened_log_(std::move(opened_log)), dialogs_(save_answer()) {}
 
 std::expected<void, core::OpenError> CarrierApp::open_url(const std::string& url) {
   const std::scoped_lock lock(mutex_);

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop services as the carrier provides them: events go to the event
 // streams, links are only written down (nothing is ever opened from a test),
-// and the last taskbar progress is kept for whoever asks.
+// the last taskbar progress is kept for whoever asks, and save dialogs answer
+// what the test set.
 
 #include <filesystem>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "carrier/event_hub.h"
 #include "core/app_handle.h"
 #include "platform/file_manager.h"
+#include "platform/fake/fake_file_dialogs.h"
 
 namespace tesk::carrier {
 
@@ -28,6 +30,9 @@ class CarrierApp final : public core::AppHandle {
 
   // Reveals are written down ("reveal <path>"); the trash is the real one.
   [[nodiscard]] platform::FileManager* file_manager() override { return &files_; }
+  // Every save dialog answers the path in TESK_CARRIER_SAVE_AS (a cancel
+  // without it); the test plays the player.
+  [[nodiscard]] platform::FileDialogs* file_dialogs() override { return &dialogs_; }
 
   [[nodiscard]] core::TaskbarProgress taskbar() const;
 
@@ -47,6 +52,7 @@ class CarrierApp final : public core::AppHandle {
   mutable std::mutex mutex_;
   core::TaskbarProgress taskbar_;
   Files files_{*this};
+  platform::FakeFileDialogs dialogs_;
 };
 
 // {"state": "none" | "indeterminate" | "normal" | "error", "percent": n}

@@ -3,7 +3,9 @@
 // the services of the desktop (opening links, later dialogs and windows).
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/errors.h"
@@ -59,6 +61,8 @@ class AppHandle {
   }
   // Closes the window with that label when it is still open. Never fails.
   virtual void close_outside_window(const std::string& label) { (void)label; }
+  // "major.minor.micro" of the web engine that shows the page; nothing when unknown.
+  [[nodiscard]] virtual std::optional<std::string> web_engine_version() { return std::nullopt; }
   // Window "main"'s side of a running game (watcher and monitor); nothing
   // where the host has no launcher window.
   [[nodiscard]] virtual GameWindowHandOver* game_window_hand_over() { return nullptr; }

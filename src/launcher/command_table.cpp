@@ -15,6 +15,8 @@
 #include "launcher/assembly.h"
 #include "launcher/core_commands.h"
 #include "launcher/session_services.h"
+#include "update/diagnostics_commands.h"
+#include "update/update_commands.h"
 
 namespace tesk::launcher {
 
@@ -40,6 +42,8 @@ void register_commands(core::Dispatcher& dispatcher) {
   content::register_server_commands(dispatcher, content);
   content::register_shot_commands(dispatcher, content);
   content::register_backdrop_commands(dispatcher, content);
+  update::register_update_commands(dispatcher, std::make_shared<const update::UpdateServices>(update::default_update_services(sessions)));
+  update::register_diagnostics_commands(dispatcher);
 }
 
 }  // namespace tesk::launcher

@@ -3,6 +3,7 @@
 #include "core/app_handle.h"
 #include "core/config_json.h"
 #include "core/core.h"
+#include "core/memory_advice.h"
 #include "game/repair/repair_state.h"
 #include "launcher/boot.h"
 #include "platform/memory.h"
@@ -123,12 +124,7 @@ Outcome open_url(CommandContext& context, const core::Args& args) {
 }  // namespace
 
 std::int64_t recommended_memory_gb(std::optional<std::uint64_t> total_bytes) {
-  if (!total_bytes || *total_bytes == 0) return 2;
-  const double gib = static_cast<double>(*total_bytes) / static_cast<double>(1ULL << 30);
-  if (gib < 6) return 2;
-  if (gib < 12) return 3;
-  if (gib < 24) return 4;
-  return 6;
+  return core::recommended_game_memory_gb(total_bytes);
 }
 
 void register_core_commands(core::Dispatcher& dispatcher) {

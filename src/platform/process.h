@@ -82,6 +82,11 @@ class ChildProcess {
 // The error is the system's reason, also when the program cannot be executed.
 [[nodiscard]] std::expected<ChildProcess, std::error_code> spawn_process(const ProcessRequest& request);
 
+// spawn_process for a child that may outlive us: standard input, output and
+// error on the null device (no pipe that ends with us), every other descriptor
+// closed, default signal handling, a session of its own.
+[[nodiscard]] std::expected<ChildProcess, std::error_code> spawn_detached_process(const ProcessRequest& request);
+
 // This process's id.
 [[nodiscard]] int current_process_id();
 

@@ -74,6 +74,11 @@ class ShellApp final : public core::AppHandle {
   [[nodiscard]] platform::FileDialogs* file_dialogs() override { return dialogs_.get(); }
   [[nodiscard]] platform::FileManager* file_manager() override { return files_.get(); }
 
+  [[nodiscard]] std::optional<std::string> web_engine_version() override {
+    return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+           std::to_string(webkit_get_micro_version());
+  }
+
   // Commands ask from the pool; the main thread builds the window and answers.
   [[nodiscard]] std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,
                                                                     std::function<void()> gone) override {

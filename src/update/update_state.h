@@ -8,12 +8,11 @@
 #include <string>
 
 #include "core/busy.h"
+#include "update/update_info.h"
 
 namespace tesk::update {
 
-struct PendingUpdate {
-  std::string version;
-};
+using PendingUpdate = UpdateInfo;
 
 struct UpdateState {
   std::optional<PendingUpdate> pending;

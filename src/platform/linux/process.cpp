@@ -167,23 +167,22 @@ void ChildProcess::kill() {
 
 // ---- spawn ----
 
-std::expected<ChildProcess, std::error_code> spawn_process(const ProcessRequest& request) {
-  auto out = make_pipe();
-  if (!out) return std::unexpected(out.error());
-  auto err = make_pipe();
-  if (!err) {
-    ::close(out->second);
-    return std::unexpected(err.error());
-  }
-  const int out_write = out->second;
-  const int err_write = err->second;
+namespace {
 
+// Starts the program with standard output and error on these descriptors, or
+// on the null device for -1; the pid or the system's error.
+std::expected<pid_t, std::error_code> spawn_with_output(const ProcessRequest& request, int out_write,
+                                                        int err_write) {
   SpawnActions actions;
   SpawnAttributes attributes;
   int error = (!actions.ok() || !attributes.ok()) ? ENOMEM : 0;
   if (error == 0) error = ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-  if (error == 0) error = ::posix_spawn_file_actions_adddup2(actions.get(), out_write, 1);
-  if (error == 0) error = ::posix_spawn_file_actions_adddup2(actions.get(), err_write, 2);
+  if (error == 0)
+    error = out_write >= 0 ? ::posix_spawn_file_actions_adddup2(actions.get(), out_write, 1)
+                           : ::posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0);
+  if (error == 0)
+    error = err_write >= 0 ? ::posix_spawn_file_actions_adddup2(actions.get(), err_write, 2)
+                           : ::posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
   // Everything above the three standard streams goes, also descriptors that
   // someone opened without close-on-exec (the game-folder lock among them).
   if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
@@ -204,11 +203,32 @@ std::expected<ChildProcess, std::error_code> spawn_process(const ProcessRequest&
     // glibc reports a failed exec (missing program, no permission) as the result.
     error = ::posix_spawn(&id, request.program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
   }
-  // Our copies of the writing ends go, so the pipes end when the child's do.
-  ::close(out_write);
-  ::close(err_write);
   if (error != 0) return std::unexpected(std::error_code(error, std::generic_category()));
-  return ProcessAccess::child(id, std::move(out->first), std::move(err->first));
+  return id;
+}
+
+}  // namespace
+
+std::expected<ChildProcess, std::error_code> spawn_process(const ProcessRequest& request) {
+  auto out = make_pipe();
+  if (!out) return std::unexpected(out.error());
+  auto err = make_pipe();
+  if (!err) {
+    ::close(out->second);
+    return std::unexpected(err.error());
+  }
+  const auto id = spawn_with_output(request, out->second, err->second);
+  // Our copies of the writing ends go, so the pipes end when the child's do.
+  ::close(out->second);
+  ::close(err->second);
+  if (!id) return std::unexpected(id.error());
+  return ProcessAccess::child(*id, std::move(out->first), std::move(err->first));
+}
+
+std::expected<ChildProcess, std::error_code> spawn_detached_process(const ProcessRequest& request) {
+  const auto id = spawn_with_output(request, -1, -1);
+  if (!id) return std::unexpected(id.error());
+  return ProcessAccess::child(*id, ReadPipe(), ReadPipe());
 }
 
 std::chrono::system_clock::time_point file_clock_now() {
