@@ -4,7 +4,10 @@
 
 #include "accounts/account_commands.h"
 #include "accounts/microsoft_login.h"
+#include "content/packs/pack_commands.h"
+#include "core/core.h"
 #include "game/check_command.h"
+#include "game/directory.h"
 #include "game/directory_change.h"
 #include "game/launch_command.h"
 #include "game/monitor_commands.h"
@@ -32,6 +35,7 @@ void register_commands(core::Dispatcher& dispatcher) {
   game::register_launch_commands(dispatcher, std::move(launches));
   game::register_monitor_commands(dispatcher);
   game::register_directory_commands(dispatcher);
+  content::packs::register_pack_commands(dispatcher, [](core::Core& core) { return game::game_root(core.config); });
 }
 
 }  // namespace tesk::launcher
