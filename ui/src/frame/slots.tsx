@@ -24,6 +24,7 @@ import { PageView } from "./PageView";
 import { ChangelogPage } from "../pages/changelog";
 import { HomePage } from "../pages/home";
 import { LogsPage } from "../pages/logs";
+import { PacksPage } from "../pages/packs";
 import { AboutPage, GamePage, LangPage, LookPage } from "../pages/settings";
 import { AddSheet, BackdropSheet, BindSheet, CrashSheet, MsSheet, NoticeSheet } from "../sheets";
 
@@ -58,7 +59,7 @@ export const pageSlots: Record<string, ComponentType> = {
   configs: titledPage("configs"),
   servers: titledPage("servers"),
   shots: titledPage("shots"),
-  packs: titledPage("packs"),
+  packs: PacksPage,
   game: GamePage,
   look: LookPage,
   lang: LangPage,
