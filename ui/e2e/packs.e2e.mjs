@@ -148,6 +148,12 @@ export function packsTests({ browser, carrierPath, screenshotDir }) {
         await eventually(async () => (await probe(page)).held === "item/red_wool", LIMIT_MS, "the wool in hand");
         await shot(page, screenshotDir, "pack-hand-wool");
 
+        // On fire, back in the world: the flames stand around the player.
+        await fold.locator(".seg-o", { hasText: "World" }).click();
+        await fold.getByRole("switch", { name: "On fire" }).click();
+        await eventually(async () => (await probe(page)).view === "world", LIMIT_MS, "the world view");
+        await shot(page, screenshotDir, "pack-world-fire");
+
         // Use: options.txt names the pack, every other line kept.
         await useButton.click();
         await page.locator(".pack-use", { hasText: "In use" }).waitFor({ timeout: LIMIT_MS });
