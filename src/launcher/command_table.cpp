@@ -5,6 +5,7 @@
 #include "accounts/account_commands.h"
 #include "accounts/microsoft_login.h"
 #include "content/content_commands.h"
+#include "content/packs/pack_commands.h"
 #include "core/core.h"
 #include "game/files/check_command.h"
 #include "game/folder/directory.h"
@@ -44,6 +45,7 @@ void register_commands(core::Dispatcher& dispatcher) {
   content::register_backdrop_commands(dispatcher, content);
   update::register_update_commands(dispatcher, std::make_shared<const update::UpdateServices>(update::default_update_services(sessions)));
   update::register_diagnostics_commands(dispatcher);
+  content::packs::register_pack_commands(dispatcher, [](core::Core& core) { return game::game_root(core.config); });
 }
 
 }  // namespace tesk::launcher

@@ -19,6 +19,7 @@ import { contentTests, shotContentTests } from "./content.e2e.mjs";
 import { dropTests } from "./drop.e2e.mjs";
 import { buildHarness } from "./lib/harness.mjs";
 import { lookTests } from "./look.e2e.mjs";
+import { packsTests } from "./packs.e2e.mjs";
 import { serveFolder } from "./lib/static-server.mjs";
 import { previewTests } from "./preview.e2e.mjs";
 import { roadTests } from "./road.e2e.mjs";
@@ -78,5 +79,6 @@ roadTests({
   testGame: { jar: path.join(testGameDir, "test-game.jar"), runtime: path.join(testGameDir, "runtime") },
 });
 sceneTests({ browser, pageServer, carrierPath, screenshotDir });
+packsTests({ browser, carrierPath, screenshotDir });
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });

@@ -24,6 +24,7 @@ import { PageView } from "./PageView";
 import { ChangelogPage } from "../pages/changelog";
 import { HomePage } from "../pages/home";
 import { LogsPage } from "../pages/logs";
+import { PacksPage } from "../pages/packs";
 import { ScreenshotsPage } from "../pages/screenshots";
 import { ServersPage } from "../pages/servers";
 import { AboutPage, GamePage, LangPage, LookPage } from "../pages/settings";
@@ -60,7 +61,7 @@ export const pageSlots: Record<string, ComponentType> = {
   configs: titledPage("configs"),
   servers: ServersPage,
   shots: ScreenshotsPage,
-  packs: titledPage("packs"),
+  packs: PacksPage,
   game: GamePage,
   look: LookPage,
   lang: LangPage,

@@ -16,6 +16,8 @@ const CODES_WITHOUT_TEXT: Record<string, string> = {
   "login.cancelled": "the player closed the sign-in; nothing is shown",
   "repair.noPlan": "start_repair without a check result; the page offers repair only after a check",
   "launch.log": "the launch log's file name, not a message key",
+  "pack.mcmeta": "a resource pack's root file name, not a message key",
+  "pack.png": "a resource pack's icon file name, not a message key",
 };
 
 describe("text tables", () => {

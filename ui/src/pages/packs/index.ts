@@ -1,0 +1,1 @@
+export { PacksPage, PackText } from "./PacksPage";
