@@ -8,7 +8,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/url_policy.h"
-#include "game/beta_text.h"
+#include "game/beta/beta_text.h"
 #include "update/update_manifest.h"
 #include "update/update_state.h"
 #include "update/version_order.h"

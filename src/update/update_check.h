@@ -6,7 +6,7 @@
 
 #include "core/app_handle.h"
 #include "core/errors.h"
-#include "game/beta.h"
+#include "game/beta/beta.h"
 #include "update/update_info.h"
 #include "update/update_services.h"
 

@@ -1,6 +1,6 @@
 #include "update/update_info.h"
 
-#include "game/beta_text.h"
+#include "game/beta/beta_text.h"
 
 namespace tesk::update {
 

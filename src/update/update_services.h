@@ -14,7 +14,7 @@
 #include "accounts/session.h"
 #include "core/app_handle.h"
 #include "core/busy.h"
-#include "game/beta_endpoints.h"
+#include "game/beta/beta_endpoints.h"
 #include "update/get_json.h"
 
 namespace tesk::update {

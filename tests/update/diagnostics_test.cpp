@@ -10,7 +10,7 @@
 
 #include "accounts/fake_protection.h"
 #include "accounts/store.h"
-#include "game/launch_state.h"
+#include "game/launch/launch_state.h"
 #include "platform/process.h"
 #include "platform/system_version.h"
 #include "support/command_fixture.h"
