@@ -13,8 +13,11 @@ constexpr std::string_view kAccountUuid = "0123456789abcdef0123456789abcdef";
 
 const game::BetaClient& beta_service_client() {
   static const game::BetaClientPtr client = [] {
-    accounts::Account account{.name = "Player", .uuid = std::string(kAccountUuid), .refreshToken = "r",
-                              .accessToken = "a", .kind = accounts::AccountKind::Microsoft};
+    accounts::Account account{.name = "Player",
+                              .uuid = std::string(kAccountUuid),
+                              .refreshToken = "r",
+                              .accessToken = "a",
+                              .kind = accounts::AccountKind::Microsoft};
     auto made = game::beta_client(account);
     if (!made) std::abort();
     return *made;
@@ -43,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto& client = beta_service_client();
       if (const auto url = game::check_beta_request_url(client, body)) {
         const auto parsed = core::parse_url(*url);
-        fuzz::expect(parsed && parsed->scheme == client.base.scheme && fuzz::lower_ascii(parsed->host) ==
-                                                                          fuzz::lower_ascii(client.base.host),
+        fuzz::expect(parsed && parsed->scheme == client.base.scheme &&
+                         fuzz::lower_ascii(parsed->host) == fuzz::lower_ascii(client.base.host),
                      "the bearer goes only to the service's own origin");
       }
       break;

@@ -104,28 +104,38 @@ configure_fuzz_build() {
 
 # run_fuzz_targets SECONDS [fresh]: builds every target and runs them side by
 # side for that long, each from its committed seeds (never written to) and what
-# it found in earlier runs (with "fresh": from the seeds alone). Prints the
-# executions each reached; fails when a target found a fault, showing its report.
+# it found in earlier runs in build/fuzz/work (with "fresh": from the seeds
+# alone, in build/fuzz/check). Prints the executions each reached; fails when a
+# target found a fault, showing its report.
 run_fuzz_targets() {
   local seconds=$1 fresh=${2:-} target name work failed=0
+  local runs_in="$FUZZ_BUILD/work"
   configure_fuzz_build
   ninja -C "$FUZZ_BUILD" -j "$JOBS" tesk_fuzz_targets
-  local names=() pids=()
+  if [ "$fresh" = fresh ]; then
+    runs_in="$FUZZ_BUILD/check"
+    rm -rf "$runs_in"
+  fi
+  # The sanitizers' runtime does not find the symbolizer by itself.
+  local symbolizer
+  symbolizer=$(command -v llvm-symbolizer-19 || command -v llvm-symbolizer || true)
+  local names=() pids=() seeds
   for target in "$FUZZ_BUILD"/fuzz/*_fuzz; do
     name=$(basename "$target" _fuzz)
-    work="$FUZZ_BUILD/work/$name"
-    [ "$fresh" = fresh ] && rm -rf "$work/found"
-    mkdir -p "$work/found" "$work/artifacts" "$work/tmp" "$ROOT/fuzz/corpus/$name"
-    (cd "$work" && TMPDIR="$work/tmp" UBSAN_OPTIONS=print_stacktrace=1 "$target" -max_total_time="$seconds" \
-      -print_final_stats=1 -timeout=30 -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" \
-      "$work/found" "$ROOT/fuzz/corpus/$name" >"$work/log" 2>&1) &
+    work="$runs_in/$name"
+    seeds=()
+    [ -d "$ROOT/fuzz/corpus/$name" ] && seeds=("$ROOT/fuzz/corpus/$name")
+    mkdir -p "$work/found" "$work/artifacts" "$work/tmp"
+    (cd "$work" && TMPDIR="$work/tmp" ASAN_SYMBOLIZER_PATH="$symbolizer" UBSAN_OPTIONS=print_stacktrace=1 \
+      "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=2048 \
+      -artifact_prefix="$work/artifacts/" "$work/found" "${seeds[@]}" >"$work/log" 2>&1) &
     names+=("$name")
     pids+=($!)
   done
   local i runs status
   for i in "${!names[@]}"; do
     name=${names[$i]}
-    work="$FUZZ_BUILD/work/$name"
+    work="$runs_in/$name"
     status=0
     wait "${pids[$i]}" || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)
