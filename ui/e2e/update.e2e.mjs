@@ -133,6 +133,32 @@ export function updateTests({ browser, carrierPath, screenshotDir }) {
       { required: false },
     ));
 
+  test("the about page's channel switch asks the beta channel, which needs a Microsoft account, and back on stable the update shows", () =>
+    withUpdateHost(
+      ({ carrier, host }) =>
+        withPage(browser, async (page) => {
+          await useEnglish(carrier.origin);
+          // The stable host has no usable manifest yet: the beta step's refusal is answered first.
+          host.serveJson("/latest.json", null);
+          await openPage(page, carrier.origin, "?page=about");
+          const sheet = page.locator('section.sheet[data-m="update"]');
+
+          const beta = page.getByRole("switch", { name: "Beta launcher builds", exact: true });
+          await beta.click();
+          await page.locator(".toast", { hasText: "This account does not have launcher beta access" }).waitFor();
+          assert.equal(await beta.getAttribute("aria-checked"), "true");
+          const saved = JSON.parse(await readFile(path.join(carrier.dataRoot, "config", "Config.json"), "utf8"));
+          assert.equal(saved.launcherChannel, "beta");
+          await shot(page, "about-beta-denied");
+
+          host.serveJson("/latest.json", releaseManifest(host, { required: false }));
+          await beta.click();
+          await sheet.getByText("2.0.8").first().waitFor({ timeout: BOOT_LIMIT_MS });
+          assert.equal(await beta.getAttribute("aria-checked"), "false");
+        }),
+      { required: false },
+    ));
+
   test("an export goes through the save dialog, shows the saved notice and reveals the archive", async () => {
     const folder = await mkdtemp(path.join(tmpdir(), "tesk-e2e-diag-"));
     const target = path.join(folder, "report.zip");
