@@ -25,6 +25,7 @@ import { previewTests } from "./preview.e2e.mjs";
 import { roadTests } from "./road.e2e.mjs";
 import { sceneTests } from "./scene.e2e.mjs";
 import { settingsTests } from "./settings.e2e.mjs";
+import { updateTests } from "./update.e2e.mjs";
 
 function fail(message) {
   console.error(`browser tests: ${message}`);
@@ -82,3 +83,4 @@ sceneTests({ browser, pageServer, carrierPath, screenshotDir });
 packsTests({ browser, carrierPath, screenshotDir });
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });
+updateTests({ browser, carrierPath, screenshotDir });

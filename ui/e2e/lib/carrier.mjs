@@ -51,15 +51,15 @@ function exitOf(child, limitMs) {
 
 /**
  * Starts the carrier at `carrierPath`, with `env` added to its environment
- * (service addresses, for example). Answers { origin, root, dataRoot, gameRoot,
+ * (service addresses, for example) and `args` after its port. Answers { origin, root, dataRoot, gameRoot,
  * errorOutput(), stop() }; stop() ends it, removes its folder and answers how it exited.
  */
-export async function startCarrier(carrierPath, { env = {} } = {}) {
+export async function startCarrier(carrierPath, { env = {}, args = [] } = {}) {
   const root = await mkdtemp(path.join(tmpdir(), "tesk-e2e-"));
   for (const folder of ["data", "game", "home"]) await mkdir(path.join(root, folder));
   const errorFile = path.join(root, "carrier.err");
   const errorHandle = await open(errorFile, "w");
-  const child = spawn(carrierPath, ["--port", "0"], {
+  const child = spawn(carrierPath, ["--port", "0", ...args], {
     env: {
       ...process.env,
       TESK_DATA_ROOT: path.join(root, "data"),

@@ -15,6 +15,7 @@ const CODES_WITHOUT_TEXT: Record<string, string> = {
   "launch.cancelled": "the player cancelled the launch; the dock returns to idle without a text",
   "login.cancelled": "the player closed the sign-in; nothing is shown",
   "repair.noPlan": "start_repair without a check result; the page offers repair only after a check",
+  "update.cancelled": "the update thread's own outcome of cancel_update; the page gets the \"cancelled\" event, never this key",
   "launch.log": "the launch log's file name, not a message key",
   "pack.mcmeta": "a resource pack's root file name, not a message key",
   "pack.png": "a resource pack's icon file name, not a message key",
