@@ -113,16 +113,14 @@ TEST_F(PackFilesTest, CountsPathsAndRefusesBadPacks) {
 }
 
 TEST_F(PackFilesTest, StopsAtTheTotalCap) {
-  // Ten pictures of 16 MiB fill the 160 MiB total exactly; the eleventh path is left out.
+  // A path asked again is answered again: ten answers of a 16 MiB file fill the
+  // 160 MiB total exactly, and the eleventh is left out.
   const std::string big(content::packs::kMaxPreviewFileBytes, 'b');
-  std::vector<ZipEntrySpec> entries{{"pack.mcmeta", "{}"}};
-  std::vector<std::string> paths;
-  for (int n = 0; n < 11; ++n) {
-    entries.push_back({std::string(kAssets) + "textures/big" + std::to_string(n) + ".png", big});
-    paths.push_back("textures/big" + std::to_string(n) + ".png");
-  }
-  python_zip(packs() / "big.zip", entries);
-  EXPECT_EQ(files("big.zip", paths)["files"].size(), 10u);
+  python_zip(packs() / "big.zip", {{"pack.mcmeta", "{}"}, {std::string(kAssets) + "models/big.json", big}});
+  // Read without the command, whose 160 MiB reply would only make the test slow.
+  const auto answered = content::packs::read_preview_files(root(), "big.zip", std::vector<std::string>(11, "models/big.json"));
+  ASSERT_TRUE(answered);
+  EXPECT_EQ((*answered)["files"].size(), 10u);
   // A file above the per-file cap counts as missing in the pack: the jar's answers.
   python_zip(packs() / "huge.zip",
              {{"pack.mcmeta", "{}"},

@@ -133,7 +133,9 @@ TEST_F(PackListTest, FolderSizesSkipLinksAndStopAfterTheWalkLimit) {
 
   const fs::path many = dir_ / "many";
   fs::create_directories(many);
-  for (int n = 0; n < 50'010; ++n) write_file(many / std::to_string(n), "x");
+  // Hard links to one byte: one call per entry keeps the 50,010 files cheap to make.
+  write_file(many / "0", "x");
+  for (int n = 1; n < 50'010; ++n) fs::create_hard_link(many / "0", many / std::to_string(n));
   const auto bytes = content::packs::folder_pack_bytes(many);
   EXPECT_EQ(bytes, 50'000u);
 }

@@ -20,12 +20,38 @@ import "./packs.css";
 const PAGE = "packs";
 const FOLD_KEY = "tesk.packs.sceneFolded";
 
+/** A pack the window's drop installed; `at` tells two imports of one name apart. */
+interface Installed {
+  name: string;
+  at: number;
+}
+
 export function PacksPage() {
+  // Imports are followed even before the page is first shown, so the pack is selected then.
+  const [installed, setInstalled] = useState<Installed | null>(null);
+  useEffect(() => {
+    let count = 0;
+    const take = (event: Event) => setInstalled({ name: (event as CustomEvent<string>).detail, at: ++count });
+    window.addEventListener(PACK_INSTALLED_EVENT, take);
+    return () => window.removeEventListener(PACK_INSTALLED_EVENT, take);
+  }, []);
   return (
     <PageView name={PAGE}>
-      <PacksContent />
+      <OnceShown>
+        <PacksContent installed={installed} />
+      </OnceShown>
     </PageView>
   );
+}
+
+/** Draws its children from the first time the page is shown on. */
+function OnceShown({ children }: { children: ReactNode }) {
+  const shown = usePageShown();
+  const [seen, setSeen] = useState(shown);
+  useEffect(() => {
+    if (shown) setSeen(true);
+  }, [shown]);
+  return seen || shown ? children : null;
 }
 
 export function PackText({ text }: { text: string }) {
@@ -52,7 +78,7 @@ interface LoadedLook {
   look: PackLook;
 }
 
-function PacksContent() {
+function PacksContent({ installed }: { installed: Installed | null }) {
   const app = useApp();
   const { t, service, showError, toast, account, skinOf } = app;
   const shown = usePageShown();
@@ -96,15 +122,11 @@ function PacksContent() {
   }, [shown, reload]);
 
   useEffect(() => {
-    const installed = (event: Event) => {
-      const name = (event as CustomEvent<string>).detail;
-      void reload().then((list) => {
-        if (list?.some((pack) => pack.id === name)) setSelected(name);
-      });
-    };
-    window.addEventListener(PACK_INSTALLED_EVENT, installed);
-    return () => window.removeEventListener(PACK_INSTALLED_EVENT, installed);
-  }, [reload]);
+    if (!installed) return;
+    void reload().then((list) => {
+      if (list?.some((pack) => pack.id === installed.name)) setSelected(installed.name);
+    });
+  }, [installed, reload]);
 
   // The preview is made the first time the page is shown, and lives as long as the page.
   useEffect(() => {
