@@ -127,6 +127,22 @@ export function contentPageTests({ browser, carrierPath, screenshotDir }) {
 
           await page.keyboard.press("Escape");
           await page.locator("#shotViewer").waitFor({ state: "detached", timeout: LIMIT_MS });
+
+          // A screenshot as the home photo: the viewer closes, the placing sheet opens,
+          // and the look page shows the photo as the player's own.
+          await page.locator(".shot-tile").first().click();
+          await page.locator("#shotFull").waitFor({ timeout: LIMIT_MS });
+          const chosen = (await info()).split(" · ")[0];
+          await page.locator("#shotBackdrop").click();
+          await page.locator("#shotViewer").waitFor({ state: "detached", timeout: LIMIT_MS });
+          const backdrop = await command(carrier, "backdrop_image");
+          assert.equal(backdrop, `data:image/png;base64,${png.toString("base64")}`);
+          assert.deepEqual(await readdir(path.join(carrier.dataRoot, "backdrop")), ["photo.png"]);
+          assert.ok(chosen.endsWith(".png"));
+          await page.goto(`${carrier.origin}/?page=look`);
+          await page.locator(".photo-row .photo-preview").waitFor({ timeout: LIMIT_MS });
+          assert.equal(await page.locator(".photo-row .photo-preview").getAttribute("src"), backdrop);
+          await page.screenshot({ path: path.join(screenshotDir, "page-look-own-photo.png") });
         }),
       // The trash is the one in the carrier's own home folder.
       { env: { XDG_DATA_HOME: "" } },
