@@ -2,9 +2,9 @@
 // The capes parts of Core: the cape view of one account between commands, and
 // the live session with the online service.
 
-namespace tesk::capes {
+#include "capes/capes_cache.h"
 
-struct CapesCache {};
+namespace tesk::capes {
 
 struct OnlineSessions {};
 
