@@ -1,11 +1,9 @@
 #pragma once
-// The capes parts of Core: the cape view of one account between commands, and
-// the live session with the online service.
+// The capes part of Core: the cape view of one account between commands.
+// The live session with the online service is capes/online.h.
 
 namespace tesk::capes {
 
 struct CapesCache {};
-
-struct OnlineSessions {};
 
 }  // namespace tesk::capes
