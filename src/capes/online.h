@@ -89,7 +89,7 @@ struct OnlineServices {
   // Read at every connection attempt and join.
   std::function<OnlineEndpoints()> endpoints = online_endpoints_from_env;
   SessionClockPtr clock = steady_session_clock();
-  std::chrono::milliseconds connect_timeout{8000};    // per address
+  std::chrono::milliseconds connect_timeout{8000};     // per address
   std::chrono::milliseconds handshake_timeout{12000};  // every read and write before the session starts
   std::chrono::milliseconds request_timeout{25000};    // each request of the session's client
   // Starts the keep-alive thread.
@@ -218,8 +218,8 @@ inline constexpr std::string_view kAccountLinkCapability = "account_link_v1";
 // Builds the session from a socket whose message is "authenticated" (bearer,
 // capabilities, lifetime), gives it its own HTTP client and starts its
 // keep-alive thread. On failure the socket is closed.
-[[nodiscard]] SessionResult<SessionHandle> start_online_session(const OnlineServices& services,
-                                                                const std::string& uuid, ConnectedSocket socket);
+[[nodiscard]] SessionResult<SessionHandle> start_online_session(const OnlineServices& services, const std::string& uuid,
+                                                                ConnectedSocket socket);
 
 // Makes the session current and forgets every remembered failure; a replaced
 // session is stopped.

@@ -19,7 +19,7 @@ inline constexpr std::string_view kSessionPath = "/v1/community/session";
 
 struct OnlineEndpoints {
   std::string online_base{kOnlineServiceBase};  // the session and every authenticated request
-  std::string join_url{game::kSessionJoinUrl};     // the ownership proof
+  std::string join_url{game::kSessionJoinUrl};  // the ownership proof
   // The game's texture host; "/texture/<hash>" is appended unchanged.
   std::string texture_base{std::string("https://").append(accounts::kMinecraftTextureHost)};
 };

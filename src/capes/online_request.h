@@ -39,18 +39,18 @@ inline constexpr std::string_view kAnswerOverLimit = "answer over its limit";
 // given and, with a body, "Content-Type: application/json; charset=utf-8"
 // and the body written compactly. The session is touched before the request
 // and after an answer (also one over the limit).
-[[nodiscard]] core::Result<HttpAnswer> session_request(const OnlineSession& session, std::string_view method,
-                                                       std::string_view path, const std::optional<nlohmann::json>& body,
-                                                       std::size_t limit,
-                                                       const std::optional<std::string>& idempotency_key = std::nullopt);
+[[nodiscard]] core::Result<HttpAnswer> session_request(
+    const OnlineSession& session, std::string_view method, std::string_view path,
+    const std::optional<nlohmann::json>& body, std::size_t limit,
+    const std::optional<std::string>& idempotency_key = std::nullopt);
 
 // One request of the cape side, as the callers describe it.
 struct SessionRequest {
   std::string method = "GET";
   std::string path;  // begins with "/"
-  std::optional<nlohmann::json> body;
+  std::optional<nlohmann::json> body{};
   std::size_t limit = 0;
-  std::optional<std::string> idempotencyKey;
+  std::optional<std::string> idempotencyKey{};
 };
 
 // The cape side's calling order: online_session and require_cape_library

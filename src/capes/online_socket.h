@@ -29,7 +29,7 @@ enum class FrameKind {
 
 struct SocketFrame {
   FrameKind kind = FrameKind::Failed;
-  std::string text;   // the message for Text, the reason for Failed
+  std::string text;  // the message for Text, the reason for Failed
 };
 
 // The read timeout of the session's socket once it is started.

@@ -7,15 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "capes/online.h"
+
 namespace tesk::accounts {
 struct Account;
 }
 
 namespace tesk::capes {
-
-// Every "-" removed and ASCII lower-cased, the rest exactly 32 hex digits,
-// answered as 8-4-4-4-12 groups; nothing otherwise.
-[[nodiscard]] std::optional<std::string> normalize_player_uuid(std::string_view text);
 
 // At least one "-" and accepted by normalize_player_uuid.
 [[nodiscard]] bool is_dashed_uuid(std::string_view text);

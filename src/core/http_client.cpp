@@ -422,14 +422,15 @@ std::expected<void, HttpError> HttpClient::Impl::run_hop(const Transfer& transfe
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-  if (options.total_timeout) curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout->count()));
+  if (options.total_timeout)
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout->count()));
   if (!options.use_proxies) curl_easy_setopt(handle, CURLOPT_PROXY, "");
   Slist connect_to;
   if (options.pinned_peer) {
     const auto& pin = *options.pinned_peer;
     const bool v6 = pin.address.find(':') != std::string::npos;
-    const std::string rule = pin.host + ":" + std::to_string(pin.port) + ":" + (v6 ? "[" + pin.address + "]" : pin.address) +
-                             ":" + std::to_string(pin.port);
+    const std::string rule = pin.host + ":" + std::to_string(pin.port) + ":" +
+                             (v6 ? "[" + pin.address + "]" : pin.address) + ":" + std::to_string(pin.port);
     connect_to.reset(curl_slist_append(nullptr, rule.c_str()));
     if (!connect_to) return std::unexpected(HttpError{HttpErrorKind::Request, "out of memory", hop.url});
     curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());

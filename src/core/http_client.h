@@ -59,10 +59,10 @@ struct HttpClientOptions {
   std::chrono::milliseconds read_timeout{30000};
   bool follow_redirects = true;
   // The longest a whole request may take; none: no limit beyond the others.
-  std::optional<std::chrono::milliseconds> total_timeout;
+  std::optional<std::chrono::milliseconds> total_timeout{};
   // False: no proxy at all, neither from the environment nor the system.
   bool use_proxies = true;
-  std::optional<PinnedPeer> pinned_peer;
+  std::optional<PinnedPeer> pinned_peer{};
 };
 
 // Callbacks of a streamed request. Returning false from on_head or on_data

@@ -4,6 +4,7 @@
 
 #include "accounts/account_commands.h"
 #include "accounts/microsoft_login.h"
+#include "capes/online.h"
 #include "game/check_command.h"
 #include "game/directory_change.h"
 #include "game/launch_command.h"
@@ -29,6 +30,7 @@ void register_commands(core::Dispatcher& dispatcher) {
   game::register_repair_commands(dispatcher, std::move(repairs));
   auto launches = std::make_shared<game::LaunchServices>();
   launches->sessions = sessions;
+  launches->close_online_session = [](core::Core& core) { capes::close_online_session(*core.online); };
   game::register_launch_commands(dispatcher, std::move(launches));
   game::register_monitor_commands(dispatcher);
   game::register_directory_commands(dispatcher);

@@ -26,7 +26,7 @@
 namespace tesk::test::online {
 
 struct FakeHttpRequest {
-  std::string method;
+  std::string method{};
   std::string target;  // path and query as sent
   std::string path;
   std::string query;                           // without "?"
@@ -63,7 +63,7 @@ struct FakePlayer {
 struct RouteCall {
   const FakeHttpRequest& request;
   std::map<std::string, std::string> params;  // the ":name" segments of the route's pattern
-  std::optional<FakePlayer> player;           // the session the request's bearer belongs to
+  std::optional<FakePlayer> player{};         // the session the request's bearer belongs to
 };
 
 using RouteHandler = std::function<FakeHttpResponse(const RouteCall&)>;
@@ -76,16 +76,16 @@ enum class RouteAuth { None, Session };
 // path pattern (":name" segments, or "*" for any path); answers `times`
 // matching requests (0: every one until reset) before the route would.
 struct HttpScript {
-  std::string method;
+  std::string method{};
   std::string path = "*";
   int times = 1;
   std::chrono::milliseconds delay{0};  // before answering (or before dropping)
   bool drop = false;                   // close the connection without an answer
-  std::optional<int> status;           // with `code`/`body`; alone: an empty body
-  std::optional<std::string> code;     // body {"code": code[, "retryAfter"]}
-  std::optional<std::int64_t> retryAfter;
-  std::optional<std::string> body;          // body bytes as given
-  std::optional<std::size_t> oversizeBytes;  // body of this many "x" bytes, status 200 unless given
+  std::optional<int> status{};         // with `code`/`body`; alone: an empty body
+  std::optional<std::string> code{};   // body {"code": code[, "retryAfter"]}
+  std::optional<std::int64_t> retryAfter{};
+  std::optional<std::string> body{};           // body bytes as given
+  std::optional<std::size_t> oversizeBytes{};  // body of this many "x" bytes, status 200 unless given
   // Only delay, then let the route answer (no status, code, body or size given).
   [[nodiscard]] bool passes_through() const;
 };
@@ -102,34 +102,34 @@ struct FrameScript {
     Silence,  // send nothing and wait until the client gives up
   };
   Kind kind = Kind::Json;
-  nlohmann::json json;
-  std::string text;
+  nlohmann::json json{};
+  std::string text{};
 };
 
 // Scripts the next `times` WebSocket sessions (0: every one until reset).
 struct SessionScript {
   int times = 1;
-  std::optional<int> upgradeStatus;  // answer the upgrade with this HTTP status instead
-  std::chrono::milliseconds delay{0};  // before the challenge
-  std::optional<FrameScript> challenge;  // instead of {"type":"challenge","serverId":...}
-  std::optional<FrameScript> answer;     // instead of the answer to "authenticate"
+  std::optional<int> upgradeStatus{};      // answer the upgrade with this HTTP status instead
+  std::chrono::milliseconds delay{0};      // before the challenge
+  std::optional<FrameScript> challenge{};  // instead of {"type":"challenge","serverId":...}
+  std::optional<FrameScript> answer{};     // instead of the answer to "authenticate"
   // Members put into the "authenticated" answer over the fake's own ones
   // ("uuid", "bearer", "capabilities", "expiresInMs"); null removes one.
   nlohmann::json authenticated = nlohmann::json::object();
-  bool unlinked = false;  // answer {"type":"unlinked","uuid":...}
+  bool unlinked = false;    // answer {"type":"unlinked","uuid":...}
   bool answerPings = true;  // {"type":"pong"} to every ping
 };
 
 // One entry of the request log.
 struct LoggedEvent {
-  std::string kind;  // "handshake", "message", "close", "request"
+  std::string kind;              // "handshake", "message", "close", "request"
   std::uint64_t connection = 0;  // one number per TCP connection
-  std::string method;            // requests and handshakes
+  std::string method{};          // requests and handshakes
   std::string path;
   std::string query;
   std::map<std::string, std::string> headers;
   std::string body;  // request body or message text
-  std::optional<std::string> idempotencyKey;
+  std::optional<std::string> idempotencyKey{};
 };
 
 class OnlineFake {
@@ -197,7 +197,7 @@ class OnlineFake {
 
 // Matches "/a/:id/b" against "/a/x/b"; "*" matches every path.
 [[nodiscard]] std::optional<std::map<std::string, std::string>> match_route(std::string_view pattern,
-                                                                           std::string_view path);
+                                                                            std::string_view path);
 
 // Every feature's routes, as the executable serves them (fake_routes.cpp).
 void install_feature_routes(OnlineFake& fake);
