@@ -35,14 +35,8 @@ std::optional<std::string> texture_hash(std::string_view url) {
 }  // namespace
 
 std::string clean_cape_name(std::string_view text) {
-  const std::string valid = core::utf8_lossy(text);
-  std::string kept;
-  for (std::size_t at = 0; at < valid.size();) {
-    const core::Utf8Scalar next = core::next_utf8_scalar(valid, at);
-    const char32_t c = next.value;
-    if (!(c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0xA7)) kept.append(valid, at, next.length);
-    at += next.length;
-  }
+  const std::string kept = core::erase_scalars_if(
+      core::utf8_lossy(text), [](char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0xA7; });
   return std::string(core::trim_unicode_whitespace(kept));
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "capes/view_cache.h"
@@ -63,7 +64,14 @@ core::Result<std::string> read_jar_picture(const std::filesystem::path& jar, std
       return std::unexpected(core::error_io("cape.unavailable", std::make_error_code(std::errc::is_a_directory)));
   }
   int code = 0;
-  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(jar.c_str(), ZIP_RDONLY, &code));
+  std::unique_ptr<zip_t, ArchiveCloser> archive;
+  {
+    // Opening reads the entries' times through mktime, whose time-zone state
+    // glibc guards with a lock the thread checker cannot see: one at a time.
+    static std::mutex opening;
+    const std::scoped_lock lock(opening);
+    archive.reset(zip_open(jar.c_str(), ZIP_RDONLY, &code));
+  }
   if (!archive) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);

@@ -4,6 +4,7 @@
 
 #include "accounts/account_commands.h"
 #include "accounts/microsoft_login.h"
+#include "capes/cape_commands.h"
 #include "capes/online.h"
 #include "game/check_command.h"
 #include "game/directory_change.h"
@@ -34,6 +35,9 @@ void register_commands(core::Dispatcher& dispatcher) {
   game::register_launch_commands(dispatcher, std::move(launches));
   game::register_monitor_commands(dispatcher);
   game::register_directory_commands(dispatcher);
+  auto capes = std::make_shared<capes::CapeServices>();
+  capes->sessions = sessions;
+  capes::register_cape_commands(dispatcher, std::move(capes));
 }
 
 }  // namespace tesk::launcher
