@@ -1,11 +1,6 @@
 #pragma once
 // The capes parts of Core: the cape view of one account between commands, and
-// the live session with the online service.
+// the live session with the online service (capes/online.h).
 
-namespace tesk::capes {
-
-struct CapesCache {};
-
-struct OnlineSessions {};
-
-}  // namespace tesk::capes
+#include "capes/capes_cache.h"
+#include "capes/online.h"

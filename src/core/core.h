@@ -27,7 +27,7 @@ struct UpdateState;
 }
 namespace tesk::capes {
 struct CapesCache;
-struct OnlineSessions;
+class OnlineSessions;
 }  // namespace tesk::capes
 namespace tesk::community {
 struct LinkSession;
@@ -49,7 +49,7 @@ struct Core {
   std::unique_ptr<Guarded<game::RepairState>> repair;
   std::unique_ptr<Guarded<update::UpdateState>> update;
   std::unique_ptr<Guarded<capes::CapesCache>> capesCache;
-  std::unique_ptr<Guarded<capes::OnlineSessions>> online;
+  std::unique_ptr<capes::OnlineSessions> online;  // locks itself
   Guarded<std::optional<std::shared_ptr<community::LinkSession>>> linkSession{LockRank::LinkSession};
   Guarded<std::optional<CancelFlag>> bindCancel{LockRank::BindCancel};
   Guarded<std::optional<CancelFlag>> loginCancel{LockRank::LoginCancel};

@@ -12,6 +12,8 @@ namespace tesk::core {
 
 [[nodiscard]] std::string hex_lower(std::string_view bytes);
 [[nodiscard]] std::string sha256_hex(std::string_view bytes);
+// The 16 raw bytes of MD5, for name-based UUIDs (never for integrity).
+[[nodiscard]] std::string md5_digest(std::string_view bytes);
 
 // 64 lower-case hex digits from 32 bytes of the system's secure random source.
 [[nodiscard]] std::string random_state_token();

@@ -422,6 +422,19 @@ std::expected<void, HttpError> HttpClient::Impl::run_hop(const Transfer& transfe
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  if (options.total_timeout)
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout->count()));
+  if (!options.use_proxies) curl_easy_setopt(handle, CURLOPT_PROXY, "");
+  Slist connect_to;
+  if (options.pinned_peer) {
+    const auto& pin = *options.pinned_peer;
+    const bool v6 = pin.address.find(':') != std::string::npos;
+    const std::string rule = pin.host + ":" + std::to_string(pin.port) + ":" +
+                             (v6 ? "[" + pin.address + "]" : pin.address) + ":" + std::to_string(pin.port);
+    connect_to.reset(curl_slist_append(nullptr, rule.c_str()));
+    if (!connect_to) return std::unexpected(HttpError{HttpErrorKind::Request, "out of memory", hop.url});
+    curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());
+  }
   if (share != nullptr) curl_easy_setopt(handle, CURLOPT_SHARE, share);
   set_user_agent(handle);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
@@ -453,6 +466,7 @@ std::expected<void, HttpError> HttpClient::Impl::run_hop(const Transfer& transfe
   // Nothing of this hop may point into this frame once it returns.
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(handle, CURLOPT_CONNECT_TO, nullptr);
   if (code != CURLE_OK) return std::unexpected(transfer_error(code, error_buffer, hop));
 
   long status = 0;

@@ -45,11 +45,24 @@ struct HttpResponse {
   std::string body;
 };
 
+// Every connection to host:port goes to address (an IP address) instead of
+// what the name resolves to.
+struct PinnedPeer {
+  std::string host;  // lower case; an IPv6 literal in square brackets
+  std::uint16_t port = 0;
+  std::string address;  // IPv6 without brackets
+};
+
 struct HttpClientOptions {
   std::chrono::milliseconds connect_timeout{8000};
   // The longest wait for an answer, and for each read of its body.
   std::chrono::milliseconds read_timeout{30000};
   bool follow_redirects = true;
+  // The longest a whole request may take; none: no limit beyond the others.
+  std::optional<std::chrono::milliseconds> total_timeout{};
+  // False: no proxy at all, neither from the environment nor the system.
+  bool use_proxies = true;
+  std::optional<PinnedPeer> pinned_peer{};
 };
 
 // Callbacks of a streamed request. Returning false from on_head or on_data

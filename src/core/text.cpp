@@ -161,6 +161,16 @@ std::string first_scalars(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, end));
 }
 
+std::string erase_scalars_if(std::string_view text, bool (*drop)(char32_t)) {
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Scalar next = next_utf8_scalar(text, at);
+    if (!drop(next.value)) kept.append(text.substr(at, next.length));
+    at += next.length;
+  }
+  return kept;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -33,6 +33,9 @@ struct Utf8Scalar {
 // malformed sequence reads as U+FFFD spanning its longest invalid prefix.
 [[nodiscard]] Utf8Scalar next_utf8_scalar(std::string_view text, std::size_t offset);
 
+// Valid UTF-8 text without the scalar values for which drop holds.
+[[nodiscard]] std::string erase_scalars_if(std::string_view text, bool (*drop)(char32_t));
+
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t c);
 

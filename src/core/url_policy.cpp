@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace tesk::core {
@@ -57,6 +58,12 @@ std::optional<ParsedUrl> read_parts(CURLU* handle, std::optional<std::string> fr
     curl_url_set(handle, CURLUPART_PASSWORD, nullptr, 0);
   }
   url.host = get_part(handle, CURLUPART_HOST).value_or("");
+  if (auto port = get_part(handle, CURLUPART_PORT)) {
+    const unsigned long number = std::strtoul(port->c_str(), nullptr, 10);
+    if (number > 0 && number <= 65535) url.port = static_cast<std::uint16_t>(number);
+  }
+  url.target = get_part(handle, CURLUPART_PATH).value_or("/");
+  if (auto query = get_part(handle, CURLUPART_QUERY)) url.target += "?" + *query;
   url.fragment = std::move(fragment);
   auto text = get_part(handle, CURLUPART_URL);
   if (!text || url.scheme.empty()) return std::nullopt;

@@ -2,6 +2,7 @@
 // Which URLs the launcher may contact: HTTPS anywhere, plain HTTP only to this
 // machine, never credentials or a fragment.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
@@ -15,7 +16,9 @@ struct ParsedUrl {
   std::string scheme;  // lower case
   std::string user;
   std::optional<std::string> password;
-  std::string host;  // IPv6 in square brackets
+  std::string host;                     // IPv6 in square brackets
+  std::optional<std::uint16_t> port{};  // only when the URL names one
+  std::string target;                   // path, and "?" and the query when there is one
   std::optional<std::string> fragment;
 
   [[nodiscard]] bool operator==(const ParsedUrl&) const = default;
@@ -32,7 +35,6 @@ struct ParsedUrl {
 
 // Given the URLs visited so far (the first one included) and the next one:
 // nothing to follow it, or the reason to refuse.
-[[nodiscard]] std::optional<std::string> redirect_policy(std::span<const ParsedUrl> visited,
-                                                         const ParsedUrl& next);
+[[nodiscard]] std::optional<std::string> redirect_policy(std::span<const ParsedUrl> visited, const ParsedUrl& next);
 
 }  // namespace tesk::core

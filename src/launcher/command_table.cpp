@@ -4,6 +4,8 @@
 
 #include "accounts/account_commands.h"
 #include "accounts/microsoft_login.h"
+#include "capes/cape_commands.h"
+#include "capes/online.h"
 #include "content/content_commands.h"
 #include "content/packs/pack_commands.h"
 #include "core/core.h"
@@ -35,6 +37,7 @@ void register_commands(core::Dispatcher& dispatcher) {
   game::register_repair_commands(dispatcher, std::move(repairs));
   auto launches = std::make_shared<game::LaunchServices>();
   launches->sessions = sessions;
+  launches->close_online_session = [](core::Core& core) { capes::close_online_session(*core.online); };
   game::register_launch_commands(dispatcher, std::move(launches));
   game::register_monitor_commands(dispatcher);
   game::register_directory_commands(dispatcher);
@@ -46,6 +49,9 @@ void register_commands(core::Dispatcher& dispatcher) {
   update::register_update_commands(dispatcher, std::make_shared<const update::UpdateServices>(update::default_update_services(sessions)));
   update::register_diagnostics_commands(dispatcher);
   content::packs::register_pack_commands(dispatcher, [](core::Core& core) { return game::game_root(core.config); });
+  auto capes = std::make_shared<capes::CapeServices>();
+  capes->sessions = sessions;
+  capes::register_cape_commands(dispatcher, std::move(capes));
 }
 
 }  // namespace tesk::launcher

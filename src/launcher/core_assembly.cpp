@@ -2,6 +2,7 @@
 
 #include "accounts/store.h"
 #include "capes/capes_state.h"
+#include "capes/online.h"
 #include "community/link_session.h"
 #include "core/core.h"
 #include "game/launch/launch_state.h"
@@ -18,7 +19,7 @@ Core::Core(Config loaded_config, accounts::AccountStore loaded_accounts)
       repair(std::make_unique<Guarded<game::RepairState>>(LockRank::Repair)),
       update(std::make_unique<Guarded<update::UpdateState>>(LockRank::Update)),
       capesCache(std::make_unique<Guarded<capes::CapesCache>>(LockRank::Capes)),
-      online(std::make_unique<Guarded<capes::OnlineSessions>>(LockRank::Online)) {}
+      online(std::make_unique<capes::OnlineSessions>()) {}
 
 Core::~Core() = default;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fakes/loopback_http_server.h"
+#include "support/temp_dir.h"
 
 namespace tesk::core {
 namespace {
@@ -273,6 +274,38 @@ TEST_F(HttpClientTest, ShouldStopCancelsAStalledBody) {
   EXPECT_EQ(response.error().kind, HttpErrorKind::Cancelled);
   // Far less than the stall: the callback noticed, not the server giving up.
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
+TEST_F(HttpClientTest, ATotalTimeoutBoundsATrickleThatEachReadAllows) {
+  server.route("GET", "/slow", [](const FakeRequest&) {
+    FakeResponse response = FakeResponse::text(200, std::string(200, 's'));
+    response.trickle_bytes = 2;
+    response.trickle_interval = 25ms;
+    return response;
+  });
+  const HttpClient bounded({.read_timeout = 1000ms, .total_timeout = 300ms});
+  const auto response = bounded.send(get(server.url("/slow")));
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().kind, HttpErrorKind::Timeout) << response.error().describe();
+}
+
+TEST_F(HttpClientTest, APinnedPeerTakesEveryConnectionAndProxiesCanBeOff) {
+  server.route("GET", "/here", FakeResponse::text(200, "pinned"));
+  // Nothing listens on [::1] at this port; the pin sends the connection to the fake.
+  const std::string url = "http://[::1]:" + std::to_string(server.port()) + "/here";
+  const HttpClient pinned({.use_proxies = false,
+                           .pinned_peer = PinnedPeer{"[::1]", static_cast<std::uint16_t>(server.port()), "127.0.0.1"}});
+  {
+    // A proxy from the environment that would swallow the request.
+    test::ScopedEnv proxy("http_proxy", "http://127.0.0.1:9");
+    test::ScopedEnv no_proxy("no_proxy", nullptr);
+    test::ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
+    const auto response = pinned.send(get(url));
+    ASSERT_TRUE(response) << response.error().describe();
+    EXPECT_EQ(response->body, "pinned");
+    EXPECT_FALSE(client.send(get(server.url("/here"))));  // the default client takes the proxy
+  }
+  EXPECT_EQ(server.requests().back().header("host"), "[::1]:" + std::to_string(server.port()));
 }
 
 TEST_F(HttpClientTest, SequentialRequestsShareOneConnection) {

@@ -29,7 +29,7 @@ core::Result<void> ensure_launch_free(const core::BusyFlags& flags) {
 void launch_thread(core::AppHandle& app, std::shared_ptr<core::Core> core, accounts::Account account,
                    std::string channel, std::optional<std::string> server, core::CancelFlag cancel,
                    std::shared_ptr<const LaunchServices> services) {
-  if (services->close_online_session) services->close_online_session();
+  if (services->close_online_session) services->close_online_session(*core);
   if (services->cancel_link) services->cancel_link();
 
   auto outcome = run_launch(app, core, std::move(account), channel, server, cancel, *services);
@@ -62,9 +62,8 @@ Outcome start_launch(CommandContext& context, const core::Args& args,
   std::string channel;
   {
     auto busy = core.busy.lock();
-    account = core.accounts->with([](const accounts::AccountStore& store) {
-      return accounts::clone_account(accounts::current_account(store));
-    });
+    account = core.accounts->with(
+        [](const accounts::AccountStore& store) { return accounts::clone_account(accounts::current_account(store)); });
     if (!account) return std::unexpected(core::error_key("launch.noAccount"));
     channel = core.config.with([](const core::Config& config) { return config.gameChannel; });
     if (auto free = ensure_launch_free(*busy); !free) return std::unexpected(free.error());

@@ -28,13 +28,13 @@ namespace tesk::game {
 // What a launch takes from outside; tests point it at their own services.
 struct LaunchServices {
   GameEndpoints endpoints{};
-  std::shared_ptr<const accounts::SessionServices> sessions;  // none: the defaults
+  std::shared_ptr<const accounts::SessionServices> sessions;                              // none: the defaults
   std::function<core::Result<content::ResolvedServer>(std::string_view)> resolve_server;  // none: the system's DNS
   MonitorServices monitor{};
   DownloadOptions downloads{};
   LaunchReporter::Clock clock;  // none: the steady clock
   // The online session and a site-link flow end when a launch begins.
-  std::function<void()> close_online_session;
+  std::function<void(core::Core&)> close_online_session;
   std::function<void()> cancel_link;
 };
 

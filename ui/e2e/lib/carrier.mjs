@@ -1,7 +1,7 @@
 // The built carrier as a child of a browser test: started on port 0 with its
 // data, game and home folders in a fresh temporary folder, its address read
 // from its first line, and stopped with SIGTERM, which it must answer with a
-// clean exit.
+// clean exit. firstLine and exitOf serve the other test programs too.
 
 import { spawn } from "node:child_process";
 import { mkdtemp, mkdir, open, readFile, rm } from "node:fs/promises";
@@ -11,7 +11,7 @@ import path from "node:path";
 const START_LIMIT_MS = 20_000;
 const STOP_LIMIT_MS = 10_000;
 
-function firstLine(child, limitMs) {
+export function firstLine(child, limitMs) {
   return new Promise((resolve, reject) => {
     let text = "";
     const timer = setTimeout(() => finish(new Error(`no address within ${limitMs} ms`)), limitMs);
@@ -34,7 +34,7 @@ function firstLine(child, limitMs) {
   });
 }
 
-function exitOf(child, limitMs) {
+export function exitOf(child, limitMs) {
   if (child.exitCode !== null || child.signalCode !== null)
     return Promise.resolve({ code: child.exitCode, signal: child.signalCode, timedOut: false });
   return new Promise((resolve) => {
