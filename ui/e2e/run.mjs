@@ -17,6 +17,7 @@ import { carrierTests } from "./carrier.e2e.mjs";
 import { dropTests } from "./drop.e2e.mjs";
 import { buildHarness } from "./lib/harness.mjs";
 import { lookTests } from "./look.e2e.mjs";
+import { onlineFakeTests } from "./online-fake.e2e.mjs";
 import { serveFolder } from "./lib/static-server.mjs";
 import { previewTests } from "./preview.e2e.mjs";
 import { roadTests } from "./road.e2e.mjs";
@@ -74,4 +75,6 @@ roadTests({
   testGame: { jar: path.join(testGameDir, "test-game.jar"), runtime: path.join(testGameDir, "runtime") },
 });
 sceneTests({ browser, pageServer, carrierPath, screenshotDir });
+// The online-service fake comes from the same build tree as the carrier.
+onlineFakeTests({ onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake") });
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
