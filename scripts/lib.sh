@@ -14,7 +14,7 @@ DEBIAN_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpcre2-dev libboost-dev
+  libpcre2-dev libboost-dev openssl
   zlib1g-dev libzip-dev
   openjdk-17-jdk-headless unzip shellcheck
   libsecret-1-dev gnome-keyring dbus-daemon

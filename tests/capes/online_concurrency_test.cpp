@@ -10,6 +10,7 @@
 #include "capes/online_fixture.h"
 #include "capes/online_request.h"
 #include "core/core.h"
+#include "core/events.h"
 #include "support/command_fixture.h"
 
 namespace tesk::capes {
@@ -113,9 +114,15 @@ TEST_F(OnlineLaunchConcurrency, ALaunchClosesTheSession) {
       EXPECT_EQ(event.body, "close frame");
     }
   }
-  // The launch itself fails for want of a manifest; wait for it to end.
-  ASSERT_TRUE(
-      test::wait_until([&] { return !core_->busy.with([](const core::BusyFlags& f) { return f.launching; }); }, 60s));
+  // The launch itself fails for want of a manifest; its thread is done once the failure is out.
+  ASSERT_TRUE(test::wait_until(
+      [&] {
+        for (const auto& [name, payload] : app_.sink.events()) {
+          if (name == core::event_names::kLaunch && json::parse(payload).value("type", "") == "failed") return true;
+        }
+        return false;
+      },
+      60s));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ import { dropTests } from "./drop.e2e.mjs";
 import { buildHarness } from "./lib/harness.mjs";
 import { lookTests } from "./look.e2e.mjs";
 import { packsTests } from "./packs.e2e.mjs";
+import { onlineFakeTests } from "./online-fake.e2e.mjs";
 import { serveFolder } from "./lib/static-server.mjs";
 import { previewTests } from "./preview.e2e.mjs";
 import { roadTests } from "./road.e2e.mjs";
@@ -81,6 +82,8 @@ roadTests({
 });
 sceneTests({ browser, pageServer, carrierPath, screenshotDir });
 packsTests({ browser, carrierPath, screenshotDir });
+// The online-service fake comes from the same build tree as the carrier.
+onlineFakeTests({ onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake") });
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });
 updateTests({ browser, carrierPath, screenshotDir });
