@@ -79,6 +79,7 @@ async function startPreviewLaunch(): Promise<void> {
     reducedMotion: true,
     events: window,
     fadeOutPage: () => {},
+    returnToPage: () => {},
   });
   const noteDock = () => {
     const state = store.getSnapshot().launch.state;

@@ -22,6 +22,7 @@ import { previewTests } from "./preview.e2e.mjs";
 import { roadTests } from "./road.e2e.mjs";
 import { sceneTests } from "./scene.e2e.mjs";
 import { settingsTests } from "./settings.e2e.mjs";
+import { walkTests } from "./walk.e2e.mjs";
 
 function fail(message) {
   console.error(`browser tests: ${message}`);
@@ -75,3 +76,4 @@ roadTests({
 });
 sceneTests({ browser, pageServer, carrierPath, screenshotDir });
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
+walkTests({ browser, carrierPath });

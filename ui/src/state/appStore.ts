@@ -59,6 +59,8 @@ export interface AppDeps {
   events: EventTarget;
   /** Fades the current page's view out before a page switch. */
   fadeOutPage: (page: string) => void;
+  /** Takes that fade back: the player returned to the page before the switch. */
+  returnToPage: (page: string) => void;
 }
 
 /** The fields the state keeps. */
@@ -459,6 +461,12 @@ export function createAppStore(deps: AppDeps): AppStore {
       pageTimer = null;
       if (still) {
         commit({ page, shownPage: page });
+        return;
+      }
+      if (page === data.shownPage) {
+        // Back before the switch: the page is still the one displayed.
+        deps.returnToPage(page);
+        commit({ page });
         return;
       }
       deps.fadeOutPage(data.shownPage);
