@@ -1,7 +1,8 @@
 // The window's frame and look in Chromium: screenshots of the page against the
 // real back end at the window sizes that matter, in a dark and a light theme,
 // written to a folder a person can look through; the folding navigation kept
-// across a reload; and the hold button driven under a fake clock.
+// across a reload; the hold button driven under a fake clock; and every text
+// of the four languages drawn by the page's own fonts in each of its stacks.
 
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
@@ -43,6 +44,40 @@ async function frameReady(page) {
     { timeout: 15_000 },
   );
 }
+
+/**
+ * Every font stack the page's style sheets use, as the page resolves it (style
+ * variables filled in), and the families its own font files bring.
+ */
+function pageFontStacks() {
+  const declared = [];
+  const own = new Set();
+  const walk = (rules) => {
+    for (const rule of rules) {
+      if (rule instanceof CSSFontFaceRule) own.add(rule.style.getPropertyValue("font-family").replace(/["']/g, "").trim());
+      else if (rule.style) {
+        const font = rule.style.getPropertyValue("font");
+        const family = rule.style.getPropertyValue("font-family");
+        if (font) declared.push(["font", font]);
+        else if (family) declared.push(["fontFamily", family]);
+      }
+      if (rule.cssRules) walk(rule.cssRules);
+    }
+  };
+  for (const sheet of document.styleSheets) walk(sheet.cssRules);
+  const probe = document.createElement("span");
+  document.body.append(probe);
+  const stacks = new Set();
+  for (const [property, value] of declared) {
+    probe.removeAttribute("style");
+    probe.style[property] = value;
+    stacks.add(getComputedStyle(probe).fontFamily);
+  }
+  probe.remove();
+  return { stacks: [...stacks].filter((stack) => stack !== ""), own: [...own] };
+}
+
+const familiesOf = (stack) => stack.split(",").map((name) => name.trim().replace(/^["']|["']$/g, ""));
 
 export function lookTests({ browser, harness, pageServer, carrierPath, screenshotDir }) {
   test("the frame in the dark and light themes at three window sizes, against the back end", async () => {
@@ -131,5 +166,65 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
       await runClock(2_000);
       assert.equal(await page.evaluate(() => window.harness.held), 1, "and only once");
       assert.equal(await button.getAttribute("data-phase"), "idle");
+    }));
+
+  test("every text of the four languages is drawn by the page's own fonts in each of its font stacks", () =>
+    withPage(browser, async (page) => {
+      await openHarness(page, harness, pageServer.origin);
+      const { textTables, sourceMarks } = await page.evaluate(() => ({
+        textTables: window.harness.textTables,
+        sourceMarks: window.harness.sourceMarks,
+      }));
+      await page.goto(`${pageServer.origin}/?still`);
+      await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
+      const { stacks, own } = await page.evaluate(pageFontStacks);
+      const textStacks = stacks.filter((stack) => familiesOf(stack)[0] !== "TeskIcon");
+      assert.ok(own.includes("TeskSans") && own.includes("TeskMono"), `own faces: ${own}`);
+      assert.ok(textStacks.length >= 2, `stacks: ${stacks.join(" | ")}`);
+
+      // One block per stack, weight and language, holding every text of that language.
+      const probes = [];
+      for (const stack of textStacks)
+        for (const weight of [400, 500, 600])
+          for (const [language, table] of Object.entries(textTables))
+            probes.push({ stack, weight, language, text: [...Object.values(table), sourceMarks].join("\n") });
+      await page.evaluate((all) => {
+        const holder = document.createElement("div");
+        holder.id = "glyph-probe";
+        holder.style.cssText = "position:fixed;left:0;top:0;width:1400px;white-space:pre-line;z-index:1000";
+        all.forEach(({ stack, weight, language, text }, i) => {
+          const block = document.createElement("div");
+          block.dataset.i = String(i);
+          block.lang = language.replace("_", "-");
+          block.style.fontFamily = stack;
+          block.style.fontWeight = String(weight);
+          block.textContent = text;
+          holder.append(block);
+        });
+        document.body.append(holder);
+      }, probes);
+      await page.evaluate(() => document.fonts.ready.then(() => undefined));
+
+      // What the engine itself drew each block with: a face of our own, or one
+      // the stack names before it (a system's own monospaced face, say), never a fallback.
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send("DOM.enable");
+      await cdp.send("CSS.enable");
+      const { root } = await cdp.send("DOM.getDocument", { depth: 0 });
+      const { nodeIds } = await cdp.send("DOM.querySelectorAll", { nodeId: root.nodeId, selector: "#glyph-probe > div" });
+      assert.equal(nodeIds.length, probes.length);
+      const strays = [];
+      for (const nodeId of nodeIds) {
+        const { attributes } = await cdp.send("DOM.getAttributes", { nodeId });
+        const probe = probes[Number(attributes[attributes.indexOf("data-i") + 1])];
+        const names = familiesOf(probe.stack);
+        const firstOwn = names.findIndex((name) => own.includes(name));
+        const allowed = new Set(names.slice(0, firstOwn + 1));
+        const { fonts } = await cdp.send("CSS.getPlatformFontsForNode", { nodeId });
+        for (const font of fonts)
+          if (!font.isCustomFont && !allowed.has(font.familyName))
+            strays.push(`${probe.language} ${probe.weight} in ${probe.stack}: ${font.glyphCount} glyphs from ${font.familyName}`);
+      }
+      assert.deepEqual(strays, []);
     }));
 }
