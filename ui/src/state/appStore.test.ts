@@ -251,6 +251,15 @@ describe("sheets", () => {
     expect(fake.callsOf("cancelLogin")).toHaveLength(1);
   });
 
+  it("folds the account list when a sheet opens over it", () => {
+    const store = started();
+    const app = () => store.getSnapshot();
+    app().toggleAccounts();
+    expect(app().accountsOpen).toBe(true);
+    app().openSheet("add");
+    expect(app()).toMatchObject({ sheet: "add", accountsOpen: false });
+  });
+
   it("keeps the class sheet-open for 260 ms after the sheet closed", () => {
     const store = started();
     store.getSnapshot().openSheet("add");

@@ -562,7 +562,8 @@ export function createAppStore(deps: AppDeps): AppStore {
       }
     },
     openSheet(name) {
-      commit({ sheet: name });
+      // A sheet takes the player's attention: the account list folds rather than wait behind it.
+      commit(name === null ? { sheet: null } : { sheet: name, accountsOpen: false });
     },
     closeSheet() {
       if (longJobRuns(data.repair, data.directory, data.updateRun)) return;
