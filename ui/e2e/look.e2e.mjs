@@ -10,7 +10,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { openHarness } from "./lib/harness.mjs";
 import { postJson } from "./lib/http.mjs";
-import { withCarrier, withPage } from "./lib/session.mjs";
+import { eventually, withCarrier, withPage } from "./lib/session.mjs";
 import { markAsShellPage } from "./lib/shell-page.mjs";
 
 const SIZES = [
@@ -132,13 +132,22 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
       await button.waitFor();
       const box = await button.boundingBox();
       await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-      const shaking = () =>
-        page.evaluate(() =>
-          document
-            .getElementById("hold")
-            .getAnimations()
-            .some((animation) => animation.effect.getKeyframes().some((frame) => /^-4px\b/.test(frame.translate ?? ""))),
-        );
+      // The shake is a real-time animation of a third of a second, over before a
+      // busy machine may look; so the button's motions are recorded as they start.
+      await page.evaluate(() => {
+        const hold = document.getElementById("hold");
+        const animate = hold.animate.bind(hold);
+        window.shakes = 0;
+        hold.animate = (frames, options) => {
+          if (Array.isArray(frames) && frames.some((frame) => /^-4px\b/.test(frame.translate ?? ""))) window.shakes += 1;
+          return animate(frames, options);
+        };
+      });
+      const shakes = () => page.evaluate(() => window.shakes);
+      // From here the page's time moves only when the test moves it: a press
+      // lasts the page time the test gives it, however long the machine takes.
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+      const held = () => page.evaluate(() => window.harness.held);
 
       // The press is handled by the page on its own time; the clock runs only once it holds.
       // The clock moves in frame-sized steps, so the page's own work between
@@ -150,22 +159,34 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
         await page.mouse.down();
         await page.locator('#hold[data-phase="holding"]').waitFor();
       };
+      const idle = () => page.locator('#hold[data-phase="idle"]').waitFor();
 
       await press();
       await runClock(200);
       await page.mouse.up();
-      assert.equal(await shaking(), true, "a 200 ms press shakes");
+      // Polled from here: the page's own timers and frames stand with its clock.
+      await eventually(async () => (await shakes()) === 1, 10_000, "the shake of a short press");
+      await idle();
       await runClock(2_000);
-      assert.equal(await page.evaluate(() => window.harness.held), 0);
+      assert.equal(await held(), 0, "a 200 ms press deletes nothing");
+
+      await press();
+      await runClock(1_000);
+      await page.mouse.up();
+      await idle();
+      assert.equal(await shakes(), 1, "a 1000 ms press does not shake");
+      await runClock(2_000);
+      assert.equal(await held(), 0, "nor deletes");
 
       await press();
       // the fill reaches its end on the first animation frame after the hold time
       await runClock(1_400 + 20);
-      assert.equal(await page.evaluate(() => window.harness.held), 1, "a full hold acts");
+      assert.equal(await held(), 1, "a full hold acts");
       await page.mouse.up();
       await runClock(2_000);
-      assert.equal(await page.evaluate(() => window.harness.held), 1, "and only once");
-      assert.equal(await button.getAttribute("data-phase"), "idle");
+      await idle();
+      assert.equal(await held(), 1, "and only once");
+      assert.equal(await shakes(), 1, "with no shake");
     }));
 
   test("every text of the four languages is drawn by the page's own fonts in each of its font stacks", () =>
