@@ -140,8 +140,8 @@ export function settingsTests({ browser, pageServer, carrierPath, screenshotDir 
           await page.locator(".row.act.danger").click();
           const kept = { language: "ja_jp", gameRoot, gameChannel: "beta", launcherChannel: "beta" };
           await fileHolds(carrier, { ...defaults, ...kept }, "the reset");
-          // The page follows the answered settings at once.
-          await toastShown(page, "Settings were reset");
+          // The page follows the answered settings at once; the kept language is Japanese.
+          await toastShown(page, "設定をリセットしました");
           const gamePage = page.locator('section.view[data-v="game"]');
           assert.equal(await gamePage.getByRole("slider").getAttribute("aria-valuenow"), String(defaults.memoryGb));
           assert.deepEqual(
