@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -232,10 +233,18 @@ TEST_P(LauncherWindowWalk, EveryPageComesBackWholeFromEveryOtherPage) {
   EXPECT_EQ(steps, std::min(size, 12 * 11 - walk.part * size));
 }
 
-INSTANTIATE_TEST_SUITE_P(Walks, LauncherWindowWalk,
-                         ::testing::Values(WalkPart{"slow", 0, 6}, WalkPart{"slow", 1, 6}, WalkPart{"slow", 2, 6},
-                                           WalkPart{"slow", 3, 6}, WalkPart{"slow", 4, 6}, WalkPart{"slow", 5, 6},
-                                           WalkPart{"quick", 0, 2}, WalkPart{"quick", 1, 2}));
+// Small parts, so that each window ends well within a test's time limit on a busy machine.
+constexpr int kSlowParts = 12;
+constexpr int kQuickParts = 4;
+
+std::vector<WalkPart> walk_parts() {
+  std::vector<WalkPart> parts;
+  for (int part = 0; part < kSlowParts; ++part) parts.push_back({"slow", part, kSlowParts});
+  for (int part = 0; part < kQuickParts; ++part) parts.push_back({"quick", part, kQuickParts});
+  return parts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, LauncherWindowWalk, ::testing::ValuesIn(walk_parts()));
 
 }  // namespace
 }  // namespace tesk::test
