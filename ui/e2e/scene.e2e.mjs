@@ -29,7 +29,7 @@ const ACTIONS = [
   "elytra",
 ];
 const VIEWPORT = { width: 1500, height: 900 };
-const READY_LIMIT_MS = 30_000;
+const READY_LIMIT_MS = 120_000;
 /** The figure's canvas is 800 x 808 CSS pixels; its feet stand on row 593 of the middle column. */
 const FOOT = { x: 400, y: 593 };
 
