@@ -72,6 +72,7 @@ build_ui() {
   local stamp="$BUILD/ui/.built"
   if [ -f "$stamp" ] && [ ! "$TESK_BUILD_SETTINGS" -nt "$stamp" ] &&
     [ -z "$(find "$ROOT/ui" -path "$ROOT/ui/node_modules" -prune -o -type f -newer "$stamp" -print -quit)" ]; then
+    echo "== the page is up to date"
     return 0
   fi
   echo "== building the page"
@@ -86,6 +87,7 @@ configure_build() {
   local werror=OFF
   [ "${CI:-}" = "true" ] && werror=ON
   if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir/.tesk-options" 2>/dev/null)" != "$werror $*" ]; then
+    echo "== configuring the build in ${dir#"$ROOT"/}"
     cmake -S "$ROOT" -B "$dir" -G Ninja -DTESK_WERROR="$werror" "$@" >/dev/null
     echo "$werror $*" > "$dir/.tesk-options"
   fi

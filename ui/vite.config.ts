@@ -15,5 +15,8 @@ export default defineConfig({
   },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    // A whole frame rendered in happy-dom takes seconds on a busy machine; the
+    // limit only ends a test that hangs.
+    testTimeout: 30_000,
   },
 });

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +27,8 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 constexpr auto kLoadLimit = 30s;
+// A part of the page walk may take minutes on a busy machine; past this it has hung.
+constexpr auto kWalkLimit = 280s;
 
 // Starts the built launcher under the driver. The driver gives it
 // TESK_DATA_ROOT and HOME under a temporary folder, so it neither reads the
@@ -143,6 +149,102 @@ TEST_F(LauncherWindow, TheFrameRendersWithItsOwnFontsAndPhoto) {
 
   save_screenshot("window-frame.png");
 }
+
+// The browser tests' walk through every page from every other page
+// (ui/e2e/lib/page-walk.js), in the real window: each part of it in a window
+// of its own, so the parts run side by side.
+struct WalkPart {
+  const char* mode;
+  int part;
+  int parts;
+};
+
+std::ostream& operator<<(std::ostream& out, const WalkPart& walk) {
+  return out << walk.mode << " " << walk.part + 1 << "/" << walk.parts;
+}
+
+class LauncherWindowWalk : public LauncherWindow, public ::testing::WithParamInterface<WalkPart> {};
+
+// Waits until the page has booted with its fonts in a shown window; false after a minute.
+bool page_booted(WebDriverSession& session) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // A page that is being replaced answers with an error; the next one is asked again.
+    const auto booted = session.execute(
+        "return !!document.querySelector('#stage[data-booted]') && document.fonts.status === 'loaded' && "
+        "document.visibilityState === 'visible';");
+    if (booted.has_value() && *booted == true) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+TEST_P(LauncherWindowWalk, EveryPageComesBackWholeFromEveryOtherPage) {
+  auto& session = *session_;
+  auto& driver = *driver_;
+  const WalkPart walk = GetParam();
+  ASSERT_TRUE(page_booted(session)) << driver.log();
+
+  // As in the browser test, low-spec mode: the same page switches, drawn without
+  // the live backdrop and the glass, which software rendering draws far faster.
+  const auto low = session.execute_async(R"(
+    const call = (name, body) => fetch('/_cmd/' + name, {
+      method: 'POST', headers: {'content-type': 'application/json'}, body: JSON.stringify(body),
+    }).then((answer) => answer.json());
+    call('boot', {})
+      .then((boot) => call('save_config', {config: {...boot.config, lowSpec: true}}))
+      .then(() => done(true), (error) => done(String(error)));
+  )");
+  ASSERT_TRUE(low.has_value()) << low.error();
+  ASSERT_EQ(*low, true);
+  (void)session.execute("setTimeout(() => location.reload(), 0); return true;");
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(page_booted(session)) << driver.log();
+  const auto marked = session.execute("return document.documentElement.hasAttribute('data-lowspec');");
+  ASSERT_TRUE(marked.has_value()) << marked.error();
+  ASSERT_EQ(*marked, true);
+
+  std::ifstream file(TESK_PAGE_WALK_SCRIPT);
+  const std::string script{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(script.empty()) << "cannot read " << TESK_PAGE_WALK_SCRIPT;
+  const auto loaded = session.execute(script + "\nreturn typeof window.teskPageWalk;");
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_EQ(*loaded, "object");
+  const json options = {{"mode", walk.mode}, {"part", walk.part}, {"parts", walk.parts}};
+  const auto started = session.execute("window.teskPageWalk.start(arguments[0]); return true;", json::array({options}));
+  ASSERT_TRUE(started.has_value()) << started.error();
+
+  json report;
+  const auto deadline = std::chrono::steady_clock::now() + kWalkLimit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto result = session.execute("return window.teskPageWalk.result();");
+    ASSERT_TRUE(result.has_value()) << result.error() << "\n" << driver.log();
+    if (!result->is_null()) {
+      report = *result;
+      break;
+    }
+    std::this_thread::sleep_for(500ms);
+  }
+  ASSERT_FALSE(report.is_null()) << "the walk did not end within its limit";
+  EXPECT_EQ(report["failures"], json::array()) << report.dump(2);
+  // The parts together walk every ordered pair of the twelve pages once.
+  const int steps = report["steps"].get<int>();
+  const int size = (12 * 11 + walk.parts - 1) / walk.parts;
+  EXPECT_EQ(steps, std::min(size, 12 * 11 - walk.part * size));
+}
+
+// Small parts, so that each window ends well within a test's time limit on a busy machine.
+constexpr int kSlowParts = 12;
+constexpr int kQuickParts = 4;
+
+std::vector<WalkPart> walk_parts() {
+  std::vector<WalkPart> parts;
+  for (int part = 0; part < kSlowParts; ++part) parts.push_back({"slow", part, kSlowParts});
+  for (int part = 0; part < kQuickParts; ++part) parts.push_back({"quick", part, kQuickParts});
+  return parts;
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, LauncherWindowWalk, ::testing::ValuesIn(walk_parts()));
 
 }  // namespace
 }  // namespace tesk::test

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Cuts the page's text face in three weights out of Noto Sans CJK SC (Debian
-# fonts-noto-cjk and fonts-noto-cjk-extra), keeping only the characters the page
-# can show (collect-text-chars.mjs), and writes them as WOFF2 into
-# src/assets/fonts. Needs: fonts-noto-cjk fonts-noto-cjk-extra python3-fonttools
+# Cuts the page's text face in three weights out of Noto Sans CJK SC, and its
+# log and path face out of Noto Sans Mono CJK SC (Debian fonts-noto-cjk and
+# fonts-noto-cjk-extra), keeping only the characters the page can show
+# (collect-text-chars.mjs), and writes them as WOFF2 into src/assets/fonts. Needs: fonts-noto-cjk fonts-noto-cjk-extra python3-fonttools
 # python3-brotli, and the page's npm packages (esbuild comes with vite).
 set -euo pipefail
 art=$(cd "$(dirname "$0")" && pwd)
@@ -11,30 +11,33 @@ noto=/usr/share/fonts/opentype/noto
 out="$ui/src/assets/fonts"
 python=/usr/bin/python3
 # Face 2 of each Noto Sans CJK collection is the Simplified Chinese one; it also
-# draws the Traditional characters and the kana the other tables use.
+# draws the Traditional characters and the kana the other tables use. Face 7 is
+# its monospaced cut: half-width Latin, full-width CJK.
 sc_face=2
+mono_sc_face=7
 
 mkdir -p "$out"
 chars=$(mktemp)
 trap 'rm -f "$chars"' EXIT
 node "$art/collect-text-chars.mjs" > "$chars"
 
-# slot name -> source weight (400, 500, and Bold for the 600 slot: the family
-# has no 600 weight).
-for pair in Regular:Regular Medium:Medium Demibold:Bold; do
-  slot=${pair%%:*}
-  source=${pair##*:}
+# output name:source weight:face. TeskSans in 400, 500, and Bold for the 600
+# slot (the family has no 600 weight); TeskMono in 400 only, which the page
+# also uses where a path or log stands in bolder text.
+for cut in TeskSans-Regular:Regular:$sc_face TeskSans-Medium:Medium:$sc_face TeskSans-Demibold:Bold:$sc_face \
+  TeskMono-Regular:Regular:$mono_sc_face; do
+  IFS=: read -r name source face <<< "$cut"
   "$python" -m fontTools.subset "$noto/NotoSansCJK-$source.ttc" \
-    --font-number=$sc_face \
+    --font-number="$face" \
     --text-file="$chars" \
     --layout-features='kern,liga,locl,vert,vkna,palt' \
     --flavor=woff2 \
-    --output-file="$out/TeskSans-$slot.woff2"
-  echo "$slot: $(stat -c %s "$out/TeskSans-$slot.woff2") bytes"
+    --output-file="$out/$name.woff2"
+  echo "$name: $(stat -c %s "$out/$name.woff2") bytes"
 done
 
 # The subsetter drops characters the source cannot draw without a word; say so.
-"$python" - "$chars" "$out"/TeskSans-*.woff2 <<'PY'
+"$python" - "$chars" "$out"/TeskSans-*.woff2 "$out"/TeskMono-*.woff2 <<'PY'
 import sys
 from fontTools.ttLib import TTFont
 wanted = open(sys.argv[1], encoding="utf-8").read()

@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { crc32, deflateSync } from "node:zlib";
 import { withPage } from "./lib/session.mjs";
+import { recordToasts, toastShown, toastTexts } from "./lib/toasts.mjs";
 
 function chunk(type, data) {
   const head = Buffer.alloc(8);
@@ -68,11 +69,12 @@ const texts = {
 
 async function openPage(page, pageServer) {
   await page.setViewportSize({ width: 1500, height: 900 });
+  await page.addInitScript(recordToasts);
   await page.goto(`${pageServer.origin}/?still`);
   await page.locator(".drop-zone").waitFor({ state: "attached", timeout: 15_000 });
 }
 
-const toast = (page, text) => page.locator(".toast", { hasText: text });
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 export function dropTests({ browser, pageServer }) {
   test("files dragged over the page are taken and show the drop overlay until they leave", () =>
@@ -96,8 +98,8 @@ export function dropTests({ browser, pageServer }) {
       await dropOn(page, [packZip("Faithful.ZIP")]);
       await page.locator(".drop-zone.busy").waitFor({ timeout: 5_000 });
       // The pack answers after the pictures were decoded, so a refusal of theirs would show by now.
-      await toast(page, texts.packInstalled).waitFor({ timeout: 10_000 });
-      assert.equal(await toast(page, texts.unknown).count(), 0);
+      await toastShown(page, texts.packInstalled);
+      assert.deepEqual((await toastTexts(page)).filter((text) => text.includes(texts.unknown)), []);
       assert.deepEqual(await page.evaluate(() => window.packsInstalled), ["Faithful.ZIP"]);
       assert.equal(await page.locator(".drop-zone.busy").count(), 0);
     }));
@@ -106,11 +108,15 @@ export function dropTests({ browser, pageServer }) {
     withPage(browser, async (page) => {
       await openPage(page, pageServer);
       await dropOn(page, [picture("odd.png", 100, 100)]);
-      await toast(page, texts.unknown).waitFor({ timeout: 10_000 });
+      await toastShown(page, texts.unknown);
       await dropOn(page, [picture("odd-again.png", 100, 100), packZip("Faithful.zip")]);
-      await toast(page, texts.oneAtATime).waitFor({ timeout: 10_000 });
-      await page.waitForFunction((text) => document.querySelectorAll(".toast").length === 3 &&
-        [...document.querySelectorAll(".toast")].filter((row) => row.textContent.includes(text)).length === 2, texts.unknown);
+      await toastShown(page, texts.unknown, 2);
+      const shown = (await toastTexts(page)).map((text) => Object.keys(texts).find((key) => text.includes(texts[key])));
+      assert.deepEqual(shown, ["unknown", "oneAtATime", "unknown"]);
       assert.equal(await page.locator(".drop-zone.busy").count(), 0);
+      // On the home page the toasts stand clear of the launch dock.
+      const dock = await page.locator("section.dock").evaluate((element) => element.getBoundingClientRect().toJSON());
+      const boxes = await page.evaluate(() => window.toastsShown.map((toast) => toast.box));
+      assert.deepEqual(boxes.filter((box) => overlaps(box, dock)), [], `the dock at ${JSON.stringify(dock)}`);
     }));
 }

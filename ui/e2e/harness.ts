@@ -10,8 +10,10 @@ import { createPreviewService } from "../src/service/preview";
 import { previewFlags } from "../src/service/preview-flags";
 import { browserTransportEnv, createTransport, type Transport } from "../src/service/transport";
 import type { LaunchEvent, Service } from "../src/service/types";
+import { scrambleGlyphs } from "../src/effects/scramble";
 import { createAppStore } from "../src/state/appStore";
 import { quietLook } from "../src/state/lookHooks";
+import { textTables, type TextTable } from "../src/texts/tables";
 
 export interface PreviewLaunchRecord {
   /** The dock states the state went through, each change once. */
@@ -36,6 +38,10 @@ export interface Harness {
   /** Shows a hold button (id "hold") alone on the page; its completions are counted in `held`. */
   mountHoldButton(): void;
   held: number;
+  /** Every text of each language's table. */
+  textTables: Readonly<Record<string, TextTable>>;
+  /** Marks the page draws from its sources rather than the tables. */
+  sourceMarks: string;
 }
 
 declare global {
@@ -79,6 +85,7 @@ async function startPreviewLaunch(): Promise<void> {
     reducedMotion: true,
     events: window,
     fadeOutPage: () => {},
+    returnToPage: () => {},
   });
   const noteDock = () => {
     const state = store.getSnapshot().launch.state;
@@ -109,5 +116,7 @@ window.harness = {
   previewLaunch: null,
   mountHoldButton,
   held: 0,
+  textTables,
+  sourceMarks: scrambleGlyphs.join(""),
 };
 window.harnessReady = true;

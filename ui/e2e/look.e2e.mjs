@@ -1,7 +1,8 @@
 // The window's frame and look in Chromium: screenshots of the page against the
 // real back end at the window sizes that matter, in a dark and a light theme,
 // written to a folder a person can look through; the folding navigation kept
-// across a reload; and the hold button driven under a fake clock.
+// across a reload; the hold button driven under a fake clock; and every text
+// of the four languages drawn by the page's own fonts in each of its stacks.
 
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
@@ -9,7 +10,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { openHarness } from "./lib/harness.mjs";
 import { postJson } from "./lib/http.mjs";
-import { withCarrier, withPage } from "./lib/session.mjs";
+import { eventually, withCarrier, withPage } from "./lib/session.mjs";
 import { markAsShellPage } from "./lib/shell-page.mjs";
 
 const SIZES = [
@@ -43,6 +44,40 @@ async function frameReady(page) {
     { timeout: 15_000 },
   );
 }
+
+/**
+ * Every font stack the page's style sheets use, as the page resolves it (style
+ * variables filled in), and the families its own font files bring.
+ */
+function pageFontStacks() {
+  const declared = [];
+  const own = new Set();
+  const walk = (rules) => {
+    for (const rule of rules) {
+      if (rule instanceof CSSFontFaceRule) own.add(rule.style.getPropertyValue("font-family").replace(/["']/g, "").trim());
+      else if (rule.style) {
+        const font = rule.style.getPropertyValue("font");
+        const family = rule.style.getPropertyValue("font-family");
+        if (font) declared.push(["font", font]);
+        else if (family) declared.push(["fontFamily", family]);
+      }
+      if (rule.cssRules) walk(rule.cssRules);
+    }
+  };
+  for (const sheet of document.styleSheets) walk(sheet.cssRules);
+  const probe = document.createElement("span");
+  document.body.append(probe);
+  const stacks = new Set();
+  for (const [property, value] of declared) {
+    probe.removeAttribute("style");
+    probe.style[property] = value;
+    stacks.add(getComputedStyle(probe).fontFamily);
+  }
+  probe.remove();
+  return { stacks: [...stacks].filter((stack) => stack !== ""), own: [...own] };
+}
+
+const familiesOf = (stack) => stack.split(",").map((name) => name.trim().replace(/^["']|["']$/g, ""));
 
 export function lookTests({ browser, harness, pageServer, carrierPath, screenshotDir }) {
   test("the frame in the dark and light themes at three window sizes, against the back end", async () => {
@@ -97,13 +132,22 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
       await button.waitFor();
       const box = await button.boundingBox();
       await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-      const shaking = () =>
-        page.evaluate(() =>
-          document
-            .getElementById("hold")
-            .getAnimations()
-            .some((animation) => animation.effect.getKeyframes().some((frame) => /^-4px\b/.test(frame.translate ?? ""))),
-        );
+      // The shake is a real-time animation of a third of a second, over before a
+      // busy machine may look; so the button's motions are recorded as they start.
+      await page.evaluate(() => {
+        const hold = document.getElementById("hold");
+        const animate = hold.animate.bind(hold);
+        window.shakes = 0;
+        hold.animate = (frames, options) => {
+          if (Array.isArray(frames) && frames.some((frame) => /^-4px\b/.test(frame.translate ?? ""))) window.shakes += 1;
+          return animate(frames, options);
+        };
+      });
+      const shakes = () => page.evaluate(() => window.shakes);
+      // From here the page's time moves only when the test moves it: a press
+      // lasts the page time the test gives it, however long the machine takes.
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+      const held = () => page.evaluate(() => window.harness.held);
 
       // The press is handled by the page on its own time; the clock runs only once it holds.
       // The clock moves in frame-sized steps, so the page's own work between
@@ -115,21 +159,93 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
         await page.mouse.down();
         await page.locator('#hold[data-phase="holding"]').waitFor();
       };
+      const idle = () => page.locator('#hold[data-phase="idle"]').waitFor();
 
       await press();
       await runClock(200);
       await page.mouse.up();
-      assert.equal(await shaking(), true, "a 200 ms press shakes");
+      // Polled from here: the page's own timers and frames stand with its clock.
+      await eventually(async () => (await shakes()) === 1, 10_000, "the shake of a short press");
+      await idle();
       await runClock(2_000);
-      assert.equal(await page.evaluate(() => window.harness.held), 0);
+      assert.equal(await held(), 0, "a 200 ms press deletes nothing");
+
+      await press();
+      await runClock(1_000);
+      await page.mouse.up();
+      await idle();
+      assert.equal(await shakes(), 1, "a 1000 ms press does not shake");
+      await runClock(2_000);
+      assert.equal(await held(), 0, "nor deletes");
 
       await press();
       // the fill reaches its end on the first animation frame after the hold time
       await runClock(1_400 + 20);
-      assert.equal(await page.evaluate(() => window.harness.held), 1, "a full hold acts");
+      assert.equal(await held(), 1, "a full hold acts");
       await page.mouse.up();
       await runClock(2_000);
-      assert.equal(await page.evaluate(() => window.harness.held), 1, "and only once");
-      assert.equal(await button.getAttribute("data-phase"), "idle");
+      await idle();
+      assert.equal(await held(), 1, "and only once");
+      assert.equal(await shakes(), 1, "with no shake");
+    }));
+
+  test("every text of the four languages is drawn by the page's own fonts in each of its font stacks", () =>
+    withPage(browser, async (page) => {
+      await openHarness(page, harness, pageServer.origin);
+      const { textTables, sourceMarks } = await page.evaluate(() => ({
+        textTables: window.harness.textTables,
+        sourceMarks: window.harness.sourceMarks,
+      }));
+      await page.goto(`${pageServer.origin}/?still`);
+      await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
+      const { stacks, own } = await page.evaluate(pageFontStacks);
+      const textStacks = stacks.filter((stack) => familiesOf(stack)[0] !== "TeskIcon");
+      assert.ok(own.includes("TeskSans") && own.includes("TeskMono"), `own faces: ${own}`);
+      assert.ok(textStacks.length >= 2, `stacks: ${stacks.join(" | ")}`);
+
+      // One block per stack, weight and language, holding every text of that language.
+      const probes = [];
+      for (const stack of textStacks)
+        for (const weight of [400, 500, 600])
+          for (const [language, table] of Object.entries(textTables))
+            probes.push({ stack, weight, language, text: [...Object.values(table), sourceMarks].join("\n") });
+      await page.evaluate((all) => {
+        const holder = document.createElement("div");
+        holder.id = "glyph-probe";
+        holder.style.cssText = "position:fixed;left:0;top:0;width:1400px;white-space:pre-line;z-index:1000";
+        all.forEach(({ stack, weight, language, text }, i) => {
+          const block = document.createElement("div");
+          block.dataset.i = String(i);
+          block.lang = language.replace("_", "-");
+          block.style.fontFamily = stack;
+          block.style.fontWeight = String(weight);
+          block.textContent = text;
+          holder.append(block);
+        });
+        document.body.append(holder);
+      }, probes);
+      await page.evaluate(() => document.fonts.ready.then(() => undefined));
+
+      // What the engine itself drew each block with: a face of our own, or one
+      // the stack names before it (a system's own monospaced face, say), never a fallback.
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send("DOM.enable");
+      await cdp.send("CSS.enable");
+      const { root } = await cdp.send("DOM.getDocument", { depth: 0 });
+      const { nodeIds } = await cdp.send("DOM.querySelectorAll", { nodeId: root.nodeId, selector: "#glyph-probe > div" });
+      assert.equal(nodeIds.length, probes.length);
+      const strays = [];
+      for (const nodeId of nodeIds) {
+        const { attributes } = await cdp.send("DOM.getAttributes", { nodeId });
+        const probe = probes[Number(attributes[attributes.indexOf("data-i") + 1])];
+        const names = familiesOf(probe.stack);
+        const firstOwn = names.findIndex((name) => own.includes(name));
+        const allowed = new Set(names.slice(0, firstOwn + 1));
+        const { fonts } = await cdp.send("CSS.getPlatformFontsForNode", { nodeId });
+        for (const font of fonts)
+          if (!font.isCustomFont && !allowed.has(font.familyName))
+            strays.push(`${probe.language} ${probe.weight} in ${probe.stack}: ${font.glyphCount} glyphs from ${font.familyName}`);
+      }
+      assert.deepEqual(strays, []);
     }));
 }

@@ -15,6 +15,7 @@ import { postJson } from "./lib/http.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
 import { layOutRelease, serveRelease, testGameRelease, writeGameScript } from "./lib/test-game.mjs";
 import { markAsShellPage } from "./lib/shell-page.mjs";
+import { recordToasts, toastShown } from "./lib/toasts.mjs";
 
 const BOOT_LIMIT_MS = 15_000;
 // A launch from an empty folder copies the whole Java runtime over loopback.
@@ -63,6 +64,7 @@ async function openPage(page, origin) {
   await page.emulateMedia({ reducedMotion: "reduce" });
   await page.addInitScript(markAsShellPage);
   await page.addInitScript(recordDock);
+  await page.addInitScript(recordToasts);
   await page.goto(`${origin}/`);
   await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
 }
@@ -130,10 +132,8 @@ export function roadTests({ browser, carrierPath, screenshotDir, testGame }) {
         for (const [i, name] of ["ab", "Steve!"].entries()) {
           await page.locator("#nick").fill(name);
           await page.locator("#offlineLogin").click();
-          await page
-            .locator(".toast", { hasText: "Names need 3 to 16 letters, numbers or underscores" })
-            .nth(i)
-            .waitFor();
+          await toastShown(page, "Names need 3 to 16 letters, numbers or underscores", i + 1);
+          await page.locator('#nick[aria-invalid="true"]').waitFor();
         }
         assert.ok(!commands.includes("add_offline_account"), `sent: ${commands.join(", ")}`);
         await page.locator("#nick").fill("Steve_01");
@@ -326,7 +326,7 @@ export function roadTests({ browser, carrierPath, screenshotDir, testGame }) {
 
         await crash.getByRole("button", { name: `Set memory to ${offered} GB` }).click();
         await crash.waitFor({ state: "hidden" });
-        await page.locator(".toast", { hasText: `Memory set to ${offered} GB` }).waitFor();
+        await toastShown(page, `Memory set to ${offered} GB`);
         const saved = async () => (await readJson(configFile)).memoryGb === offered;
         await eventually(saved, 10_000, `memoryGb ${offered} saved`);
 

@@ -27,6 +27,7 @@ import { roadTests } from "./road.e2e.mjs";
 import { sceneTests } from "./scene.e2e.mjs";
 import { settingsTests } from "./settings.e2e.mjs";
 import { updateTests } from "./update.e2e.mjs";
+import { walkTests } from "./walk.e2e.mjs";
 
 function fail(message) {
   console.error(`browser tests: ${message}`);
@@ -87,3 +88,4 @@ onlineFakeTests({ onlineFakePath: path.join(path.dirname(carrierPath), "tesk-onl
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });
 updateTests({ browser, carrierPath, screenshotDir });
+walkTests({ browser, carrierPath });

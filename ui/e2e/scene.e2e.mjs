@@ -8,8 +8,8 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
-import { postJson } from "./lib/http.mjs";
-import { withCarrier, withPage } from "./lib/session.mjs";
+import { patchSettings } from "./lib/http.mjs";
+import { eventually, withCarrier, withPage } from "./lib/session.mjs";
 import { markAsShellPage } from "./lib/shell-page.mjs";
 
 const ACTIONS = [
@@ -29,7 +29,7 @@ const ACTIONS = [
   "elytra",
 ];
 const VIEWPORT = { width: 1500, height: 900 };
-const READY_LIMIT_MS = 30_000;
+const READY_LIMIT_MS = 120_000;
 /** The figure's canvas is 800 x 808 CSS pixels; its feet stand on row 593 of the middle column. */
 const FOOT = { x: 400, y: 593 };
 
@@ -143,14 +143,6 @@ function rootState(page) {
   });
 }
 
-async function saveLowSpec(origin, lowSpec) {
-  const boot = await postJson(`${origin}/_cmd/boot`, {});
-  assert.equal(boot.status, 200, boot.body);
-  const { config } = JSON.parse(boot.body);
-  const saved = await postJson(`${origin}/_cmd/save_config`, { config: { ...config, lowSpec } });
-  assert.equal(saved.status, 200, saved.body);
-}
-
 export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) {
   test("__ready is set on the home page, in still mode only once the figure stands", () =>
     withPage(browser, async (page) => {
@@ -166,12 +158,19 @@ export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) 
       await mkdir(screenshotDir, { recursive: true });
       await openStage(page, pageServer.origin, "?still");
       const masks = new Map();
+      // The figure starts in idle; each later pick is waited for until the canvas shows a new pose.
+      let previous = (await readFigure(page))?.mask;
       for (const name of ACTIONS) {
         const button = page.locator(`.studio-acts button[data-action="${name}"]`);
         await button.click();
         await page.locator(`.studio-acts button.on[data-action="${name}"][aria-pressed="true"]`).waitFor();
         await nextFrames(page);
-        const figure = await readFigure(page);
+        let figure = await readFigure(page);
+        for (let deadline = Date.now() + 10_000; name !== "idle" && figure?.mask === previous && Date.now() < deadline; ) {
+          await nextFrames(page);
+          figure = await readFigure(page);
+        }
+        previous = figure?.mask;
         assertStandsAtFoot(figure, name);
         masks.set(name, figure.mask);
         await page.screenshot({ path: path.join(screenshotDir, `scene-action-${name}.png`) });
@@ -250,31 +249,29 @@ export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) 
     withPage(browser, async (page) => {
       await openStage(page, pageServer.origin, "?still");
       assertStandsAtFoot(await readFigure(page), "before the loss");
+      // The moments are noted by the page as they happen, so a slow test sees them as they were.
       await page.evaluate(() => {
         const canvas = document.getElementById("avatar");
+        const moments = { lost: 0, hidden: null, back: null };
         window.__lostCanvas = canvas;
+        window.__moments = moments;
+        const note = () => {
+          const now = document.getElementById("avatar");
+          if (moments.hidden === null && canvas.hidden && document.getElementById("ashadow").hidden)
+            moments.hidden = performance.now();
+          if (moments.back === null && now && now !== canvas && !now.hidden) moments.back = performance.now();
+        };
+        new MutationObserver(note).observe(document, { subtree: true, childList: true, attributes: true });
         const gl = canvas.getContext("webgl2") ?? canvas.getContext("webgl");
+        moments.lost = performance.now();
         gl.getExtension("WEBGL_lose_context").loseContext();
       });
-      const gone = () =>
-        page.evaluate(() => {
-          const canvas = document.getElementById("avatar");
-          return canvas === window.__lostCanvas && canvas.hidden && document.getElementById("ashadow").hidden;
-        });
-      await page.waitForFunction(() => document.getElementById("avatar").hidden, null, { timeout: 5_000 });
-      assert.equal(await gone(), true, "the figure and its shadow are hidden at once");
-      await page.waitForTimeout(1_500);
-      assert.equal(await gone(), true, "and stay away for a while");
-
-      await page.waitForFunction(
-        () => {
-          const canvas = document.getElementById("avatar");
-          return canvas !== window.__lostCanvas && !canvas.hidden;
-        },
-        null,
-        { timeout: 20_000 },
-      );
-      await nextFrames(page);
+      await page.waitForFunction(() => window.__moments.back !== null, null, { timeout: 30_000 });
+      const { lost, hidden, back } = await page.evaluate(() => window.__moments);
+      assert.ok(hidden !== null && hidden < back, "the figure and its shadow are hidden first");
+      assert.ok(back - lost >= 1_500, `and stay away for a while (${back - lost} ms)`);
+      // The fresh canvas draws its frame once its skin has loaded.
+      await eventually(async () => ((await readFigure(page))?.drawn ?? 0) > 20_000, 20_000, "the figure drawn again");
       assertStandsAtFoot(await readFigure(page), "after the rebuild");
       assert.equal(await page.evaluate(() => window.__lostCanvas.isConnected), false, "the lost canvas is gone");
     }));
@@ -291,7 +288,7 @@ export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) 
         await openStage(page, carrier.origin, "");
         assert.deepEqual(await rays(), { rays: 1, lowSpec: false }, "the home page has its rays");
 
-        await saveLowSpec(carrier.origin, true);
+        await patchSettings(carrier.origin, { lowSpec: true });
         await openStage(page, carrier.origin, "");
         assert.deepEqual(await rays(), { rays: 0, lowSpec: true });
         // Outside still mode the figure arrives after __ready; low-spec mode keeps it.

@@ -11,6 +11,7 @@ import { test } from "node:test";
 import { postJson } from "./lib/http.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
 import { markAsShellPage } from "./lib/shell-page.mjs";
+import { recordToasts, toastShown } from "./lib/toasts.mjs";
 
 const VIEWPORT = { width: 1500, height: 900 };
 const BOOT_LIMIT_MS = 15_000;
@@ -98,6 +99,7 @@ export function settingsTests({ browser, pageServer, carrierPath, screenshotDir 
           await page.setViewportSize(VIEWPORT);
           await page.emulateMedia({ reducedMotion: "reduce" });
           await page.addInitScript(markAsShellPage);
+          await page.addInitScript(recordToasts);
 
           // A game folder of the player's own, set through the back end, which a reset must keep.
           const gameRoot = path.join(carrier.root, "own-game");
@@ -138,8 +140,8 @@ export function settingsTests({ browser, pageServer, carrierPath, screenshotDir 
           await page.locator(".row.act.danger").click();
           const kept = { language: "ja_jp", gameRoot, gameChannel: "beta", launcherChannel: "beta" };
           await fileHolds(carrier, { ...defaults, ...kept }, "the reset");
-          // The page follows the answered settings at once.
-          await page.locator(".toast").first().waitFor();
+          // The page follows the answered settings at once; the kept language is Japanese.
+          await toastShown(page, "設定をリセットしました");
           const gamePage = page.locator('section.view[data-v="game"]');
           assert.equal(await gamePage.getByRole("slider").getAttribute("aria-valuenow"), String(defaults.memoryGb));
           assert.deepEqual(

@@ -14,9 +14,14 @@ function withNotes(error, notes) {
   return wrapped;
 }
 
+const WAIT_LIMIT_MS = 120_000;
+
 /** Runs `body(page)` in a new context; uncaught page errors fail the test. */
 export async function withPage(browser, body) {
   const context = await browser.newContext();
+  // Waits end when what they wait for happens; the limit only ends a hung test,
+  // and a machine loaded past its cores may take this long to load a page.
+  context.setDefaultTimeout(WAIT_LIMIT_MS);
   const page = await context.newPage();
   const pageErrors = [];
   const consoleLines = [];

@@ -85,8 +85,8 @@ describe("the home photo", () => {
 });
 
 describe("the page's fonts", () => {
-  it.each(["Regular", "Medium", "Demibold"])("text face %s is a WOFF2 file", (weight) => {
-    expect(asset(`./fonts/TeskSans-${weight}.woff2`).toString("latin1", 0, 4)).toBe("wOF2");
+  it.each(["TeskSans-Regular", "TeskSans-Medium", "TeskSans-Demibold", "TeskMono-Regular"])("face %s is a WOFF2 file", (name) => {
+    expect(asset(`./fonts/${name}.woff2`).toString("latin1", 0, 4)).toBe("wOF2");
   });
 
   it("icon font maps every named icon of the page to a glyph", () => {

@@ -1,10 +1,11 @@
 // The frame of one page: shown only while it is the shown page, telling its
 // descendants whether it is shown, with its entrance each time it is shown
-// again and the entrance cancelled when it is hidden.
+// again and the entrance and the leaving fade cancelled when it is hidden.
 
 import { useLayoutEffect, useRef, type ReactNode } from "react";
 import { PageShownContext } from "../effects/page-shown";
 import { useApp } from "../state";
+import { endPageFade } from "../state/pageFade";
 import { enterView, softMotion } from "./entrances";
 
 export interface PageViewProps {
@@ -25,6 +26,8 @@ export function PageView({ name, children }: PageViewProps) {
     wasShown.current = shown;
     const element = view.current;
     if (!element || before === shown) return;
+    // The leaving motion of the last switch holds its faded end only until here.
+    endPageFade(element);
     if (!shown) {
       for (const animation of running.current) animation.cancel();
       running.current = [];

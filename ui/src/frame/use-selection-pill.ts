@@ -1,11 +1,24 @@
 // Keeps the selection pill on the marked navigation row: the first placement
 // (and every one in still mode) jumps, later ones run the pill's spring, and
-// a new target during a movement is simply followed.
+// a new target during a movement is simply followed. The target is the row's
+// place inside the navigation (folded cards move there) plus the navigation's
+// own place in the sidebar by layout, so a motion of the sidebar's contents
+// (the start's entrance moves the navigation and the pill alike) is not taken
+// for a new target.
 
 import { useCallback, useEffect, useRef, type RefObject } from "react";
 import { stageScale } from "../look/stage";
 import { createFrameLoop } from "./frame-loop";
 import { pillSquash, pillStep } from "./pill-spring";
+
+/** The element's top within the ancestor by layout alone, transforms left out. */
+function layoutTop(element: HTMLElement, ancestor: HTMLElement): number {
+  let top = 0;
+  for (let at: HTMLElement | null = element; at && at !== ancestor; at = at.offsetParent as HTMLElement | null) {
+    top += at.offsetTop + (at === element ? 0 : at.clientTop);
+  }
+  return top;
+}
 
 export function useSelectionPill(
   side: RefObject<HTMLElement | null>,
@@ -39,7 +52,9 @@ export function useSelectionPill(
     const marked = aside.querySelector<HTMLElement>(".nav-item.on");
     element.classList.toggle("shown", marked !== null);
     if (!marked) return;
-    const target = (marked.getBoundingClientRect().top - aside.getBoundingClientRect().top) / stageScale(aside);
+    const nav = marked.closest<HTMLElement>(".side-nav") ?? aside;
+    const inNav = (marked.getBoundingClientRect().top - nav.getBoundingClientRect().top) / stageScale(aside);
+    const target = inNav + layoutTop(nav, aside);
     const state = spring.current;
     state.target = target;
     if (!state.placed || still) {

@@ -5,7 +5,7 @@
 /** The tokens as the dark ink family has them (per-theme `--g` and `--sheet` live in the theme table). */
 export const darkTokens: Readonly<Record<string, string>> = {
   "--font": 'TeskSans, "Microsoft YaHei UI", "PingFang SC", system-ui, sans-serif',
-  "--mono": '"Cascadia Mono", Consolas, "Microsoft YaHei UI", monospace',
+  "--mono": '"Cascadia Mono", Consolas, TeskMono, "Microsoft YaHei UI", monospace',
   "--accent": "#5fe08f",
   "--accent-ink": "#03200e",
   "--mint": "#8fe9b0",

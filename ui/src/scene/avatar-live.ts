@@ -43,6 +43,7 @@ import {
   parallax,
   rightArmActions,
   type Spring,
+  timelineStep,
   yawSpringStep,
   yawTarget,
 } from "./motion";
@@ -388,11 +389,11 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     fidget = { name, side: Math.random() < 0.5 ? -1 : 1, elapsed: 0, fade: 1, fading: false, kicked: false };
   }
 
-  function frame(dt: number, now: number): void {
+  function frame(dt: number, now: number, timeline: number): void {
     director.checkBoredom(now, context());
     switchNow(now);
     const showing = director.shown;
-    if (showing === "rummage" && rummage.advance(dt)) yard.paintIcon(currentAccent());
+    if (showing === "rummage" && rummage.advance(timeline)) yard.paintIcon(currentAccent());
 
     restPose();
     if (showing !== "rummage") shown.clock += reduced ? 0 : dt;
@@ -448,8 +449,9 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     const gap = framePacer.gap(ownFrameGap(settled(), director.shown));
     if (now - lastDrawn < gap) return;
     const dt = frameTime(now - lastDrawn, framePacer.away);
+    const timeline = timelineStep(now - lastDrawn);
     lastDrawn = now;
-    frame(dt, now);
+    frame(dt, now, timeline);
   }
 
   // Input: the quiet time restarts, a bored figure stands up, a gesture fades out.

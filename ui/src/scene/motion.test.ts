@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { actionNames } from "./actions";
-import { blendLength, frameTime, headLook, ownFrameGap, parallax, yawSpringStep, yawTarget } from "./motion";
+import { RummageRun } from "./actions/rummage-run";
+import { blendLength, frameTime, headLook, ownFrameGap, parallax, timelineStep, yawSpringStep, yawTarget } from "./motion";
 
 describe("blend lengths", () => {
   it.each([
@@ -68,6 +69,21 @@ describe("frame pacing", () => {
     expect(frameTime(400, false)).toBe(0.05);
     expect(frameTime(400, true)).toBe(0.1);
     expect(frameTime(-5, false)).toBe(0);
+  });
+
+  it("moves the rummage's timeline by the time that passed, so a task released on slow frames ends on time", () => {
+    // A task released 0.8 s in ends 6.1 s after its start; at 8 frames a second
+    // the capped frame time alone would stretch that to about 15 s.
+    const run = new RummageRun(false);
+    run.start(true);
+    let seconds = 0;
+    while (run.taskRunning && seconds < 30) {
+      if (seconds >= 0.8) run.release("empty");
+      run.advance(timelineStep(125));
+      seconds += 0.125;
+    }
+    expect(seconds).toBeCloseTo(6.125, 3);
+    expect(timelineStep(5_000)).toBe(0.25);
   });
 
   it("slows only a settled figure in a calm action", () => {

@@ -125,6 +125,18 @@ export function frameTime(elapsedMs: number, away: boolean): number {
   return clamp(elapsedMs / 1000, 0, away ? 0.1 : 0.05);
 }
 
+/** The longest step of the rummage's own timeline: only a real stall (a hidden page) is cut. */
+export const TIMELINE_STEP_LIMIT = 0.25;
+
+/**
+ * How far the rummage's timeline moves in a frame: the time that really passed,
+ * so slow frames do not stretch the play (and keep the figure rummaging long
+ * after its task ended); it poses from that time and has no spring to jump.
+ */
+export function timelineStep(elapsedMs: number): number {
+  return clamp(elapsedMs / 1000, 0, TIMELINE_STEP_LIMIT);
+}
+
 /** The parallax shift of the figure for a pointer position, as CSS lengths. */
 export function parallax(pointer: { x: number; y: number }): { ax: string; ay: string } {
   return { ax: `${(-pointer.x * 11).toFixed(2)}px`, ay: `${(-pointer.y * 4.6).toFixed(2)}px` };

@@ -19,6 +19,12 @@ describe("the add account sheet", () => {
     expect(mounted.fake.callsOf("addOffline")).toEqual([]);
     expect(mounted.toastTexts()).toEqual(["Names need 3 to 16 letters, numbers or underscores"]);
     expect(mounted.app().sheet).toBe("add");
+    // The field says so too, and keeps the focus, until the name changes.
+    expect(nick().getAttribute("aria-invalid")).toBe("true");
+    expect(nick().closest(".sheet-field")!.classList.contains("bad")).toBe(true);
+    expect(document.activeElement).toBe(nick());
+    fireEvent.change(nick(), { target: { value: `${name}x` } });
+    expect(nick().getAttribute("aria-invalid")).toBe("false");
   });
 
   it("adds a valid name with the picked skin by Enter, closes and forgets the form", async () => {

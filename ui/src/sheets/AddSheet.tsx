@@ -1,6 +1,7 @@
 // "Add account": a Microsoft sign-in row, and an offline account made from a
 // player name and, optionally, a skin file. Names the back end would refuse
-// never leave the page.
+// never leave the page: the field is marked and keeps the focus until the
+// name changes.
 
 import { useRef, useState, type KeyboardEvent } from "react";
 import { Chevron, Icon } from "../controls";
@@ -22,12 +23,15 @@ export function AddSheet() {
   const { t, service, loginMicrosoft, addOffline, showError } = useApp();
   const [name, setName] = useState("");
   const [skin, setSkin] = useState<PickedSkin | null>(null);
+  const [refused, setRefused] = useState(false);
+  const field = useRef<HTMLInputElement>(null);
   // A second press while the account is being added sends nothing more.
   const adding = useRef(false);
 
   const reset = () => {
     setName("");
     setSkin(null);
+    setRefused(false);
   };
 
   const pickSkin = async () => {
@@ -42,6 +46,8 @@ export function AddSheet() {
   const submit = async () => {
     const valid = offlineName(name);
     if (valid === null) {
+      setRefused(true);
+      field.current?.focus();
       showError({ code: "login.invalidName", detail: null });
       return;
     }
@@ -71,9 +77,10 @@ export function AddSheet() {
       <div className="sheet-label">{t("add.offline")}</div>
       <label className="sheet-field-block">
         <span className="sheet-field-label">{t("add.nicknameLabel")}</span>
-        <span className="sheet-field">
+        <span className={refused ? "sheet-field bad" : "sheet-field"}>
           <Icon name="person" />
           <input
+            ref={field}
             id="nick"
             type="text"
             value={name}
@@ -82,7 +89,11 @@ export function AddSheet() {
             autoComplete="off"
             spellCheck={false}
             data-autofocus=""
-            onChange={(event) => setName(event.target.value)}
+            aria-invalid={refused}
+            onChange={(event) => {
+              setName(event.target.value);
+              setRefused(false);
+            }}
             onKeyDown={onKey}
           />
         </span>

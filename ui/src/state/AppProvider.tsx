@@ -6,7 +6,7 @@ import { previewFlags as pagePreviewFlags, type PreviewFlags } from "../service/
 import { createAppStore, type AppStore, type AppValue } from "./appStore";
 import { useStoreLifecycle } from "./lifecycle";
 import { quietLook, type LookHooks } from "./lookHooks";
-import { fadeOutPageView } from "./pageFade";
+import { fadeOutPageView, returnToPageView } from "./pageFade";
 import { applyRootAttributes } from "./rootAttributes";
 import { browserStorage } from "./storage";
 
@@ -53,6 +53,7 @@ export function AppProvider({ service, boot, assets, flags = pagePreviewFlags, l
       reducedMotion: prefersReducedMotion(),
       events: window,
       fadeOutPage: (page) => fadeOutPageView(page),
+      returnToPage: (page) => returnToPageView(page),
     }),
   );
   const value = useSyncExternalStore(store.subscribe, store.getSnapshot);

@@ -117,6 +117,34 @@ describe("toasts", () => {
   });
 });
 
+describe("page switching", () => {
+  // Each step goes to a page after the given wait (ms); then the switch is let finish.
+  const cases: Array<[string, Array<[number, string]>, string[], string]> = [
+    ["a plain switch", [[0, "logs"]], ["out home"], "logs"],
+    ["back before the switch", [[0, "logs"], [40, "home"]], ["out home", "back home"], "home"],
+    ["on before the switch", [[0, "logs"], [40, "about"]], ["out home", "out home"], "about"],
+    ["back after the switch", [[0, "logs"], [150, "home"]], ["out home", "out logs"], "home"],
+    ["the same page again", [[0, "home"]], [], "home"],
+  ];
+  it.each(cases)("%s", (_, steps, motions, shown) => {
+    const seen: string[] = [];
+    const store = started({
+      fadeOutPage: (page) => void seen.push(`out ${page}`),
+      returnToPage: (page) => void seen.push(`back ${page}`),
+    });
+    for (const [wait, page] of steps) {
+      vi.advanceTimersByTime(wait);
+      store.getSnapshot().go(page);
+      expect(store.getSnapshot().page).toBe(page);
+    }
+    vi.advanceTimersByTime(100);
+    expect(seen).toEqual(motions);
+    expect(store.getSnapshot().shownPage).toBe(shown);
+    vi.advanceTimersByTime(1000);
+    expect(store.getSnapshot().shownPage).toBe(shown);
+  });
+});
+
 describe("settings", () => {
   it("saves two changes within 300 ms once, with both", async () => {
     const store = started();
@@ -221,6 +249,15 @@ describe("sheets", () => {
     app().openSheet("ms");
     app().closeSheet();
     expect(fake.callsOf("cancelLogin")).toHaveLength(1);
+  });
+
+  it("folds the account list when a sheet opens over it", () => {
+    const store = started();
+    const app = () => store.getSnapshot();
+    app().toggleAccounts();
+    expect(app().accountsOpen).toBe(true);
+    app().openSheet("add");
+    expect(app()).toMatchObject({ sheet: "add", accountsOpen: false });
   });
 
   it("keeps the class sheet-open for 260 ms after the sheet closed", () => {

@@ -59,6 +59,8 @@ export interface AppDeps {
   events: EventTarget;
   /** Fades the current page's view out before a page switch. */
   fadeOutPage: (page: string) => void;
+  /** Takes that fade back: the player returned to the page before the switch. */
+  returnToPage: (page: string) => void;
 }
 
 /** The fields the state keeps. */
@@ -461,6 +463,12 @@ export function createAppStore(deps: AppDeps): AppStore {
         commit({ page, shownPage: page });
         return;
       }
+      if (page === data.shownPage) {
+        // Back before the switch: the page is still the one displayed.
+        deps.returnToPage(page);
+        commit({ page });
+        return;
+      }
       deps.fadeOutPage(data.shownPage);
       commit({ page });
       pageTimer = timers.timeout(() => {
@@ -554,7 +562,8 @@ export function createAppStore(deps: AppDeps): AppStore {
       }
     },
     openSheet(name) {
-      commit({ sheet: name });
+      // A sheet takes the player's attention: the account list folds rather than wait behind it.
+      commit(name === null ? { sheet: null } : { sheet: name, accountsOpen: false });
     },
     closeSheet() {
       if (longJobRuns(data.repair, data.directory, data.updateRun)) return;

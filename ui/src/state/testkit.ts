@@ -147,6 +147,7 @@ export function appDeps(fake: FakeService, patch: Partial<AppDeps> = {}): AppDep
     reducedMotion: false,
     events: new EventTarget(),
     fadeOutPage: () => {},
+    returnToPage: () => {},
     ...patch,
   };
 }
