@@ -3,7 +3,7 @@
 #include <array>
 #include <system_error>
 
-#include "game/directory.h"
+#include "game/folder/directory.h"
 
 namespace tesk::capes {
 namespace {

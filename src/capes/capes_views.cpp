@@ -10,7 +10,7 @@
 #include "capes/view_build.h"
 #include "capes/view_cache.h"
 #include "core/core.h"
-#include "game/directory.h"
+#include "game/folder/directory.h"
 
 namespace tesk::capes {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "accounts/endpoints.h"
-#include "game/beta_endpoints.h"
+#include "game/beta/beta_endpoints.h"
 
 namespace tesk::capes {
 
