@@ -117,7 +117,7 @@ TEST_P(InstallerHelperRun, AParentWithAnotherStartTimeCountsAsEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, InstallerHelperRun, ::testing::Values("/bin/sh", "/bin/bash"),
-                         [](const auto& info) { return std::string(info.param).substr(5); });
+                         [](const auto& shell) { return std::string(shell.param).substr(5); });
 
 }  // namespace
 }  // namespace tesk::update

@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+#ifdef TESK_INSTALLER_PATH
 // The ids of the processes whose program is this file.
 std::vector<int> processes_running(const fs::path& program) {
   std::vector<int> ids;
@@ -36,6 +37,7 @@ std::vector<int> processes_running(const fs::path& program) {
   }
   return ids;
 }
+#endif
 
 TEST(PackageInstallTest, TheHelperInstallsThePackagedLauncherWhichStartsFromTheInstallFolder) {
 #ifndef TESK_INSTALLER_PATH

@@ -207,8 +207,11 @@ TEST_F(SelfUpdateTest, ABetaReleaseIsCheckedAgainAndItsInstallerComesFromTheBeta
   EXPECT_EQ(run_to_end().back(), "restarting") << last_event().dump();
   EXPECT_EQ(beta_.count("/v1/beta/launcher/manifest"), 2U);  // checked again before the download
   EXPECT_EQ(beta_.count(path), 1U);
-  for (const auto& request : beta_.recorded())
-    if (request.path == path) EXPECT_TRUE(request.header("Authorization").value_or("").starts_with("Bearer "));
+  for (const auto& request : beta_.recorded()) {
+    if (request.path == path) {
+      EXPECT_TRUE(request.header("Authorization").value_or("").starts_with("Bearer "));
+    }
+  }
   EXPECT_TRUE(fs::exists(data() / "update-cache" / "next" / "beta" / "2.0.9" / ("installer-" + core::sha256_hex(installer))));
 
   // A release that changed on the service since the check is not installed.
@@ -273,8 +276,9 @@ TEST_F(SelfUpdateTest, EveryFailureBeforeTheHandOverIsAFailedEvent) {
   }
   EXPECT_EQ(exits_, 0);
   // The helper that never answered was ended (when it got as far as to say who it is).
-  if (const std::string pid = test::read_file_if_any(pid_file); !pid.empty())
+  if (const std::string pid = test::read_file_if_any(pid_file); !pid.empty()) {
     EXPECT_FALSE(platform::process_start_time(std::stoi(pid)).has_value());
+  }
   // A wrong installer stays where it was downloaded.
   EXPECT_TRUE(fs::exists(cache() / ("installer-" + core::sha256_hex("MZ not for this system"))));
 }
