@@ -26,7 +26,8 @@ class CapeCarrierTest : public ::testing::Test {
   CapeCarrierTest()
       : online_env_("TESK_ONLINE_URL", fake_.base_url().c_str()),
         join_env_("TESK_JOIN_URL", fake_.join_url().c_str()),
-        texture_env_("TESK_TEXTURE_URL", fake_.texture_base().c_str()) {
+        texture_env_("TESK_TEXTURE_URL", fake_.texture_base().c_str()),
+        save_as_env_("TESK_CARRIER_SAVE_AS", (dir_.path() / "saved" / "Road.png").c_str()) {
     service_ = online::install_cape_routes(fake_);
     fake_.add_player("Steve", kUuid, "steve-token");
     // A signed-in account as the launcher stores it (tokens in the clear are sealed on load).
@@ -57,6 +58,7 @@ class CapeCarrierTest : public ::testing::Test {
   ScopedEnv online_env_;
   ScopedEnv join_env_;
   ScopedEnv texture_env_;
+  ScopedEnv save_as_env_;  // the carrier's save dialog answers this path
 };
 
 TEST_F(CapeCarrierTest, EveryCapeCommandAnswersOnTheRealRoad) {
@@ -89,9 +91,10 @@ TEST_F(CapeCarrierTest, EveryCapeCommandAnswersOnTheRealRoad) {
   EXPECT_EQ(view["worn"], key);
   std::tie(status, view) = command(*base, "rename_cape", {{"account", "Steve"}, {"key", key}, {"name", "Renamed"}, {"revision", 1}});
   EXPECT_EQ(status, 200) << view.dump();
-  // The carrier has no file dialog: the download refuses without writing.
+  // The carrier's save dialog answers a path: the picture is written there.
   std::tie(status, view) = command(*base, "download_cape", {{"account", "Steve"}, {"key", key}});
-  EXPECT_EQ(view["code"], "cape.unavailable") << view.dump();
+  EXPECT_EQ(view, true) << view.dump();
+  EXPECT_EQ(read_file(dir_.path() / "saved" / "Road.png"), png);
   std::tie(status, view) = command(*base, "upload_animated_cape",
                                    {{"account", "Steve"}, {"key", "animated:bbbbbbbb-0000-4000-8000-000000000001"},
                                     {"pngBase64", core::base64_encode(png)}, {"frames", 2}, {"delays", {5, 5}},
