@@ -39,7 +39,7 @@ TEST(NbtReadTest, MalformedFilesReadAsNothing) {
       {"empty", ""},
       {"not a compound", "\x08" + name("") + name("x")},
       {"root cut before its end", "\x0A" + name("") + tag(1, "b", "\x01")},
-      {"name cut", "\x0A\x00\x05ab"},
+      {"name cut", "\x0A\x00\x05" "ab"},
       {"65 levels", nested(65)},
       {"negative count", root(tag(7, "a", be(0xFFFFFFFF, 4)))},
       {"count beyond the file", root(tag(11, "a", be(1000, 4)))},
