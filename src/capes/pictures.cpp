@@ -12,6 +12,7 @@
 #include "capes/view_cache.h"
 #include "core/digest.h"
 #include "core/files.h"
+#include "core/zip_opening.h"
 
 namespace tesk::capes {
 namespace {
@@ -66,10 +67,7 @@ core::Result<std::string> read_jar_picture(const std::filesystem::path& jar, std
   int code = 0;
   std::unique_ptr<zip_t, ArchiveCloser> archive;
   {
-    // Opening reads the entries' times through mktime, whose time-zone state
-    // glibc guards with a lock the thread checker cannot see: one at a time.
-    static std::mutex opening;
-    const std::scoped_lock lock(opening);
+    const std::scoped_lock lock(core::zip_opening_lock());
     archive.reset(zip_open(jar.c_str(), ZIP_RDONLY, &code));
   }
   if (!archive) {

@@ -3,8 +3,11 @@
 #include <zip.h>
 
 #include <fstream>
+#include <mutex>
 #include <system_error>
 #include <utility>
+
+#include "core/zip_opening.h"
 
 namespace tesk::content::packs {
 
@@ -27,7 +30,11 @@ PackSource PackSource::folder(fs::path path) { return PackSource(std::move(path)
 
 std::optional<PackSource> PackSource::archive_file(const fs::path& path) {
   int error = 0;
-  zip_t* handle = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  zip_t* handle = nullptr;
+  {
+    const std::scoped_lock lock(core::zip_opening_lock());
+    handle = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  }
   if (handle == nullptr) return std::nullopt;
   auto archive = std::make_unique<Archive>();
   archive->handle = handle;
@@ -42,7 +49,11 @@ std::optional<PackSource> PackSource::archive_bytes(std::string_view bytes) {
     zip_error_fini(&error);
     return std::nullopt;
   }
-  zip_t* handle = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* handle = nullptr;
+  {
+    const std::scoped_lock lock(core::zip_opening_lock());
+    handle = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  }
   zip_error_fini(&error);
   if (handle == nullptr) {
     zip_source_free(source);
