@@ -28,13 +28,13 @@ struct ZipEntrySpec {
 // Writes the archive with Python's zipfile; ZIP64 records on every entry when asked.
 inline void python_zip(const std::filesystem::path& zip, const std::vector<ZipEntrySpec>& entries, bool zip64 = false) {
   std::filesystem::create_directories(zip.parent_path());
-  nlohmann::json spec{{"zip", zip.string()}, {"zip64", zip64}, {"entries", nlohmann::json::array()}};
+  nlohmann::json layout{{"zip", zip.string()}, {"zip64", zip64}, {"entries", nlohmann::json::array()}};
   for (const auto& entry : entries)
-    spec["entries"].push_back({entry.name, core::base64_encode(entry.data), entry.deflated ? "deflated" : "stored"});
+    layout["entries"].push_back({entry.name, core::base64_encode(entry.data), entry.deflated ? "deflated" : "stored"});
   const std::string command = std::string("python3 ") + PACK_ZIP_FIXTURE + " > /dev/null";
   FILE* pipe = popen(command.c_str(), "w");
   ASSERT_NE(pipe, nullptr);
-  const std::string text = spec.dump();
+  const std::string text = layout.dump();
   std::fwrite(text.data(), 1, text.size(), pipe);
   ASSERT_EQ(pclose(pipe), 0) << "zipfile could not write " << zip;
 }
