@@ -16,7 +16,7 @@ DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre2-dev libboost-dev openssl
   zlib1g-dev libzip-dev
-  openjdk-17-jdk-headless unzip shellcheck
+  openjdk-17-jdk-headless unzip zip python3 shellcheck
   libsecret-1-dev gnome-keyring dbus-daemon
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libxcb1-dev
   webkit2gtk-driver xvfb xauth
