@@ -13,7 +13,8 @@
 //                                       { steps, checks, failures: [...] }
 //
 // Every page it stops on must, once its motions have ended (waited for, up to a
-// limit), show each of its blocks at full opacity and each of its controls
+// limit counted in time and in drawn frames: a starved machine may draw no
+// frame for many seconds, and a motion only moves when frames are drawn), show each of its blocks at full opacity and each of its controls
 // reachable by the pointer. The selection pill moves on a spring stepped once
 // per drawn frame, which a starved machine draws about once a second; so it is
 // waited for on the first and the last page of a walk only, where it must rest
@@ -21,6 +22,11 @@
 
 (() => {
   const SETTLE_LIMIT_MS = 15_000;
+  // A page given up on must also have drawn this many frames since the check
+  // began (a soft entrance takes about forty at sixty a second)...
+  const SETTLE_MIN_FRAMES = 120;
+  // ...unless it drew too few even in this long.
+  const STARVED_LIMIT_MS = 150_000;
   const PILL_LIMIT_MS = 90_000;
   const POLL_MS = 40;
   const QUICK_GAPS_MS = [0, 30, 60, 90, 140, 250, 420];
@@ -136,14 +142,32 @@
     return faults;
   }
 
+  /** Counts the frames the page draws until stopped. */
+  function countFrames() {
+    const counter = { frames: 0, running: true };
+    const tick = () => {
+      counter.frames += 1;
+      if (counter.running) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    return counter;
+  }
+
   /** Waits until the page stands whole, then checks that its controls take the pointer. */
   async function checkPage(page, step, failures, withPill = false) {
-    const deadline = performance.now() + (withPill ? PILL_LIMIT_MS : SETTLE_LIMIT_MS);
+    const start = performance.now();
+    const limit = withPill ? PILL_LIMIT_MS : SETTLE_LIMIT_MS;
+    const counter = countFrames();
+    const givenUp = () => {
+      const waited = performance.now() - start;
+      return (waited >= limit && counter.frames >= SETTLE_MIN_FRAMES) || waited >= Math.max(limit, STARVED_LIMIT_MS);
+    };
     let faults = faultsOf(page, withPill);
-    while (faults.length > 0 && performance.now() < deadline) {
+    while (faults.length > 0 && !givenUp()) {
       await sleep(POLL_MS);
       faults = faultsOf(page, withPill);
     }
+    counter.running = false;
     for (const control of shownControls(viewOf(page) ?? document.createElement("div"))) {
       const hit = hitTest(control);
       if (hit !== true && hit !== null) faults.push(`control ${describe(control)} is covered by ${hit}`);
