@@ -6,6 +6,7 @@
 #include "accounts/store.h"
 #include "capes/capes_views.h"
 #include "community/community_error.h"
+#include "community/web_api.h"
 #include "core/core.h"
 #include "core/json_body.h"
 
@@ -88,7 +89,7 @@ core::Result<SessionAnswer> community_request(core::Core& core, const CommunityS
 }
 
 core::Result<nlohmann::json> read_community_answer(const SessionAnswer& answer) {
-  if (answer.status < 200 || answer.status > 299) return std::unexpected(community_error(answer.status, answer.body));
+  if (!is_success(answer.status)) return std::unexpected(community_error(answer.status, answer.body));
   nlohmann::json parsed = core::parse_json_body(answer.body);
   if (!parsed.is_object()) return std::unexpected(core::error_text(kUnavailable, "unreadable answer"));
   return parsed;

@@ -9,6 +9,7 @@
 #include "core/http_client.h"
 #include "core/json_body.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/url_policy.h"
 
 namespace tesk::community {
@@ -19,8 +20,6 @@ constexpr std::string_view kUnavailable = "community.unavailable";
 bool is_header_text(std::string_view value) {
   return std::ranges::all_of(value, [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
 }
-
-bool is_2xx(std::uint16_t status) { return status >= 200 && status <= 299; }
 
 }  // namespace
 
@@ -51,10 +50,21 @@ core::Result<WebAnswer> web_get(std::string_view url, std::string_view accept, s
 core::Result<nlohmann::json> web_get_json(std::string_view url) {
   auto answer = web_get(url, "application/json", kWebJsonLimit);
   if (!answer) return std::unexpected(std::move(answer.error()));
-  if (!is_2xx(answer->status)) return std::unexpected(community_error(answer->status, answer->body));
+  if (!is_success(answer->status)) return std::unexpected(community_error(answer->status, answer->body));
   auto parsed = core::parse_json(answer->body);
   if (!parsed || !parsed->is_object()) return std::unexpected(core::error_text(kUnavailable, "unreadable answer"));
   return std::move(*parsed);
+}
+
+bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+
+core::Result<void> check_success(std::uint16_t status) {
+  if (is_success(status)) return {};
+  return std::unexpected(core::error_string(kUnavailable, "HTTP " + std::to_string(status)));
+}
+
+std::string data_url(std::string_view media_type, std::string_view bytes) {
+  return "data:" + std::string(media_type) + ";base64," + core::base64_encode(bytes);
 }
 
 bool is_web_id(std::string_view text) {

@@ -44,6 +44,12 @@ inline constexpr std::size_t kWebJsonLimit = 2097152;
 [[nodiscard]] core::Result<std::string> check_web_id(std::string_view text);
 [[nodiscard]] bool is_web_id(std::string_view text);
 
+[[nodiscard]] bool is_success(std::uint16_t status);  // 200 to 299
+// "community.unavailable" with "HTTP <status>" outside 200 to 299; the body is not read.
+[[nodiscard]] core::Result<void> check_success(std::uint16_t status);
+// "data:<media type>;base64," and the standard base64 of the bytes.
+[[nodiscard]] std::string data_url(std::string_view media_type, std::string_view bytes);
+
 // The media type of a content type: up to its first ";", blanks trimmed.
 [[nodiscard]] std::string_view media_type(std::string_view content_type);
 
