@@ -77,6 +77,17 @@ TEST_F(CommunityAccess, SessionFailuresGetCommunityKeys) {
   }
 }
 
+TEST_F(CommunityAccess, ARefusedSignInIsRenewedOnceBeforeItExpires) {
+  add_microsoft_account();
+  online_.script(SessionScript{.answer = test::online::FrameScript{.json = {{"type", "error"}, {"code", "AUTH_FAILED"}}}});
+  auto session = community_session(*core_, services_);
+  ASSERT_FALSE(session.has_value());
+  EXPECT_EQ(session.error(), core::error_key("community.loginExpired"));
+  EXPECT_EQ(online_requests("/oauth20_token.srf"), 1U);  // the renewal was tried, and failed
+  EXPECT_EQ(online_.count("handshake"), 1U);
+  EXPECT_FALSE(core_->busy.lock()->signingIn);
+}
+
 TEST_F(CommunityAccess, AMissingCapabilitySendsNothing) {
   add_microsoft_account();
   community_->set_activity(kSteveUuid, nlohmann::json{{"days", 1}});

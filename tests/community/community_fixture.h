@@ -65,8 +65,20 @@ class CommunityFixture : public test::CommandFixture {
     return nlohmann::json::parse(reply.body);
   }
 
-  CommunityServices services_{std::make_shared<const accounts::SessionServices>(accounts::default_session_services())};
+  // The renewal of a refused sign-in asks the online fake too, which knows no
+  // Microsoft route: every renewal fails, and nothing leaves this machine.
+  CommunityServices loopback_services() const {
+    accounts::SessionServices sessions = accounts::default_session_services();
+    const std::string base = online_.base_url();
+    sessions.endpoints.identity_base = base;
+    sessions.endpoints.user_auth_base = base;
+    sessions.endpoints.xsts_base = base;
+    sessions.endpoints.minecraft_base = base;
+    return CommunityServices{std::make_shared<const accounts::SessionServices>(std::move(sessions))};
+  }
+
   test::online::OnlineFake online_;
+  CommunityServices services_ = loopback_services();
   test::web::WebApiFake web_;
   std::shared_ptr<test::online::CommunityService> community_;
   test::ScopedEnv online_env_;

@@ -129,7 +129,9 @@ TEST_F(HomeScene, ACachedSceneNeedsItsPhotoAndValidFields) {
   EXPECT_TRUE(fs::exists(cache() / "s-1-2.img"));
 }
 
-TEST_F(HomeScene, ConcurrentRefreshesLeaveOneWholeCache) {
+class HomeSceneConcurrency : public HomeScene {};
+
+TEST_F(HomeSceneConcurrency, RefreshesAndReadsLeaveOneWholeCache) {
   // As the page asks: reads and refreshes at nearly the same time.
   SceneRefreshLock lock;
   std::vector<std::thread> callers;
