@@ -88,7 +88,11 @@ packsTests({ browser, carrierPath, screenshotDir });
 // The online-service fake comes from the same build tree as the carrier.
 onlineFakeTests({ onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake") });
 // The web-API fake comes from the same build tree as the carrier.
-webApiFakeTests({ webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake") });
+webApiFakeTests({
+  webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"),
+  onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake"),
+  carrierPath,
+});
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });
 updateTests({ browser, carrierPath, screenshotDir });

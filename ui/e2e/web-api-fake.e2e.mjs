@@ -3,9 +3,20 @@
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
+import { startCarrier } from "./lib/carrier.mjs";
+import { startOnlineFake } from "./lib/online-fake.mjs";
 import { startWebApiFake } from "./lib/web-api-fake.mjs";
 
-export function webApiFakeTests({ webApiFakePath }) {
+async function command(carrier, name, body = {}) {
+  const response = await fetch(`${carrier.origin}/_cmd/${name}`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  return { status: response.status, body: await response.json() };
+}
+
+export function webApiFakeTests({ webApiFakePath, onlineFakePath, carrierPath }) {
   test("the web-API fake serves loaded documents and counts their hits", async () => {
     const fake = await startWebApiFake(webApiFakePath);
     try {
@@ -24,6 +35,39 @@ export function webApiFakeTests({ webApiFakePath }) {
     } finally {
       const exit = await fake.stop();
       assert.equal(exit.code, 0, exit.errorOutput);
+    }
+  });
+
+  test("the carrier answers the community's public commands from the fakes", async () => {
+    const web = await startWebApiFake(webApiFakePath);
+    const online = await startOnlineFake(onlineFakePath);
+    const carrier = await startCarrier(carrierPath, { env: { ...web.env, ...online.env } });
+    try {
+      await web.serve("/launcher/scene", { json: { scene: { id: "s-1", photoType: "image/png", action: "wave" } } });
+      await web.serve("/launcher/scenes/s-1/photo", { base64: "iVBORw==", contentType: "image/png" });
+      await web.serve("/announcements/popups", { json: { total: 1, items: [] } });
+      await online.control("community", { onlineCount: 42 });
+
+      const scene = await command(carrier, "home_scene", { refresh: true });
+      assert.equal(scene.status, 200);
+      assert.equal(scene.body.action, "wave");
+      assert.equal(scene.body.photo, "data:image/png;base64,iVBORw==");
+      assert.deepEqual(await command(carrier, "home_scene", { refresh: false }), scene);
+      assert.equal(await web.hits("/launcher/scenes/s-1/photo"), 1);
+      assert.deepEqual(await command(carrier, "online_count"), { status: 200, body: 42 });
+      const list = await command(carrier, "announcements", { language: "ja_jp" });
+      assert.equal(JSON.stringify(list.body), '{"items":[],"total":1}');
+      const lists = (await web.log()).filter((entry) => entry.path === "/announcements/popups");
+      assert.equal(lists[0].query, "pageKey=launcher&page=0&lang=ja");
+      assert.deepEqual((await command(carrier, "community_status")).body, {
+        mode: "offline",
+        capabilities: [],
+        account: null,
+      });
+    } finally {
+      await carrier.stop();
+      await online.stop();
+      await web.stop();
     }
   });
 }
