@@ -1,7 +1,7 @@
 // Turns a GIF into complete RGBA pictures, one per frame, after the limits
 // are checked in their fixed order (the cheap ones before anything is decoded).
 
-import { type GifFrame, parseGif } from "./gif-parse";
+import { type GifFrame, type ParsedGif, parseGif } from "./gif-parse";
 import { animatedCapeLimits as limits, broken, CapeGifError, clampDelay, sizeText } from "./limits";
 import { decodeLzw } from "./lzw";
 
@@ -42,25 +42,32 @@ function checkLimits(width: number, height: number, count: number): void {
   }
 }
 
-function drawFrame(canvas: Uint8Array, screenWidth: number, screenHeight: number, frame: GifFrame, palette: Uint8Array): void {
+/** The palette as whole RGBA pixels in memory order, entries past its end black, all opaque. */
+function paletteWords(palette: Uint8Array): Uint32Array {
+  const words = new Uint32Array(256);
+  const bytes = new Uint8Array(words.buffer);
+  for (let index = 0; index < 256; index++) {
+    const colour = index * 3;
+    if (colour + 2 < palette.length) bytes.set(palette.subarray(colour, colour + 3), index * 4);
+    bytes[index * 4 + 3] = 255;
+  }
+  return words;
+}
+
+function drawFrame(canvas: Uint32Array, screenWidth: number, screenHeight: number, frame: GifFrame, palette: Uint8Array): void {
   const indices = decodeLzw(frame, frame.width * frame.height);
   const rows = rowOrder(frame.height, frame.interlaced);
+  const colours = paletteWords(palette);
+  const transparent = frame.transparentIndex;
+  const columns = Math.min(frame.width, screenWidth - frame.left);
   for (let decodedRow = 0; decodedRow < frame.height; decodedRow++) {
     const y = frame.top + rows[decodedRow]!;
     if (y >= screenHeight) continue;
     const from = decodedRow * frame.width;
-    for (let column = 0; column < frame.width; column++) {
-      const x = frame.left + column;
-      if (x >= screenWidth) break;
+    const target = y * screenWidth + frame.left;
+    for (let column = 0; column < columns; column++) {
       const index = indices[from + column]!;
-      if (index === frame.transparentIndex) continue;
-      const target = (y * screenWidth + x) * 4;
-      const colour = index * 3;
-      const known = colour + 2 < palette.length;
-      canvas[target] = known ? palette[colour]! : 0;
-      canvas[target + 1] = known ? palette[colour + 1]! : 0;
-      canvas[target + 2] = known ? palette[colour + 2]! : 0;
-      canvas[target + 3] = 255;
+      if (index !== transparent) canvas[target + column] = colours[index]!;
     }
   }
 }
@@ -77,11 +84,16 @@ function clearRectangle(canvas: Uint8Array, screenWidth: number, screenHeight: n
 export function composeFrames(bytes: Uint8Array): ComposedFrames {
   if (bytes.length > limits.sourceBytes) throw new CapeGifError("cape.gif.tooLarge");
   const gif = parseGif(bytes);
-  const { width, height, frames } = gif;
-  checkLimits(width, height, frames.length);
+  checkLimits(gif.width, gif.height, gif.frames.length);
+  return composeParsed(gif);
+}
 
+/** Composes a read GIF whatever its size: callers check the limits first. */
+export function composeParsed(gif: ParsedGif): ComposedFrames {
+  const { width, height, frames } = gif;
   const frameBytes = width * height * 4;
   const canvas = new Uint8Array(frameBytes);
+  const canvasWords = new Uint32Array(canvas.buffer);
   const pixels = new Uint8Array(frameBytes * frames.length);
   let saved: Uint8Array | null = null;
   frames.forEach((frame, index) => {
@@ -90,7 +102,7 @@ export function composeFrames(bytes: Uint8Array): ComposedFrames {
       saved ??= new Uint8Array(frameBytes);
       saved.set(canvas);
     }
-    drawFrame(canvas, width, height, frame, frame.palette);
+    drawFrame(canvasWords, width, height, frame, frame.palette);
     pixels.set(canvas, index * frameBytes);
     if (frame.disposal === 2) clearRectangle(canvas, width, height, frame);
     else if (frame.disposal === 3 && saved) canvas.set(saved);

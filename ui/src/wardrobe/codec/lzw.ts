@@ -28,10 +28,13 @@ export function decodeLzw(frame: Pick<GifFrame, "minCodeSize" | "blocks">, count
   const data = joined(frame.blocks);
   const prefix = new Uint16Array(TABLE_SIZE);
   const suffix = new Uint8Array(TABLE_SIZE);
-  const stack = new Uint8Array(TABLE_SIZE + 1);
+  const lengths = new Uint16Array(TABLE_SIZE);
   const clear = 1 << minimum;
   const end = clear + 1;
-  for (let code = 0; code < clear; code++) suffix[code] = code;
+  for (let code = 0; code < clear; code++) {
+    suffix[code] = code;
+    lengths[code] = 1;
+  }
 
   let width = minimum + 1;
   let next = clear + 2;
@@ -39,11 +42,11 @@ export function decodeLzw(frame: Pick<GifFrame, "minCodeSize" | "blocks">, count
   let written = 0;
   let bits = 0;
   let bitCount = 0;
-  let at = 0;
+  let readAt = 0;
 
   while (written < count) {
-    while (bitCount < width && at < data.length) {
-      bits |= data[at++]! << bitCount;
+    while (bitCount < width && readAt < data.length) {
+      bits |= data[readAt++]! << bitCount;
       bitCount += 8;
     }
     if (bitCount < width) break;
@@ -65,26 +68,26 @@ export function decodeLzw(frame: Pick<GifFrame, "minCodeSize" | "blocks">, count
       continue;
     }
 
-    // Spell the string backwards onto the stack; a code not yet in the table
-    // is the previous string followed by its own first byte.
-    let depth = 0;
-    let walk = code;
-    if (code === next) {
-      stack[depth++] = 0; // the first byte, filled in below
-      walk = previous;
-    }
+    // Write the string in place from its last byte back along the prefix chain;
+    // a code not yet in the table is the previous string followed by its own first byte.
+    const known = code < next;
+    const length = known ? lengths[code]! : lengths[previous]! + 1;
+    let walk = known ? code : previous;
+    let place = written + length - (known ? 1 : 2);
     while (walk >= clear) {
-      stack[depth++] = suffix[walk]!;
+      if (place < count) out[place] = suffix[walk]!;
       walk = prefix[walk]!;
+      place--;
     }
-    stack[depth++] = walk;
     const firstByte = walk;
-    if (code === next) stack[0] = firstByte;
-    while (depth > 0 && written < count) out[written++] = stack[--depth]!;
+    if (place < count) out[place] = firstByte;
+    if (!known && written + length - 1 < count) out[written + length - 1] = firstByte;
+    written = Math.min(count, written + length);
 
     if (next < TABLE_SIZE) {
       prefix[next] = previous;
       suffix[next] = firstByte;
+      lengths[next] = lengths[previous]! + 1;
       next++;
       if (next === 1 << width && next < TABLE_SIZE && width < MAX_WIDTH) width++;
     }
