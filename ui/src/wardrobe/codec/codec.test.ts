@@ -224,3 +224,25 @@ it.each([
 ])("clampDelay(%i) is %i", (delay, expected) => {
   expect(clampDelay(delay)).toBe(expected);
 });
+
+it("fails damaged GIFs only with its own error, never anything else", () => {
+  const made = magickGif([
+    frame(64, 32, (x, y) => ((x ^ y) & 4 ? RED : BLUE), { dispose: "Previous" }),
+    frame(30, 10, () => GREEN, { at: [30, 20], dispose: "Background" }),
+    frame(64, 32, (x) => (x & 8 ? CLEAR : RED)),
+  ], { screen: [64, 32], interlace: true });
+  let seed = 12345;
+  const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 2 ** 32);
+  const outcomes = new Set<string>();
+  for (let round = 0; round < 1500; round++) {
+    const bytes = made.bytes.slice(0, 13 + Math.floor(random() * (made.bytes.length - 12)));
+    for (let flips = Math.floor(random() * 6); flips > 0; flips--) bytes[Math.floor(random() * bytes.length)] = Math.floor(random() * 256);
+    try {
+      outcomes.add(`${composeFrames(bytes).frames} frames`);
+    } catch (error) {
+      if (!(error instanceof CapeGifError)) throw error;
+      outcomes.add(error.code);
+    }
+  }
+  expect(outcomes.has("cape.gif.broken")).toBe(true);
+});
