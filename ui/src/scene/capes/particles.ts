@@ -75,6 +75,7 @@ export class CapeParticles {
   private readonly rotation: THREE.Quaternion;
   private readonly euler: THREE.Euler;
   private readonly scale: THREE.Vector3;
+  private readonly random: () => number;
 
   constructor(three: Three, random: () => number = Math.random) {
     this.three = three;
@@ -90,8 +91,6 @@ export class CapeParticles {
     this.euler = new three.Euler();
     this.scale = new three.Vector3();
   }
-
-  private readonly random: () => number;
 
   get alive(): number {
     return this.list.length;
