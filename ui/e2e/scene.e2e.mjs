@@ -143,6 +143,66 @@ function rootState(page) {
   });
 }
 
+
+/** Notes every change of the figure's cape marks as it happens, so a quick state is not missed. */
+function watchCape(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById("avatar");
+    window.__capeSeen = [];
+    const note = () => {
+      const mark = `${canvas.dataset.cape ?? ""}|${canvas.dataset.capeFrame ?? ""}|${"capeElytra" in canvas.dataset}`;
+      if (window.__capeSeen.at(-1) !== mark) window.__capeSeen.push(mark);
+    };
+    note();
+    new MutationObserver(note).observe(canvas, { attributes: true });
+  });
+}
+
+/** Marks seen since the last call, as [phase, frame, elytra]. */
+async function capeSeen(page) {
+  const seen = await page.evaluate(() => window.__capeSeen.splice(0));
+  return seen.map((mark) => mark.split("|"));
+}
+
+function waitForCape(page, phase, extra = "true") {
+  return page.waitForFunction(
+    ([wanted, more]) => {
+      const canvas = document.getElementById("avatar");
+      return canvas?.dataset.cape === wanted && new Function("canvas", `return ${more}`)(canvas);
+    },
+    [phase, extra],
+    { timeout: 30_000 },
+  );
+}
+
+/**
+ * Puts a cape drawn in the page on the figure: `frames` frames stacked in one strip
+ * (each a colour of `colours`), the wing area painted when `wings` is set.
+ */
+function putCape(page, { colours, delays = null, wings = false }) {
+  return page.evaluate(
+    async ({ colours, delays, wings }) => {
+      const canvas = document.createElement("canvas");
+      canvas.width = 64;
+      canvas.height = 32 * colours.length;
+      const context = canvas.getContext("2d");
+      colours.forEach((colour, index) => {
+        context.fillStyle = "#202020";
+        context.fillRect(0, index * 32, 64, 32);
+        context.fillStyle = colour;
+        context.fillRect(1, index * 32 + 1, 10, 16);
+        if (wings) {
+          context.fillStyle = "#f0c020";
+          context.fillRect(24, index * 32 + 2, 20, 20);
+        }
+      });
+      const animation = delays ? { frames: colours.length, frameWidth: 64, frameHeight: 32, delays } : null;
+      await window.__figure.current.setCape({ src: canvas.toDataURL("image/png"), animation });
+    },
+    { colours, delays, wings },
+  );
+}
+
 export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) {
   test("__ready is set on the home page, in still mode only once the figure stands", () =>
     withPage(browser, async (page) => {
@@ -244,6 +304,67 @@ export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) 
     assert.ok(studio.backdrop.sharpness < home.backdrop.sharpness, JSON.stringify([studio.backdrop, home.backdrop]));
     assert.ok(studio.backdrop.brightness < home.backdrop.brightness, JSON.stringify([studio.backdrop, home.backdrop]));
   });
+
+  test("a cape grows onto the figure, plays its frames, burns away and turns into elytra", () =>
+    withPage(browser, async (page) => {
+      await mkdir(screenshotDir, { recursive: true });
+      await openStage(page, pageServer.origin, "");
+      await page.waitForFunction(() => window.__figure?.current && !document.getElementById("avatar").hidden, null, {
+        timeout: READY_LIMIT_MS,
+      });
+      // The page may already have put the worn cape on; either way the figure marks its state.
+      await page.waitForFunction(() => ["none", "worn"].includes(document.getElementById("avatar").dataset.cape), null, {
+        timeout: 30_000,
+      });
+      await watchCape(page);
+      // Transitions play only while the wardrobe is open; it turns the figure's back to the camera.
+      await page.evaluate(() => window.__figure.current.setStudio(true));
+
+      await putCape(page, { colours: ["#e03030"] });
+      await waitForCape(page, "worn");
+      const arrival = (await capeSeen(page)).map(([phase]) => phase);
+      assert.deepEqual(arrival.slice(-2), ["arriving", "worn"], `the new cape arrives first (${arrival})`);
+      await page.screenshot({ path: path.join(screenshotDir, "scene-cape-worn.png") });
+
+      await putCape(page, { colours: ["#e03030", "#3060e0"], delays: [10, 20] });
+      // Two full loops: frame 0, frame 1, frame 0, frame 1.
+      await page.waitForFunction(
+        () => window.__capeSeen.map((mark) => mark.split("|")[1]).join("").includes("0101"),
+        null,
+        { timeout: 30_000 },
+      );
+      await waitForCape(page, "worn", "canvas.dataset.capeFrame === '1'");
+      await page.screenshot({ path: path.join(screenshotDir, "scene-cape-animated.png") });
+      await capeSeen(page);
+
+      // Holding delete halfway burns the lower part; letting go brings it back.
+      await page.evaluate(() => window.__figure.current.erodeCape(0.5));
+      await waitForCape(page, "eroding");
+      await page.screenshot({ path: path.join(screenshotDir, "scene-cape-eroding.png") });
+      await page.evaluate(() => window.__figure.current.erodeCape(0));
+      await waitForCape(page, "worn");
+      await page.evaluate(() => window.__figure.current.breakCape());
+      await waitForCape(page, "broken");
+
+      await putCape(page, { colours: ["#30a040"] });
+      await waitForCape(page, "worn");
+      await capeSeen(page);
+      await page.evaluate(() => window.__figure.current.setCape(null));
+      await waitForCape(page, "none");
+      const removal = (await capeSeen(page)).map(([phase]) => phase);
+      assert.deepEqual(removal.slice(-2), ["removing", "none"], `the cape burns away first (${removal})`);
+
+      // A cape with its own elytra art becomes elytra in flight; a plain one stays a cape.
+      await putCape(page, { colours: ["#3060e0"] });
+      await page.evaluate(() => window.__figure.current.setAction("fly"));
+      await waitForCape(page, "worn");
+      await capeSeen(page);
+      await putCape(page, { colours: ["#3060e0"], wings: true });
+      await waitForCape(page, "worn", "'capeElytra' in canvas.dataset");
+      await page.screenshot({ path: path.join(screenshotDir, "scene-cape-elytra.png") });
+      const flight = await capeSeen(page);
+      assert.ok(flight.every(([phase]) => phase !== "none"), "the cape never leaves the figure while it swaps");
+    }));
 
   test("a lost WebGL context hides the figure, which comes back on a fresh canvas seconds later", () =>
     withPage(browser, async (page) => {

@@ -30,6 +30,7 @@ import {
   yardWeightStep,
 } from "./actions";
 import { ActionDirector, type ActionSwitch } from "./action-director";
+import { CapeEffects } from "./capes/cape-effects";
 import type { TaskAction, TaskOutcome } from "./avatar-task";
 import type { Avatar, AvatarOptions, CapePicture } from "./avatar-types";
 import { type FidgetName, fidgetTimes, fidgetWeight, nextFidget, poseFidget } from "./fidgets";
@@ -137,20 +138,6 @@ function currentAccent(): string | null {
   return value || null;
 }
 
-/** The first frame of an animated cape strip (frames stacked downwards, each half as high as wide). */
-async function firstCapeFrame(picture: CapePicture): Promise<HTMLImageElement | HTMLCanvasElement> {
-  const image = new Image();
-  image.src = picture.src;
-  await image.decode();
-  if (!picture.animation) return image;
-  const width = image.naturalWidth;
-  const canvas = document.createElement("canvas");
-  canvas.width = width;
-  canvas.height = Math.max(1, Math.round(width / 2));
-  canvas.getContext("2d")?.drawImage(image, 0, 0, width, canvas.height, 0, 0, width, canvas.height);
-  return canvas;
-}
-
 export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOptions): Promise<Avatar> {
   const { still, reduced } = options;
   const viewer = new SkinViewer({
@@ -243,9 +230,33 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   let pendingBlend: ActionSwitch | null = null;
   let shown: ShownAnimation = animationFor(initial);
   let skinGeneration = 0;
-  let capeGeneration = 0;
   let fitRatio = pixelRatioFor(options.fit);
   let frameId = 0;
+  const capes = new CapeEffects({
+    three: THREE,
+    viewer,
+    player,
+    stillMode: still || reduced,
+    reduced,
+    accent: currentAccent,
+    kick: (strength) => {
+      capeSwing.speed += strength;
+    },
+  });
+  let capeMark = "";
+  /** The cape's state on the canvas, for tools that watch the page. */
+  function markCape(): void {
+    const state = capes.state();
+    const phase = !state.picture ? "none" : state.removing ? "removing" : state.arrived < 1 ? "arriving" : state.worn >= 1 ? "broken" : state.worn > 0 ? "eroding" : "worn";
+    const mark = `${phase} ${state.frame ?? ""} ${state.elytra ? "elytra" : ""}`;
+    if (mark === capeMark) return;
+    capeMark = mark;
+    canvas.dataset.cape = phase;
+    if (state.frame === null) delete canvas.dataset.capeFrame;
+    else canvas.dataset.capeFrame = String(state.frame);
+    if (state.elytra) canvas.dataset.capeElytra = "";
+    else delete canvas.dataset.capeElytra;
+  }
 
   function animationFor(name: ActionName): ShownAnimation {
     if (name === "rummage") {
@@ -293,6 +304,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
       yard.paintIcon(currentAccent());
     }
     shown = animationFor(change.to);
+    capes.actionSwitched();
     if (!still) {
       blend.capture(joints, (seconds) => {
         restPose();
@@ -328,6 +340,8 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     if (director.shown === "rummage") rummage.poseHead(rig);
     yardWeight = yardWeightStep(yardWeight, director.shown === "rummage", 0, true);
     yard.place(rummage.time, rummage.searchEnd, rummage.found, yardWeight);
+    capes.stepSwap(0, director.shown, shown.clock);
+    markCape();
     viewer.render();
   }
 
@@ -347,7 +361,8 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
       Math.abs(yaw.speed) < 0.01 &&
       Math.abs(yaw.value - target) < 0.002 &&
       Math.abs(capeSwing.value) < 0.002 &&
-      Math.abs(capeSwing.speed) < 0.01
+      Math.abs(capeSwing.speed) < 0.01 &&
+      !capes.busy()
     );
   }
 
@@ -406,7 +421,9 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
 
     capeLift += (Math.min(Math.abs(yaw.speed) * 0.2, 0.85) - capeLift) * follow(7, dt);
     capeSwing = capeSwingStep(capeSwing, dt);
-    player.cape.rotation.x += capeLift + Math.max(capeSwing.value, -0.12);
+    if (capes.swings(showing)) player.cape.rotation.x += capeLift + Math.max(capeSwing.value, -0.12);
+    player.cape.rotation.x += capes.shiver(now);
+    capes.stepChange(dt);
 
     const rightArmFree = !rightArmActions.has(showing);
     stepReactions(reactions, dt, rightArmFree);
@@ -416,8 +433,12 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     stepFidgets(dt, now);
     if (showing === "rummage") {
       rummage.poseHead(rig);
-      for (const cue of rummage.cues()) if (cue.kind === "capeKick") capeSwing.speed += cue.strength;
+      for (const cue of rummage.cues()) {
+        if (cue.kind === "capeKick") capeSwing.speed += cue.strength;
+        else capes.sparkles(cue.count, yard.icon.getWorldPosition(new THREE.Vector3()));
+      }
     }
+    capes.stepSwap(dt, showing, shown.clock);
     const before = yardWeight;
     yardWeight = yardWeightStep(yardWeight, showing === "rummage", dt, still);
     if (yardNeedsPlacing(before, yardWeight)) yard.place(rummage.time, rummage.searchEnd, rummage.found, yardWeight);
@@ -429,6 +450,8 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     }
     blend.apply(joints, dt);
     history.record(readPose(joints), dt, now);
+    capes.stepFrame(dt, now);
+    markCape();
 
     if (options.app) {
       const shift = parallax(ptr);
@@ -565,27 +588,22 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
       if (!moving() || director.shown === "rummage") return;
       capeSwing.speed += startGreet(reactions);
     },
-    async setCape(picture) {
+    async setCape(picture: CapePicture | null) {
       if (!live()) return;
-      const generation = ++capeGeneration;
-      if (!picture) {
-        viewer.loadCape(null);
-        redraw();
-        return;
-      }
-      try {
-        const source = await firstCapeFrame(picture);
-        if (!live() || generation !== capeGeneration) return;
-        viewer.loadCape(source, { backEquipment: "cape" });
-        redraw();
-      } catch (error) {
-        console.error("avatar: the cape does not load", error);
-      }
+      await capes.setCape(picture, { studio, weight: studioWeight }, director.shown, shown.clock);
+      if (!live()) return;
+      markCape();
+      redraw();
     },
-    // The cape's dissolves and bursts belong to the cape effects; the figure only keeps its cape.
-    erodeCape() {},
-    breakCape() {},
-    celebrateCape() {},
+    erodeCape(share) {
+      if (live()) capes.erode(share);
+    },
+    breakCape() {
+      if (live()) capes.breakApart();
+    },
+    celebrateCape() {
+      if (live()) capes.celebrate();
+    },
     dispose() {
       if (disposed) return;
       disposed = true;
@@ -594,6 +612,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
       for (const name of inputEvents) window.removeEventListener(name, onInput);
       root?.removeAttribute("data-act");
       yard.dispose();
+      capes.dispose();
       viewer.dispose();
     },
   };

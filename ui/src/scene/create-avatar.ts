@@ -10,3 +10,6 @@ export async function createAvatar(canvas: HTMLCanvasElement, options: AvatarOpt
 
 /** The page-wide handle of the live figure; set only while it is the live one. */
 export const currentAvatar: { current: Avatar | null } = { current: null };
+
+// Browser tools and screenshot scripts reach the live figure through the window.
+(globalThis as { __figure?: typeof currentAvatar }).__figure = currentAvatar;

@@ -46,6 +46,11 @@ export interface AvatarView {
   firstDone: Promise<void>;
 }
 
+/** A cape picture that does not load leaves the figure's cape as it was; the page only notes it. */
+function wearCape(avatar: Avatar, picture: CapePicture | null): void {
+  avatar.setCape(picture).catch((error: unknown) => console.error("avatar:", error));
+}
+
 function applyState(avatar: Avatar, feed: AvatarFeed): void {
   avatar.setActive(avatarActive(feed.page, feed.dock));
   avatar.setStudio(feed.studio);
@@ -127,7 +132,7 @@ export function useAvatar(
         appliedCape.current = null;
         if (now.cape) {
           appliedCape.current = { key: now.cape.key, src: now.cape.picture.src };
-          void made.setCape(now.cape.picture);
+          wearCape(made, now.cape.picture);
         }
         applyState(made, now);
         setHidden(false);
@@ -174,7 +179,7 @@ export function useAvatar(
     }
     if (!applied && capeSrc === null) return;
     appliedCape.current = capeSrc === null ? null : { key: capeKey ?? "", src: capeSrc };
-    void made.setCape(latest.current.cape?.picture ?? null);
+    wearCape(made, latest.current.cape?.picture ?? null);
   }, [capeKey, capeSrc]);
 
   const previousDock = useRef(feed.dock);
