@@ -267,6 +267,7 @@ void OnlineFake::reset() {
     state.joins.clear();
     state.issued.clear();
     state.by_bearer.clear();
+    state.link_scripts.clear();
     hooks = state.reset_hooks;
   }
   close_sessions(false);
