@@ -10,6 +10,7 @@
 #include "community/bind/link_commands.h"
 #include "content/content_commands.h"
 #include "content/packs/pack_commands.h"
+#include "content/skins/skin_commands.h"
 #include "core/core.h"
 #include "game/files/check_command.h"
 #include "game/folder/directory.h"
@@ -63,6 +64,9 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto links = std::make_shared<community::LinkServices>();
   links->sessions = sessions;
   community::register_link_commands(dispatcher, links);
+  auto skins = std::make_shared<content::skins::SkinServices>();
+  skins->endpoints = sessions->endpoints;
+  content::skins::register_skin_commands(dispatcher, std::move(skins));
 }
 
 }  // namespace tesk::launcher
