@@ -6,6 +6,7 @@
 #include "accounts/microsoft_login.h"
 #include "capes/cape_commands.h"
 #include "capes/online.h"
+#include "community/profiles/profile_commands.h"
 #include "content/content_commands.h"
 #include "content/packs/pack_commands.h"
 #include "core/core.h"
@@ -52,6 +53,10 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto capes = std::make_shared<capes::CapeServices>();
   capes->sessions = sessions;
   capes::register_cape_commands(dispatcher, std::move(capes));
+  // The game client's profiles and the configurations installed as profiles.
+  auto profiles = std::make_shared<community::ProfileServices>();
+  profiles->game_root = [](core::Core& core) { return game::game_root(core.config); };
+  community::register_profile_commands(dispatcher, profiles);
 }
 
 }  // namespace tesk::launcher
