@@ -34,10 +34,10 @@ std::string without_json_suffixes(std::string name) {
 std::string server_of(const fs::path& file) {
   const auto bytes = core::read_file(file);
   if (!bytes) return {};
-  const auto document = json::parse(*bytes, nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return {};
-  const auto data = document.find("Profile Data");
-  if (data == document.end()) return {};
+  const auto document = parse_json_object(*bytes);
+  if (!document) return {};
+  const auto data = document->find("Profile Data");
+  if (data == document->end()) return {};
   return json_text_field(*data, "Server");
 }
 

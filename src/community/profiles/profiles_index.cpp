@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/files.h"
+#include "core/json_body.h"
 
 namespace tesk::community {
 
@@ -38,21 +39,16 @@ bool is_plain_file_name(std::string_view key) {
          key.find('\0') == std::string_view::npos;
 }
 
-namespace {
-
-// An object, or nothing when the bytes are no JSON object.
-std::optional<json> parse_index(std::string_view bytes) {
-  auto parsed = json::parse(bytes, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-  return parsed;
+std::optional<json> parse_json_object(std::string_view bytes) {
+  auto parsed = core::parse_json(bytes);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  return std::move(*parsed);
 }
-
-}  // namespace
 
 json read_profiles_index(const fs::path& game_root) {
   const auto bytes = core::read_file(profiles_index_path(game_root));
   if (!bytes) return json::object();
-  return parse_index(*bytes).value_or(json::object());
+  return parse_json_object(*bytes).value_or(json::object());
 }
 
 core::Result<IndexForChange> read_profiles_index_for_change(const fs::path& game_root) {
@@ -61,7 +57,7 @@ core::Result<IndexForChange> read_profiles_index_for_change(const fs::path& game
     if (bytes.error() == std::errc::no_such_file_or_directory) return IndexForChange{};
     return std::unexpected(core::error_io("profile.writeFailed", bytes.error()));
   }
-  if (auto parsed = parse_index(*bytes)) return IndexForChange{std::move(*parsed), false, {}};
+  if (auto parsed = parse_json_object(*bytes)) return IndexForChange{std::move(*parsed), false, {}};
   return IndexForChange{json::object(), true, std::move(*bytes)};
 }
 

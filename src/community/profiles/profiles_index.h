@@ -5,6 +5,7 @@
 // with every key they do not touch kept.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ namespace tesk::community {
 // Whether an index key (written by another program) may be joined to the
 // profile folder: a plain file name, never a path or "." or "..".
 [[nodiscard]] bool is_plain_file_name(std::string_view key);
+
+// The bytes as a JSON object (nesting capped), or nothing when they are no object.
+[[nodiscard]] std::optional<nlohmann::json> parse_json_object(std::string_view bytes);
 
 // The index as an object; a missing, unreadable or unparsable file, or one whose
 // top level is no object, reads as an empty object. For listing.
