@@ -6,6 +6,7 @@
 #include "accounts/microsoft_login.h"
 #include "capes/cape_commands.h"
 #include "capes/online.h"
+#include "community/configs/config_commands.h"
 #include "community/profiles/profile_commands.h"
 #include "content/content_commands.h"
 #include "content/packs/pack_commands.h"
@@ -57,6 +58,9 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto profiles = std::make_shared<community::ProfileServices>();
   profiles->game_root = [](core::Core& core) { return game::game_root(core.config); };
   community::register_profile_commands(dispatcher, profiles);
+  auto community = std::make_shared<community::CommunityServices>();
+  community->sessions = sessions;
+  community::register_config_commands(dispatcher, community, profiles);
 }
 
 }  // namespace tesk::launcher

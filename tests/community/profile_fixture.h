@@ -16,9 +16,10 @@
 
 namespace tesk::test {
 
-class ProfileFixture : public CommandFixture {
+template <class Base>
+class ProfileFixtureOn : public Base {
  protected:
-  std::filesystem::path game = dir_ / "G";
+  std::filesystem::path game = this->dir_ / "G";
   ScopedEnv game_env{"TESK_GAME_ROOT", game.c_str()};
   std::filesystem::path index_file = community::profiles_index_path(game);
   std::filesystem::path profiles = community::profile_dir(game);
@@ -26,8 +27,8 @@ class ProfileFixture : public CommandFixture {
   // The JSON text as Python's json.dumps writes it: keys in the order given
   // (or sorted), non-ASCII as it is, the given indent, no final line feed.
   std::string python_json(const std::string& json_text, bool sort_keys = true, int indent = 2) {
-    const auto in = dir_ / "python-in.json";
-    const auto out = dir_ / "python-out.json";
+    const auto in = this->dir_ / "python-in.json";
+    const auto out = this->dir_ / "python-out.json";
     write_file(in, json_text);
     const std::string script =
         "import json,sys\n"
@@ -48,14 +49,18 @@ class ProfileFixture : public CommandFixture {
     client_file(profiles / file_name, json_text);
   }
 
-  static nlohmann::json json_of(const core::Reply& reply) { return nlohmann::json::parse(value_of(reply).dump()); }
+  static nlohmann::json json_of(const core::Reply& reply) {
+    return nlohmann::json::parse(Base::value_of(reply).dump());
+  }
   static nlohmann::json error_of(const core::Reply& reply) {
     EXPECT_EQ(reply.kind, core::Reply::Kind::Error) << reply.body;
     return nlohmann::json::parse(reply.body);
   }
   static nlohmann::json error_key(const std::string& code) { return {{"code", code}, {"detail", nullptr}}; }
 
-  void set_game_running(bool running) { core_->busy.lock()->running = running; }
+  void set_game_running(bool running) { this->core_->busy.lock()->running = running; }
 };
+
+using ProfileFixture = ProfileFixtureOn<CommandFixture>;
 
 }  // namespace tesk::test

@@ -82,7 +82,7 @@ class UseProfileTest : public test::ProfileFixture {
       "f2.json": {"name": "Other", "id": ")" + kIdB + R"("}}})";
   }
   void SetUp() override {
-    ProfileFixture::SetUp();
+    test::ProfileFixture::SetUp();
     for (const char* name : {"Default.json", "f1.json", "f2.json"}) client_profile(name);
     client_file(index_file, index_text());
   }
