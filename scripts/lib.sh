@@ -25,6 +25,8 @@ DEBIAN_PACKAGES=(
   libpng-dev
   # The trash as a second reader sees it, and the thumbnail benchmark's reference.
   trash-cli imagemagick
+  # Profile names sort by their full Unicode lower-case form.
+  libicu-dev
 )
 
 as_root() {

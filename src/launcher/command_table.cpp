@@ -8,6 +8,8 @@
 #include "capes/online.h"
 #include "community/community_commands.h"
 #include "community/bind/link_commands.h"
+#include "community/configs/config_commands.h"
+#include "community/profiles/profile_commands.h"
 #include "content/content_commands.h"
 #include "content/packs/pack_commands.h"
 #include "content/skins/skin_commands.h"
@@ -67,6 +69,13 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto skins = std::make_shared<content::skins::SkinServices>();
   skins->endpoints = sessions->endpoints;
   content::skins::register_skin_commands(dispatcher, std::move(skins));
+  // The game client's profiles and the configurations installed as profiles.
+  auto profiles = std::make_shared<community::ProfileServices>();
+  profiles->game_root = [](core::Core& core) { return game::game_root(core.config); };
+  community::register_profile_commands(dispatcher, profiles);
+  auto community = std::make_shared<community::CommunityServices>();
+  community->sessions = sessions;
+  community::register_config_commands(dispatcher, community, profiles);
 }
 
 }  // namespace tesk::launcher

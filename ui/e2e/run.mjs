@@ -30,6 +30,8 @@ import { updateTests } from "./update.e2e.mjs";
 import { walkTests } from "./walk.e2e.mjs";
 // The community's web-API fake.
 import { webApiFakeTests } from "./web-api-fake.e2e.mjs";
+// The configs page against the web-API fake.
+import { configsTests } from "./configs.e2e.mjs";
 
 function fail(message) {
   console.error(`browser tests: ${message}`);
@@ -93,6 +95,9 @@ webApiFakeTests({
   onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake"),
   carrierPath,
 });
+webApiFakeTests({ webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake") });
+// The configs page runs against the same web-API fake.
+configsTests({ browser, carrierPath, webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"), screenshotDir });
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });
 updateTests({ browser, carrierPath, screenshotDir });

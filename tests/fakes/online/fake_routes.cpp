@@ -3,6 +3,7 @@
 
 #include "fakes/online/cape_service.h"
 #include "fakes/online/community_service.h"
+#include "fakes/online/config_cloud.h"
 #include "fakes/online/online_fake.h"
 
 namespace tesk::test::online {
@@ -12,6 +13,8 @@ void install_feature_routes(OnlineFake& fake) {
   (void)install_cape_routes(fake);
   // The community's records through POST /_fake/community.
   (void)install_community_routes(fake);
+  // The favourites and backups start empty.
+  (void)install_config_cloud(fake);
 }
 
 }  // namespace tesk::test::online

@@ -1,6 +1,7 @@
 // Every feature's web API routes, served by the executable. A feature that
 // adds routes to the fake lists its install function here.
 
+#include "fakes/web_api/config_library.h"
 #include "fakes/web_api/web_api_fake.h"
 
 namespace tesk::test::web {
@@ -8,6 +9,8 @@ namespace tesk::test::web {
 void install_web_api_routes(WebApiFake& fake) {
   // The announcements and the scene are plain documents (POST /_fake/documents).
   (void)fake;
+  // The configuration library through POST /_fake/configs.
+  (void)install_config_library(fake);
 }
 
 }  // namespace tesk::test::web

@@ -22,6 +22,7 @@ import { useApp } from "../state";
 import { navEntryOf } from "./nav-table";
 import { PageView } from "./PageView";
 import { ChangelogPage } from "../pages/changelog";
+import { ConfigsPage } from "../pages/configs";
 import { HomePage } from "../pages/home";
 import { LogsPage } from "../pages/logs";
 import { PacksPage } from "../pages/packs";
@@ -58,7 +59,7 @@ export const pageSlots: Record<string, ComponentType> = {
   changelog: ChangelogPage,
   logs: LogsPage,
   tesk: titledPage("tesk"),
-  configs: titledPage("configs"),
+  configs: ConfigsPage,
   servers: ServersPage,
   shots: ScreenshotsPage,
   packs: PacksPage,

@@ -15,3 +15,8 @@ export function accountPageUrl(): string {
 export function announcementPageUrl(id: string | number): string {
   return `${new URL("/announcements/detail/", siteRoot()).href}?id=${encodeURIComponent(String(id))}`;
 }
+
+/** The web site's page of one shared configuration. */
+export function configPageUrl(id: string): string {
+  return `${new URL("/configs/detail/", siteRoot()).href}?id=${encodeURIComponent(id)}`;
+}
