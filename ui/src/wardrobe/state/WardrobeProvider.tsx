@@ -11,21 +11,19 @@ import { useStoreLifecycle } from "../../state/lifecycle";
 import { SkinsContext } from "../../state/skins";
 import { previewFlags } from "../../service/preview-flags";
 import { createCapeStore, type CapesValue } from "./cape-store";
+import { convertGif as codecConvertGif } from "../codec";
 import { browserDecodePicture, type ConvertGif } from "./pictures";
 import { createSkinStore } from "./skin-store";
 
 export interface WardrobeProviderProps {
-  /** The animated cape codec. */
+  /** The animated cape codec; tests may hand in another. */
   convertGif?: ConvertGif;
   children?: ReactNode;
 }
 
-/** Without a codec every GIF reads as broken. */
-const refuseGif: ConvertGif = () => Promise.reject({ code: "cape.gif.broken" });
-
 const CapesContext = createContext<CapesValue | null>(null);
 
-export function WardrobeProvider({ convertGif = refuseGif, children }: WardrobeProviderProps) {
+export function WardrobeProvider({ convertGif = codecConvertGif, children }: WardrobeProviderProps) {
   const app = useAppStore();
   const [stores] = useState(() => {
     const accent = createCapeAccent();

@@ -2,19 +2,14 @@
 // upload. Decoding is handed in so the checks run without a browser.
 
 import type { CapeAnimation } from "../../service/types";
+import { bytesToBase64, type ConvertedGif } from "../codec/convert";
 
 export const CAPE_PNG_LIMIT = 2 * 1024 * 1024;
 export const SKIN_PNG_LIMIT = 1024 * 1024;
-const BASE64_CHUNK = 32_768;
 const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
 
-/** A picked file as the checks read it (a `File` in the page). */
-export interface PickedFile {
-  name: string;
-  type: string;
-  size: number;
-  arrayBuffer(): Promise<ArrayBuffer>;
-}
+/** A picked file: a `File` in the page and in tests. */
+export type PickedFile = File;
 
 /** A failure with a message key's code, like the back end's failures. */
 export interface PictureFailure {
@@ -24,15 +19,6 @@ export interface PictureFailure {
 
 /** Reads a picture's size from its bytes in base64; rejects when it does not decode. */
 export type DecodePicture = (pngBase64: string, type: string) => Promise<{ width: number; height: number }>;
-
-/** What the animated cape codec makes of a GIF. */
-export interface ConvertedGif {
-  pngBase64: string;
-  frames: number;
-  frameWidth: number;
-  frameHeight: number;
-  delays: number[];
-}
 
 export type ConvertGif = (file: PickedFile) => Promise<ConvertedGif>;
 
@@ -49,14 +35,6 @@ const failure = (code: string, detail?: string): PictureFailure => (detail === u
 
 export function isAnimatedFile(file: { name: string; type: string }): boolean {
   return file.type === "image/gif" || file.name.toLowerCase().endsWith(".gif");
-}
-
-/** Base64 of the bytes, built in slices so a large file never overflows the argument list. */
-export function bytesToBase64(bytes: Uint8Array): string {
-  let binary = "";
-  for (let at = 0; at < bytes.length; at += BASE64_CHUNK)
-    binary += String.fromCharCode(...bytes.subarray(at, Math.min(at + BASE64_CHUNK, bytes.length)));
-  return btoa(binary);
 }
 
 function startsWithPngSignature(bytes: Uint8Array): boolean {
