@@ -28,6 +28,7 @@ import { sceneTests } from "./scene.e2e.mjs";
 import { settingsTests } from "./settings.e2e.mjs";
 import { updateTests } from "./update.e2e.mjs";
 import { walkTests } from "./walk.e2e.mjs";
+import { wardrobeTests } from "./wardrobe.e2e.mjs";
 
 function fail(message) {
   console.error(`browser tests: ${message}`);
@@ -89,3 +90,4 @@ settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });
 updateTests({ browser, carrierPath, screenshotDir });
 walkTests({ browser, carrierPath });
+wardrobeTests({ browser, carrierPath, screenshotDir });
