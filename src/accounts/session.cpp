@@ -41,20 +41,13 @@ void clear_signing_in(core::Core& core) {
   busy->signingIn = false;
 }
 
-core::Result<void> store_result(core::Core& core, const SignInResult& result) {
-  Account renewed{result.name,        result.uuid,           result.refreshToken,
-                  result.accessToken, AccountKind::Microsoft, AccountState::Online};
-  auto accounts = core.accounts->lock();
-  return upsert_account(*accounts, std::move(renewed));
-}
-
 // One renewal: the network first, then the store; no lock is held while waiting on a service.
 core::Result<SignInResult> renew_once(core::Core& core, const Account& copy, const SessionServices& services) {
   auto result = refresh_if_needed(services.endpoints, copy.accessToken, copy.refreshToken);
   if (!result) return std::unexpected(result.error());
   if (auto same = check_same_account(AccountIdentity{copy.name, copy.uuid}, *result); !same)
     return std::unexpected(same.error());
-  if (auto saved = store_result(core, *result); !saved) return std::unexpected(saved.error());
+  if (auto saved = store_signed_in_account(core, *result); !saved) return std::unexpected(saved.error());
   return result;
 }
 
@@ -78,6 +71,13 @@ void background_renewal(core::AppHandle& app, core::Core& core, const SessionSer
 }
 
 }  // namespace
+
+core::Result<void> store_signed_in_account(core::Core& core, const SignInResult& result) {
+  Account renewed{result.name,        result.uuid,           result.refreshToken,
+                  result.accessToken, AccountKind::Microsoft, AccountState::Online};
+  auto accounts = core.accounts->lock();
+  return upsert_account(*accounts, std::move(renewed));
+}
 
 SessionServices default_session_services() {
   SessionServices services;
@@ -140,7 +140,7 @@ std::optional<Account> renew_current_account(core::Core& core, Account account, 
     bool renewed = false;
     if (auto result = refresh_microsoft_login(services.endpoints, account.refreshToken)) {
       renewed = check_same_account(AccountIdentity{account.name, account.uuid}, *result) &&
-                store_result(core, *result);
+                store_signed_in_account(core, *result);
     }
     clear_signing_in(core);
     if (!renewed) return std::nullopt;

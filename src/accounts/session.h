@@ -24,6 +24,8 @@ class Dispatcher;
 
 namespace tesk::accounts {
 
+struct SignInResult;
+
 enum class SessionLogClass : std::uint8_t { Info, Warn };  // "l-info", "l-warn"
 
 // What a renewal needs from outside the accounts: the services, the launch
@@ -52,6 +54,9 @@ struct SessionServices {
 // unreachable sign-in then keeps the saved tokens.
 [[nodiscard]] core::Result<Account> ensure_account_session(core::AppHandle& app, core::Core& core, Account account,
                                                            bool allow_offline, const SessionServices& services);
+
+// Stores the signed-in account (online, made current) under the accounts lock.
+[[nodiscard]] core::Result<void> store_signed_in_account(core::Core& core, const SignInResult& result);
 
 // After the online service refused the token: a full renewal (or waiting for
 // the one already running), then the current account when it is still this

@@ -8,6 +8,7 @@
 #include "capes/online.h"
 #include "content/content_commands.h"
 #include "content/packs/pack_commands.h"
+#include "content/skins/skin_commands.h"
 #include "core/core.h"
 #include "game/files/check_command.h"
 #include "game/folder/directory.h"
@@ -52,6 +53,9 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto capes = std::make_shared<capes::CapeServices>();
   capes->sessions = sessions;
   capes::register_cape_commands(dispatcher, std::move(capes));
+  auto skins = std::make_shared<content::skins::SkinServices>();
+  skins->endpoints = sessions->endpoints;
+  content::skins::register_skin_commands(dispatcher, std::move(skins));
 }
 
 }  // namespace tesk::launcher
