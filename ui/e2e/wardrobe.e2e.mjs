@@ -158,6 +158,11 @@ async function openFromCapsule(page) {
 const cardLabels = (page, group) =>
   page.locator(`.shelf:has(h3:text-is("${group}")) .cape-card[data-cape] .card-label`).allInnerTexts();
 
+/** A 64 × 64 skin of our own: a head, body and limbs in plain colours. */
+function skinPng() {
+  return png(64, 64, [70, 150, 200]);
+}
+
 export function wardrobeTests({ browser, carrierPath, screenshotDir }) {
   const onlineFakePath = path.join(path.dirname(carrierPath), "tesk-online-fake");
   const rig = { browser, carrierPath, onlineFakePath };
@@ -245,4 +250,49 @@ export function wardrobeTests({ browser, carrierPath, screenshotDir }) {
         assert.equal(await page.locator("#capeName").count(), 0);
       },
     ));
+
+  test("the skins tab adds, wears and removes a skin for an offline account", () =>
+    withCarrier(carrierPath, async (carrier) => {
+      const { config } = await command(carrier.origin, "boot");
+      await command(carrier.origin, "save_config", { config: { ...config, language: "en_us" } });
+      await command(carrier.origin, "add_offline_account", { name: "Alex", skinPath: null });
+      await withPage(browser, async (page) => {
+        await page.setViewportSize(VIEWPORT);
+        await page.emulateMedia({ reducedMotion: "reduce" });
+        await page.addInitScript(markAsShellPage);
+        await page.addInitScript(recordToasts);
+        await page.addInitScript(() => localStorage.setItem("tesk.lowSpecSuggested", "1"));
+        await page.goto(carrier.origin);
+        await page.locator(".cape-capsule").click({ timeout: LIMIT_MS });
+        await page.locator(".studio-status", { hasText: "Alex · Local capes only" }).waitFor({ timeout: LIMIT_MS });
+        await page.locator('.studio-tabs .seg-o:has-text("Skins")').click();
+        await page.locator(".studio-status", { hasText: "Alex · Offline skin" }).waitFor({ timeout: LIMIT_MS });
+        await page.locator(".shelf-aside", { hasText: "0 / 60" }).waitFor();
+
+        // Add through the file chooser: the new skin is picked and shown on the stage.
+        const folder = await mkdtemp(path.join(tmpdir(), "tesk-skin-"));
+        const file = path.join(folder, "Blue Steve.png");
+        await writeFile(file, skinPng());
+        const chooser = page.waitForEvent("filechooser");
+        await page.locator("#skinAdd").click();
+        await (await chooser).setFiles(file);
+        await rm(folder, { recursive: true, force: true });
+        const card = page.locator(".skin-card.on[data-skin]", { hasText: "Blue Steve" });
+        await card.waitFor({ timeout: LIMIT_MS });
+        await page.locator(".shelf-aside", { hasText: "1 / 60" }).waitFor();
+        await page.locator('.letter-title[aria-label="Blue Steve"]').waitFor();
+
+        await page.locator("#skinWear:not([disabled])").click();
+        await toastShown(page, "Skin changed for this offline account");
+        await page.locator(".skin-card[data-skin] .card-worn").waitFor();
+        await page.locator("#skinWear[disabled]", { hasText: "Wearing" }).waitFor();
+        await page.screenshot({ path: path.join(screenshotDir, "wardrobe-skins.png") });
+
+        await page.locator("#skinDelete").hover();
+        await page.mouse.down();
+        await page.locator(".shelf-aside", { hasText: "0 / 60" }).waitFor({ timeout: LIMIT_MS });
+        await page.mouse.up();
+        assert.equal(await page.locator(".skin-card[data-skin]:not([data-skin=own])").count(), 0);
+      });
+    }));
 }
