@@ -90,4 +90,4 @@ settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });
 updateTests({ browser, carrierPath, screenshotDir });
 walkTests({ browser, carrierPath });
-wardrobeTests({ browser, carrierPath, screenshotDir });
+wardrobeTests({ browser, pageServer, carrierPath, screenshotDir });

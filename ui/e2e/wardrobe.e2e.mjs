@@ -163,7 +163,7 @@ function skinPng() {
   return png(64, 64, [70, 150, 200]);
 }
 
-export function wardrobeTests({ browser, carrierPath, screenshotDir }) {
+export function wardrobeTests({ browser, pageServer, carrierPath, screenshotDir }) {
   const onlineFakePath = path.join(path.dirname(carrierPath), "tesk-online-fake");
   const rig = { browser, carrierPath, onlineFakePath };
 
@@ -294,5 +294,26 @@ export function wardrobeTests({ browser, carrierPath, screenshotDir }) {
         await page.mouse.up();
         assert.equal(await page.locator(".skin-card[data-skin]:not([data-skin=own])").count(), 0);
       });
+    }));
+
+  test("an animated cape plays on its card and on the figure in the wardrobe (preview service)", () =>
+    withPage(browser, async (page) => {
+      await mkdir(screenshotDir, { recursive: true });
+      await page.setViewportSize(VIEWPORT);
+      await page.goto(`${pageServer.origin}/?studio`);
+      // The preview service offers an update at start; it is put off first.
+      await page.locator("#upLater").evaluate((button) => button.click(), null, { timeout: LIMIT_MS });
+      await page.locator(":root:not(.sheet-open)").waitFor();
+      const card = page.locator('.cape-card[data-cape="animated:1"]');
+      // The stage drifts with the figure's parallax while motion runs, so the click goes to the element itself.
+      await card.waitFor({ timeout: LIMIT_MS });
+      await card.evaluate((button) => button.click());
+      await page.locator('.studio-name[data-shown="animated:1"]').waitFor();
+      // The card's canvas steps through the strip: its pixels change from one frame to the next.
+      const frame = () => card.locator("canvas.cape-art-play").evaluate((canvas) => canvas.toDataURL());
+      await card.locator("canvas.cape-art-play").waitFor();
+      const first = await frame();
+      await eventually(async () => (await frame()) !== first, LIMIT_MS, "the card plays the next frame");
+      await page.screenshot({ path: path.join(screenshotDir, "wardrobe-animated.png") });
     }));
 }
