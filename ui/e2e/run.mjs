@@ -32,6 +32,7 @@ import { walkTests } from "./walk.e2e.mjs";
 import { webApiFakeTests } from "./web-api-fake.e2e.mjs";
 // The configs page against the web-API fake.
 import { configsTests } from "./configs.e2e.mjs";
+import { wardrobeTests } from "./wardrobe.e2e.mjs";
 
 function fail(message) {
   console.error(`browser tests: ${message}`);
@@ -102,3 +103,4 @@ settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });
 updateTests({ browser, carrierPath, screenshotDir });
 walkTests({ browser, carrierPath });
+wardrobeTests({ browser, pageServer, carrierPath, screenshotDir });

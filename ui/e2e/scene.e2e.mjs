@@ -246,7 +246,7 @@ export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) 
       assert.deepEqual(alike, [], "every action draws a pose of its own");
     }));
 
-  test("the backdrop's camera follows the page, the dock and the wardrobe", async (t) => {
+  test("the backdrop's camera follows the page, the dock and the wardrobe", async () => {
     await mkdir(screenshotDir, { recursive: true });
     const shoot = async (page, mode, query) => {
       await openStage(page, pageServer.origin, query);
@@ -295,10 +295,7 @@ export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) 
     assert.ok(run.backdrop.brightness < launch.backdrop.brightness * 0.75, JSON.stringify([run.backdrop, launch.backdrop]));
 
     const studio = seen.studio;
-    if (!studio.state.railWide) {
-      t.skip("the wardrobe does not open with the studio flag yet");
-      return;
-    }
+    assert.ok(studio.state.railWide, "the studio flag opens the wardrobe and its rail widens");
     // In the wardrobe the photo is framed around the figure, a little soft and dimmed.
     assert.ok(studio.figure && studio.figure.drawn > 20_000, "the figure is drawn in the wardrobe");
     assert.ok(studio.backdrop.sharpness < home.backdrop.sharpness, JSON.stringify([studio.backdrop, home.backdrop]));

@@ -4,7 +4,7 @@
 // then the calls that need it do nothing.
 
 import { createContext, useContext } from "react";
-import type { CapesView } from "../service/types";
+import type { CapeItem, CapesView } from "../service/types";
 import { SkinsContext, type SkinsValue, type WardrobeTab } from "../state/skins";
 
 /** What the cape side of the wardrobe offers to file drops and the stage holder. */
@@ -14,6 +14,10 @@ export interface CapeDropValue {
   capes: CapesView | null;
   openStudio(): void;
   draftCape(file: File, slotKey?: string | null): unknown;
+  /** The item on the figure while the wardrobe is open. */
+  capeShown?: CapeItem | null;
+  /** The item's picture, asked of the back end once per item version. */
+  capeImage?(item: CapeItem): Promise<string | null>;
 }
 
 export const CapeDropContext = createContext<CapeDropValue | null>(null);

@@ -15,6 +15,7 @@ import { NavGroup } from "./NavGroup";
 import { NavItem } from "./NavItem";
 import { SidebarFooter } from "./SidebarFooter";
 import { useSelectionPill } from "./use-selection-pill";
+import { StudioPanel } from "../wardrobe";
 
 /** How far (design pixels) the glow reaches from a row's centre. */
 const GLOW_REACH = 78;
@@ -110,6 +111,7 @@ export function Sidebar() {
       </nav>
       <div ref={pill} className="pill" aria-hidden="true" />
       <SidebarFooter />
+      <StudioPanel />
       <SurfaceRim />
     </aside>
   );

@@ -6,6 +6,7 @@ import type { ComponentType } from "react";
 import { SurfaceRim } from "../controls";
 import { DropZone, StudioStage } from "../drop";
 import { ActionBar, StageLayer } from "../scene";
+import { CapeStage, SkinStage } from "../wardrobe";
 import { DirectorySheet } from "../sheets/folder";
 import {
   RepairConfirmSheet,
@@ -50,7 +51,7 @@ function titledPage(name: string): ComponentType {
 
 export const stageSlots: Record<"StageLayer" | "StudioStage" | "DropZone", ComponentType> = {
   StageLayer,
-  StudioStage: () => <StudioStage parts={{ ActionBar }} />,
+  StudioStage: () => <StudioStage parts={{ ActionBar, CapeStage, SkinStage }} />,
   DropZone,
 };
 

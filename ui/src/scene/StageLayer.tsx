@@ -26,9 +26,12 @@ function systemReducedMotion(): boolean {
 /** The worn (or, in the wardrobe, shown) cape's picture, asked of the back end once per item version. */
 function useCapePicture(): { key: string; picture: CapePicture } | null {
   const { service } = useApp();
-  const capes = useContext(CapeDropContext)?.capes ?? null;
-  const item = capes?.items.find((entry) => entry.key === capes.worn) ?? null;
+  const wardrobe = useContext(CapeDropContext);
+  const capes = wardrobe?.capes ?? null;
+  const worn = capes?.items.find((entry) => entry.key === capes.worn) ?? null;
+  const item = wardrobe?.studio && wardrobe.capeShown !== undefined ? wardrobe.capeShown : worn;
   const wanted = item?.hasImage ? item : null;
+  const pictureOf = wardrobe?.capeImage ?? ((entry: { key: string }) => service.capeImage(entry.key));
   const [picture, setPicture] = useState<{ key: string; version: string; picture: CapePicture } | null>(null);
   useEffect(() => {
     if (!wanted) {
@@ -36,7 +39,7 @@ function useCapePicture(): { key: string; picture: CapePicture } | null {
       return;
     }
     let current = true;
-    service.capeImage(wanted.key).then(
+    pictureOf(wanted).then(
       (src) => {
         if (!current) return;
         setPicture(src ? { key: wanted.key, version: wanted.version, picture: { src, animation: wanted.animation } } : null);

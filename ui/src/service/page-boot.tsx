@@ -2,7 +2,7 @@
 // variables and classes, the built-in pictures, the choice of the service,
 // `boot`, the first render, and showing the window the shell created hidden.
 
-import { StrictMode } from "react";
+import { StrictMode, useRef, type ReactNode } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { ClickSpark } from "../effects";
@@ -10,6 +10,7 @@ import { AppFrame, shellWindowHandle, WindowHandleContext, type WindowHandle } f
 import { springEasing } from "../look/spring-easing";
 import { pageLook } from "../look";
 import { AppProvider, ExtrasProvider } from "../state";
+import { WardrobeProvider, useCapes } from "../wardrobe";
 import { createShellBridge } from "./bridge";
 import { loadPageAssets } from "./page-assets";
 import { previewFlags } from "./preview-flags";
@@ -45,6 +46,18 @@ export interface PageRootProps {
   windowHandle?: WindowHandle | null;
 }
 
+/** The extras refresh the wardrobe's capes after a link. */
+function WardrobeExtras({ session, children }: { session: BootInfo["session"]; children: ReactNode }) {
+  const capes = useCapes();
+  const latest = useRef(capes);
+  latest.current = capes;
+  return (
+    <ExtrasProvider session={session} reloadCapes={() => void latest.current.reloadCapes()}>
+      {children}
+    </ExtrasProvider>
+  );
+}
+
 /** The page's root: the shared SVG definitions and the page itself. */
 export function PageRoot({ assets, service, boot, windowHandle = null }: PageRootProps) {
   return (
@@ -65,11 +78,13 @@ export function PageRoot({ assets, service, boot, windowHandle = null }: PageRoo
         </filter>
       </svg>
       <AppProvider service={service} boot={boot} assets={assets} look={pageLook}>
-        <ExtrasProvider session={boot.session}>
-          <WindowHandleContext.Provider value={windowHandle}>
-            <AppFrame />
-          </WindowHandleContext.Provider>
-        </ExtrasProvider>
+        <WardrobeProvider>
+          <WardrobeExtras session={boot.session}>
+            <WindowHandleContext.Provider value={windowHandle}>
+              <AppFrame />
+            </WindowHandleContext.Provider>
+          </WardrobeExtras>
+        </WardrobeProvider>
         <ClickSpark />
       </AppProvider>
     </>

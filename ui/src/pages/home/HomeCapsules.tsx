@@ -1,12 +1,12 @@
 // The two capsules of the home page: the newest change (over a bending glass
 // lens where the engine has one) and the wardrobe's door with the worn cape.
 
-import { useEffect, useRef } from "react";
+import { useContext, useEffect, useRef } from "react";
 import { CapeGlyph, Chevron, GlassRim, TypeBadge } from "../../controls";
 import { usePageShown } from "../../effects";
 import { glassLens } from "../../look/glass-lens";
-import type { CapesView } from "../../service/types";
-import { useApp, type AppValue } from "../../state";
+import { CapeDropContext } from "../../drop/wardrobe-target";
+import { useApp } from "../../state";
 import { capsuleEntry, wornCapeName } from "./home-models";
 
 export const CAPSULE_LENS = { id: "lens-capsule", radius: 22, depth: 16, scale: 30, extra: "blur(5px) saturate(1.5)" } as const;
@@ -48,16 +48,13 @@ export function ChangelogCapsule() {
   );
 }
 
-/** The wardrobe's fields of the application state, present once the wardrobe state is in place. */
-type WardrobeFields = Partial<{ capes: CapesView | null; openStudio: () => void }>;
-
 export function CapeCapsule() {
-  const app = useApp() as AppValue & WardrobeFields;
-  const { t, account, launch } = app;
+  const { t, account, launch } = useApp();
+  const wardrobe = useContext(CapeDropContext);
   if (!account || launch.state !== "idle") return null;
-  const worn = wornCapeName(app.capes, t);
+  const worn = wornCapeName(wardrobe?.capes ?? null, t);
   return (
-    <button type="button" className="capsule cape-capsule st glass" data-rim="" onClick={() => app.openStudio?.()}>
+    <button type="button" className="capsule cape-capsule st glass" data-rim="" onClick={() => wardrobe?.openStudio()}>
       <span className="capsule-bg" aria-hidden="true" />
       <span className="cape-mark">
         <CapeGlyph />
