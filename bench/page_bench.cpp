@@ -1,0 +1,355 @@
+// The page benchmark: the launcher's window beside a minimal GTK + WebKitGTK
+// window, both as whole processes on the X display named by DISPLAY (Xvfb,
+// software GL, no window manager). For each it measures the time from the
+// start to the window mapped, the time to the first frame on screen that
+// shows content (and whether the window had content the moment it mapped),
+// PSS of the process and everything it started 20 s after the start, and the
+// CPU that process tree uses over 10 s with the window focused, unfocused
+// and minimised, and (launcher only) focused in low-spec mode.
+//
+// Without a window manager the bench does what one would: it moves the input
+// focus between the window and a window of its own, and minimising unmaps the
+// window from outside, which GDK takes for iconified.
+//
+//   tesk_bench_page LAUNCHER REFERENCE [RUNS]
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double load_average() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0;
+  in >> one;
+  return one;
+}
+
+// The pid and every process below it.
+std::vector<pid_t> process_tree(pid_t root) {
+  std::map<pid_t, std::vector<pid_t>> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    children[parent].push_back(std::stoi(name));
+  }
+  std::vector<pid_t> tree{root};
+  for (std::size_t i = 0; i < tree.size(); ++i)
+    for (pid_t child : children[tree[i]]) tree.push_back(child);
+  return tree;
+}
+
+// CPU seconds (user + system) the tree has used so far, by pid.
+std::map<pid_t, double> cpu_seconds(pid_t root) {
+  std::map<pid_t, double> used;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (pid_t pid : process_tree(root)) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    std::vector<std::string> fields;
+    while (rest >> field) fields.push_back(field);
+    if (fields.size() < 13) continue;
+    used[pid] = (std::stod(fields[11]) + std::stod(fields[12])) / tick;  // utime, stime
+  }
+  return used;
+}
+
+// Cores the tree keeps busy over the span (processes that start in it count from zero).
+double busy_cores(pid_t root, std::chrono::seconds span) {
+  const auto before = cpu_seconds(root);
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(span);
+  const auto after = cpu_seconds(root);
+  const double elapsed = seconds_since(start);
+  double used = 0;
+  for (const auto& [pid, seconds] : after) {
+    const auto earlier = before.find(pid);
+    used += seconds - (earlier == before.end() ? 0.0 : earlier->second);
+  }
+  return used / elapsed;
+}
+
+double pss_megabytes(pid_t root) {
+  double kilobytes = 0;
+  for (pid_t pid : process_tree(root)) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+      if (line.starts_with("Pss:")) {
+        kilobytes += std::stod(line.substr(4));
+        break;
+      }
+    }
+  }
+  return kilobytes / 1024.0;
+}
+
+class Display {
+ public:
+  Display() : connection_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(connection_) != 0) {
+      std::fprintf(stderr, "no X display (run under xvfb-run)\n");
+      std::exit(2);
+    }
+    screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, screen_->root, XCB_CW_EVENT_MASK, &mask);
+    // A window of our own to take the focus away.
+    decoy_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, decoy_, screen_->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
+    xcb_flush(connection_);
+  }
+  ~Display() { xcb_disconnect(connection_); }
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  // The next top-level window mapped before the deadline.
+  std::optional<xcb_window_t> wait_for_map(Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+      while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        std::optional<xcb_window_t> mapped;
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+          const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+          if (map->override_redirect == 0 && map->window != decoy_) mapped = map->window;
+        }
+        std::free(event);
+        if (mapped) return mapped;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+  }
+
+  // Distinct colours on a coarse grid over the window: 1 for an empty frame.
+  int colours_shown(xcb_window_t window) {
+    auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    if (geometry == nullptr) return 0;
+    const uint16_t width = geometry->width;
+    const uint16_t height = geometry->height;
+    std::free(geometry);
+    auto* image = xcb_get_image_reply(
+        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0U),
+        nullptr);
+    if (image == nullptr) return 0;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+    const int count = xcb_get_image_data_length(image) / 4;
+    std::set<uint32_t> colours;
+    for (int y = 0; y < height; y += 7)
+      for (int x = 0; x < width; x += 7)
+        if (y * width + x < count) colours.insert(pixels[y * width + x] & 0xffffff);
+    std::free(image);
+    return static_cast<int>(colours.size());
+  }
+
+  void focus(xcb_window_t window) {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+  }
+  void focus_away() {
+    xcb_map_window(connection_, decoy_);
+    xcb_flush(connection_);
+    std::this_thread::sleep_for(50ms);
+    focus(decoy_);
+  }
+  void minimise(xcb_window_t window) {
+    xcb_unmap_window(connection_, window);
+    xcb_flush(connection_);
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  xcb_screen_t* screen_ = nullptr;
+  xcb_window_t decoy_ = 0;
+};
+
+// Content is on screen once the window shows at least this many colours: text,
+// a picture or the frame's panels; an empty frame shows one.
+constexpr int kContentColours = 24;
+
+struct RunFigures {
+  double mapped_s = 0;
+  double painted_s = 0;
+  bool content_at_map = false;
+  double pss_mb = 0;
+  double focused = 0;
+  double unfocused = 0;
+  double minimised = 0;
+  double load = 0;
+};
+
+struct Program {
+  std::string label;
+  std::string path;
+  bool low_spec = false;  // starts with the lowSpec setting on
+};
+
+pid_t start(const Program& program, const fs::path& data) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TESK_DATA_ROOT", data.c_str(), 1);
+    execl(program.path.c_str(), program.path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+void stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(50ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+fs::path fresh_data_folder(bool low_spec) {
+  char pattern[] = "/tmp/tesk-page-bench-XXXXXX";
+  const fs::path data = mkdtemp(pattern);
+  if (low_spec) {
+    fs::create_directories(data / "config");
+    std::ofstream(data / "config" / "Config.json") << R"({"lowSpec":true})";
+  }
+  return data;
+}
+
+// One start of a program: the start-up figures, PSS at 20 s, then the idle CPU
+// of each window state in turn (only the focused one in low-spec mode).
+std::optional<RunFigures> run_once(Display& display, const Program& program) {
+  const fs::path data = fresh_data_folder(program.low_spec);
+  RunFigures figures;
+  const auto started = Clock::now();
+  const pid_t pid = start(program, data);
+  const auto window = display.wait_for_map(started + 30s);
+  if (!window) {
+    std::fprintf(stderr, "%s: no window within 30 s\n", program.label.c_str());
+    stop(pid);
+    fs::remove_all(data);
+    return std::nullopt;
+  }
+  figures.mapped_s = seconds_since(started);
+  figures.content_at_map = display.colours_shown(*window) >= kContentColours;
+  while (display.colours_shown(*window) < kContentColours && Clock::now() < started + 30s)
+    std::this_thread::sleep_for(5ms);
+  figures.painted_s = seconds_since(started);
+  display.focus(*window);
+  std::this_thread::sleep_until(started + 20s);
+  figures.pss_mb = pss_megabytes(pid);
+  figures.load = load_average();
+  figures.focused = busy_cores(pid, 10s);
+  if (!program.low_spec) {
+    display.focus_away();
+    std::this_thread::sleep_for(1s);
+    figures.unfocused = busy_cores(pid, 10s);
+    display.minimise(*window);
+    std::this_thread::sleep_for(1s);
+    figures.minimised = busy_cores(pid, 10s);
+  }
+  stop(pid);
+  fs::remove_all(data);
+  return figures;
+}
+
+struct Medians {
+  std::vector<double> mapped, painted, pss, focused, unfocused, minimised, load;
+  int content_at_map = 0;
+  int runs = 0;
+};
+
+// One more run of the program into its figures.
+void add_run(Display& display, const Program& program, int number, Medians& all) {
+  const auto figures = run_once(display, program);
+  if (!figures) return;
+  ++all.runs;
+  all.mapped.push_back(figures->mapped_s);
+  all.painted.push_back(figures->painted_s);
+  all.pss.push_back(figures->pss_mb);
+  all.focused.push_back(figures->focused);
+  all.unfocused.push_back(figures->unfocused);
+  all.minimised.push_back(figures->minimised);
+  all.load.push_back(figures->load);
+  if (figures->content_at_map) ++all.content_at_map;
+  std::fprintf(stderr,
+               "  %s run %d: mapped %.2f s, content %.2f s%s, PSS %.0f MB, cores %.2f / %.2f / %.2f (load %.1f)\n",
+               program.label.c_str(), number, figures->mapped_s, figures->painted_s,
+               figures->content_at_map ? " (at map)" : "", figures->pss_mb, figures->focused, figures->unfocused,
+               figures->minimised, figures->load);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s LAUNCHER REFERENCE [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  using tesk::bench::median;
+  Display display;
+  // Taken in turns, so that both sides see the same load on a shared machine.
+  const Program launcher{"launcher", argv[1]};
+  const Program low_spec{"launcher (low-spec)", argv[1], true};
+  const Program reference{"reference window", argv[2]};
+  std::vector<Medians> results(3);
+  for (int i = 0; i < runs; ++i) {
+    add_run(display, launcher, i + 1, results[0]);
+    add_run(display, reference, i + 1, results[2]);
+    add_run(display, low_spec, i + 1, results[1]);
+  }
+  std::printf("page (median of %d runs each, Xvfb, software GL; load = 1-min load average of this %ld-core machine)\n",
+              runs, sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("%-22s %8s %9s %7s %8s %8s %9s %10s %6s\n", "", "mapped", "content", "at map", "PSS MB", "focused",
+              "unfocused", "minimised", "load");
+  const Program* programs[] = {&launcher, &low_spec, &reference};
+  for (int i = 0; i < 3; ++i) {
+    const Medians& m = results[static_cast<std::size_t>(i)];
+    if (m.runs == 0) {
+      std::printf("%-22s no run finished\n", programs[i]->label.c_str());
+      continue;
+    }
+    const bool low = programs[i]->low_spec;
+    std::printf("%-22s %7.2fs %8.2fs %4d/%-2d %8.0f %8.2f %9s %10s %6.1f\n", programs[i]->label.c_str(),
+                median(m.mapped), median(m.painted), m.content_at_map, m.runs, median(m.pss), median(m.focused),
+                low ? "-" : std::to_string(median(m.unfocused)).substr(0, 4).c_str(),
+                low ? "-" : std::to_string(median(m.minimised)).substr(0, 4).c_str(), median(m.load));
+  }
+  std::printf("cores = CPU of the process and all it started (web, network processes) over 10 s on the home page\n");
+  return 0;
+}
