@@ -15,10 +15,13 @@ function durationText(t: TextFunction, minutes: number): string {
   return formatDuration(minutes, { hours: t("unit.hours"), minutes: t("unit.minutes") });
 }
 
+// A number stays beside its unit when a figure takes two lines ("440 h" over "16 min").
+const keptWithUnits = (text: string) => text.replace(/(\d) /g, "$1\u00a0");
+
 function Figure({ label, value }: { label: string; value: string }) {
   return (
     <div className="tesk-figure">
-      <span className="tesk-figure-value">{value}</span>
+      <span className="tesk-figure-value">{keptWithUnits(value)}</span>
       <span className="tesk-figure-label">{label}</span>
     </div>
   );

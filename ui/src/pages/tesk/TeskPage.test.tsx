@@ -43,6 +43,7 @@ async function showTesk(fake: FakeService, accounts = steve) {
 }
 
 const accountText = () => document.querySelector(".tesk-account")!.textContent;
+const figureTexts = () => [...document.querySelectorAll(".tesk-figure-value")].map((figure) => figure.textContent!.replace(/\u00a0/g, " "));
 
 describe("the account block", () => {
   const offlineCurrent = { ...steve, current: "Alex" };
@@ -132,8 +133,7 @@ describe("the activity", () => {
     const fake = community(linked);
     const mounted = await showTesk(fake);
     expect(fake.callsOf("communityActivity")).toHaveLength(1);
-    const figures = [...document.querySelectorAll(".tesk-figure-value")].map((figure) => figure.textContent);
-    expect(figures).toEqual(["45 min", "2 h 5 min", "2", "2"]);
+    expect(figureTexts()).toEqual(["45 min", "2 h 5 min", "2", "2"]);
     expect(document.querySelectorAll(".tesk-calendar .tesk-day")).toHaveLength(371);
     expect(document.querySelector('[data-date="2026-12-26"]')!.getAttribute("title")).toBe("Dec 26, 2026 · 1 h 20 min");
     expect(document.querySelectorAll(".tesk-bar")).toHaveLength(24);
@@ -146,7 +146,7 @@ describe("the activity", () => {
     await step(() => mounted.app().go("home"));
     await step(() => late.resolve({ ...activity, totalMinutes: 9999 }));
     expect(fake.callsOf("communityActivity")).toHaveLength(2);
-    expect(document.querySelectorAll(".tesk-figure-value")[1].textContent).toBe("2 h 5 min");
+    expect(figureTexts()[1]).toBe("2 h 5 min");
   });
 
   it("says so when the first fetch fails, and is absent without the capability", async () => {
