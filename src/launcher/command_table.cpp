@@ -6,6 +6,7 @@
 #include "accounts/microsoft_login.h"
 #include "capes/cape_commands.h"
 #include "capes/online.h"
+#include "community/community_commands.h"
 #include "content/content_commands.h"
 #include "content/packs/pack_commands.h"
 #include "core/core.h"
@@ -52,6 +53,10 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto capes = std::make_shared<capes::CapeServices>();
   capes->sessions = sessions;
   capes::register_cape_commands(dispatcher, std::move(capes));
+  // The community: status, activity, online count, announcements, home scene.
+  auto community = std::make_shared<community::CommunityServices>();
+  community->sessions = sessions;
+  community::register_community_commands(dispatcher, std::move(community));
 }
 
 }  // namespace tesk::launcher

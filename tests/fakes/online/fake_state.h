@@ -63,6 +63,7 @@ struct OnlineFake::State {
   std::vector<FakePlayer> issued;           // newest last
   std::map<std::string, FakePlayer> by_bearer;
   std::map<std::uint64_t, LiveSession> live;
+  std::vector<std::string> granted_extra;  // granted to every session beside the offered ones
 
   void record(LoggedEvent event) {
     const std::scoped_lock lock(mutex);

@@ -251,6 +251,11 @@ void OnlineFake::close_sessions(bool with_close_frame) {
   push(frame);
 }
 
+void OnlineFake::grant_capabilities(std::vector<std::string> capabilities) {
+  const std::scoped_lock lock(state_->mutex);
+  state_->granted_extra = std::move(capabilities);
+}
+
 void OnlineFake::reset() {
   std::vector<std::function<void()>> hooks;
   {
@@ -267,6 +272,7 @@ void OnlineFake::reset() {
     state.joins.clear();
     state.issued.clear();
     state.by_bearer.clear();
+    state.granted_extra.clear();
     hooks = state.reset_hooks;
   }
   close_sessions(false);
