@@ -26,6 +26,7 @@ import { previewTests } from "./preview.e2e.mjs";
 import { roadTests } from "./road.e2e.mjs";
 import { sceneTests } from "./scene.e2e.mjs";
 import { settingsTests } from "./settings.e2e.mjs";
+import { teskPageTests } from "./tesk.e2e.mjs";
 import { updateTests } from "./update.e2e.mjs";
 import { walkTests } from "./walk.e2e.mjs";
 // The community's web-API fake.
@@ -104,3 +105,5 @@ contentPageTests({ browser, carrierPath, screenshotDir });
 updateTests({ browser, carrierPath, screenshotDir });
 walkTests({ browser, carrierPath });
 wardrobeTests({ browser, pageServer, carrierPath, screenshotDir });
+// The community account page.
+teskPageTests({ browser, pageServer, screenshotDir });

@@ -29,6 +29,7 @@ import { LogsPage } from "../pages/logs";
 import { PacksPage } from "../pages/packs";
 import { ScreenshotsPage } from "../pages/screenshots";
 import { ServersPage } from "../pages/servers";
+import { TeskPage } from "../pages/tesk";
 import { AboutPage, GamePage, LangPage, LookPage } from "../pages/settings";
 import { AddSheet, BackdropSheet, BindSheet, CrashSheet, MsSheet, NoticeSheet } from "../sheets";
 
@@ -59,7 +60,7 @@ export const pageSlots: Record<string, ComponentType> = {
   home: HomePage,
   changelog: ChangelogPage,
   logs: LogsPage,
-  tesk: titledPage("tesk"),
+  tesk: TeskPage,
   configs: ConfigsPage,
   servers: ServersPage,
   shots: ScreenshotsPage,

@@ -56,6 +56,8 @@ export interface ExtrasOperations {
   reloadCommunity(): Promise<void>;
   can(capability: string): boolean;
   linked(result: Partial<BindAnswer> | null): void;
+  /** Loads the wardrobe's capes again (after an unlink). */
+  reloadCapes(): void;
   dismissSession(): void;
   dismissNotice(): void;
   setBackdrop(path: string | null): Promise<boolean>;
@@ -268,6 +270,9 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
     linked(result) {
       app.toast(app.t("bind.done", result?.accountHint ?? ""));
       void reloadCommunity();
+      deps.reloadCapes?.();
+    },
+    reloadCapes() {
       deps.reloadCapes?.();
     },
     dismissSession() {

@@ -29,17 +29,34 @@ export function formatDuration(minutes: number, units: DurationUnits): string {
   return `${hours} ${units.hours} ${rest} ${units.minutes}`;
 }
 
+// A calendar day written as year-month-day names that day wherever the reader
+// is, so it is shown in UTC; an instant is shown in the reader's own zone.
+const DAY_TEXT = /^\d{4}-\d{2}-\d{2}$/;
+
+function dateOf(instant: number | string | null | undefined): Date | null {
+  if (instant === null || instant === undefined || instant === "") return null;
+  const date = new Date(instant);
+  return Number.isNaN(date.getTime()) ? null : date;
+}
+
+function dateFormat(instant: number | string, language: Language, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const zone = typeof instant === "string" && DAY_TEXT.test(instant) ? { timeZone: "UTC" } : {};
+  return new Intl.DateTimeFormat(language.replace("_", "-"), { ...options, ...zone });
+}
+
 // The date of an instant (Unix milliseconds or a date text) in the page
 // language, with the month as a short name; empty when it is no date.
 export function formatDate(instant: number | string | null | undefined, language: Language): string {
-  if (instant === null || instant === undefined || instant === "") return "";
-  const date = new Date(instant);
-  if (Number.isNaN(date.getTime())) return "";
-  return new Intl.DateTimeFormat(language.replace("_", "-"), {
-    year: "numeric",
-    month: "short",
-    day: "numeric",
-  }).format(date);
+  const date = dateOf(instant);
+  if (!date) return "";
+  return dateFormat(instant!, language, { year: "numeric", month: "short", day: "numeric" }).format(date);
+}
+
+// The same in the language's medium date form (tooltips of the play calendar).
+export function formatMediumDate(instant: number | string | null | undefined, language: Language): string {
+  const date = dateOf(instant);
+  if (!date) return "";
+  return dateFormat(instant!, language, { dateStyle: "medium" }).format(date);
 }
 
 const COUNT_FORMAT = new Intl.NumberFormat("en-US");

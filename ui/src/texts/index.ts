@@ -3,4 +3,4 @@ export { textTables, type TextTable } from "./tables";
 export { fillPlaceholders, hasText, makeText, type TextFunction } from "./text";
 export { errorText } from "./errors";
 export { capeLabel, type CapeLabelItem } from "./capes";
-export { formatBytes, formatCount, formatDate, formatDuration, type DurationUnits } from "./formats";
+export { formatBytes, formatCount, formatDate, formatDuration, formatMediumDate, type DurationUnits } from "./formats";

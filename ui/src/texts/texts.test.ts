@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { capeLabel } from "./capes";
 import { errorText } from "./errors";
-import { formatBytes, formatCount, formatDate, formatDuration } from "./formats";
+import { formatBytes, formatCount, formatDate, formatDuration, formatMediumDate } from "./formats";
 import { defaultLanguage } from "./languages";
 import { hasText, makeText } from "./text";
 
@@ -112,6 +112,22 @@ describe("formats", () => {
     expect(formatDate(null, "en_us")).toBe("");
     expect(formatDate(undefined, "en_us")).toBe("");
     expect(formatDate("not a date", "en_us")).toBe("");
+  });
+
+  it("shows a calendar day as that day whatever the reader's time zone", () => {
+    const zone = process.env.TZ;
+    // West of UTC, where midnight UTC is still the day before.
+    process.env.TZ = "America/Los_Angeles";
+    try {
+      expect(new Date("2025-01-05").getDate()).toBe(4);
+      expect(formatDate("2025-01-05", "en_us")).toBe("Jan 5, 2025");
+      expect(formatMediumDate("2025-01-05", "en_us")).toBe("Jan 5, 2025");
+      expect(formatMediumDate("2025-01-05", "ja_jp")).toBe("2025/01/05");
+      expect(formatMediumDate("", "en_us")).toBe("");
+    } finally {
+      process.env.TZ = zone;
+      if (zone === undefined) delete process.env.TZ;
+    }
   });
 
   it("groups counts the en-US way", () => {

@@ -1,0 +1,3 @@
+// The community account page.
+
+export { TeskPage } from "./TeskPage";
