@@ -3,7 +3,6 @@
 // One plain table, so each place can take its real component.
 
 import type { ComponentType } from "react";
-import { SurfaceRim } from "../controls";
 import { DropZone, StudioStage } from "../drop";
 import { ActionBar, StageLayer } from "../scene";
 import { CapeStage, SkinStage } from "../wardrobe";
@@ -19,9 +18,6 @@ import {
 } from "../sheets/repair";
 import { UpdateSheet } from "../sheets/update";
 import type { SheetName } from "../state";
-import { useApp } from "../state";
-import { navEntryOf } from "./nav-table";
-import { PageView } from "./PageView";
 import { ChangelogPage } from "../pages/changelog";
 import { ConfigsPage } from "../pages/configs";
 import { HomePage } from "../pages/home";
@@ -32,23 +28,6 @@ import { ServersPage } from "../pages/servers";
 import { TeskPage } from "../pages/tesk";
 import { AboutPage, GamePage, LangPage, LookPage } from "../pages/settings";
 import { AddSheet, BackdropSheet, BindSheet, CrashSheet, MsSheet, NoticeSheet } from "../sheets";
-
-/** A page that only shows its title on an empty glass block. */
-function titledPage(name: string): ComponentType {
-  function TitledPage() {
-    const { t } = useApp();
-    return (
-      <PageView name={name}>
-        <div className="st glass page-stub" data-rim="">
-          <h1>{t(navEntryOf(name)?.label ?? name)}</h1>
-          <SurfaceRim />
-        </div>
-      </PageView>
-    );
-  }
-  TitledPage.displayName = `Page(${name})`;
-  return TitledPage;
-}
 
 export const stageSlots: Record<"StageLayer" | "StudioStage" | "DropZone", ComponentType> = {
   StageLayer,
