@@ -61,11 +61,12 @@ void register_commands(core::Dispatcher& dispatcher) {
   // The community: status, activity, online count, announcements, home scene.
   auto community = std::make_shared<community::CommunityServices>();
   community->sessions = sessions;
-  community::register_community_commands(dispatcher, std::move(community));
+  community::register_community_commands(dispatcher, community);
   // The account link: link codes and the site window.
   auto links = std::make_shared<community::LinkServices>();
   links->sessions = sessions;
   community::register_link_commands(dispatcher, links);
+  // The skin library.
   auto skins = std::make_shared<content::skins::SkinServices>();
   skins->endpoints = sessions->endpoints;
   content::skins::register_skin_commands(dispatcher, std::move(skins));
@@ -73,8 +74,6 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto profiles = std::make_shared<community::ProfileServices>();
   profiles->game_root = [](core::Core& core) { return game::game_root(core.config); };
   community::register_profile_commands(dispatcher, profiles);
-  auto community = std::make_shared<community::CommunityServices>();
-  community->sessions = sessions;
   community::register_config_commands(dispatcher, community, profiles);
 }
 
