@@ -25,6 +25,8 @@ DEBIAN_PACKAGES=(
   libpng-dev
   # The trash as a second reader sees it, and the thumbnail benchmark's reference.
   trash-cli imagemagick
+  # The fast reader of the large JSON files read on every launch.
+  rapidjson-dev
 )
 
 as_root() {
