@@ -6,8 +6,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 #include "core/json_body.h"
 #include "core/text.h"
@@ -193,9 +193,15 @@ std::optional<std::unordered_map<std::string, Stamp>> parse_stamps(std::string_v
   // A leading byte-order mark is skipped, as the JSON reader of the rest of the launcher does.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   StampsReader handler(text.find("\\u") != std::string_view::npos);
-  rapidjson::MemoryStream bytes(text.data(), text.size());
+  // Parsed in place in a copy of its own: the reader then needs no stack of
+  // its own for strings, and the handler's depth limit keeps the recursion short.
+  // The copy ends in four NUL bytes: the reader's UTF-8 check reads up to three
+  // bytes past a cut sequence before it sees the end.
+  std::string buffer(text);
+  buffer.append(4, '\0');
+  rapidjson::InsituStringStream bytes(buffer.data());
   rapidjson::Reader reader;
-  constexpr unsigned kFlags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
   if (reader.Parse<kFlags>(bytes, handler).IsError()) return std::nullopt;  // also trailing text
   // The stream reads a NUL byte as its end: what follows one is refused too.
   if (bytes.Tell() != text.size()) return std::nullopt;

@@ -164,6 +164,7 @@ TEST(StampsFileTest, ReadingRules) {
       {R"({"version":1,"files":{"\udc00":)" + entry + "}}", false},  // a lone surrogate
       {R"({"version":1,"files":{"\ud83d\ude00":)" + entry + "}}", true},
       {"{\"version\":1,\"files\":{\"\xC3\":" + entry + "}}", false},  // not UTF-8
+      {"{\"version\":1,\"files\":{\"a\xEF", false},                      // cut at the end
       {std::string(R"({"version":1,"files":{}})") + '\0' + "x", false},
       {R"({"version":1,"files":{"a":)" + entry + ",}}", false},  // a trailing comma
       {R"({"version":1,"files":{"a":{"sha256":"ab","size":3,"modified":7,"x":[tru]}}})", false},
