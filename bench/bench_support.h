@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/files/manifest.h"
@@ -30,6 +31,27 @@ inline double median_of(int runs, const std::function<void()>& run) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) times.push_back(seconds_of(run));
   return median(std::move(times));
+}
+
+// The machine's one-minute load average, printed beside the figures.
+inline double load_average() {
+  std::ifstream in("/proc/loadavg");
+  double load = 0;
+  in >> load;
+  return load;
+}
+
+// Medians of two runs taken in turn (a, b, a, b, ...), so that a machine whose
+// load changes while they run weighs on both sides alike.
+inline std::pair<double, double> paired_medians(int runs, const std::function<void()>& a,
+                                                const std::function<void()>& b) {
+  std::vector<double> first;
+  std::vector<double> second;
+  for (int i = 0; i < runs; ++i) {
+    first.push_back(seconds_of(a));
+    second.push_back(seconds_of(b));
+  }
+  return {median(std::move(first)), median(std::move(second))};
 }
 
 // The index as manifest files whose url is url_prefix followed by the path.

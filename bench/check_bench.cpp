@@ -1,7 +1,10 @@
 // The file check on the shared benchmark tree, beside the reference tools:
 // the stamped quick check with nothing changed vs `find -printf` (it must read
 // no content), and the full check vs parallel sha256sum and openssl.
+// The stamped check is also timed as a whole process (this program with
+// --stamped-once), beside find as a whole process.
 // Usage: tesk_bench_check DIR   (DIR made by make-game-tree, DIR.index.tsv beside it)
+//        tesk_bench_check --stamped-once DIR
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/files.h"
 #include "game/files/check.h"
 #include "game/files/stamps.h"
 
@@ -31,15 +35,30 @@ class CountingHasher final : public tesk::game::FileHasher {
   mutable std::atomic<int> reads{0};
 };
 
+void run_shell(const std::string& command) {
+  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+}
+
 double shell_median(int runs, const std::string& command) {
-  return tesk::bench::median_of(runs, [&] {
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-  });
+  return tesk::bench::median_of(runs, [&] { run_shell(command); });
 }
 
 }  // namespace
 
+// One launch's quick check: the tree's index, the stamps, a look at every
+// file, the stamps saved when they changed.
+int stamped_once(const std::filesystem::path& root) {
+  const auto files = tesk::bench::read_tree_index(root.string() + ".index.tsv", "http://127.0.0.1/");
+  auto store = tesk::game::load_stamps(root);
+  const auto results = tesk::game::check_with_stamps(
+      files, [&](const ManifestFile& f) { return tesk::game::verify_with_stamp(root, store, f); }, {},
+      tesk::core::make_cancel_flag());
+  tesk::game::save_stamps(store, root, files);
+  return results && tesk::game::collect_failed_paths(*results).empty() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--stamped-once") return stamped_once(argv[2]);
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
@@ -50,6 +69,7 @@ int main(int argc, char** argv) {
   const auto& files = fetched.manifest.files;
   std::uint64_t bytes = 0;
   for (const auto& f : files) bytes += f.size;
+  std::printf("load average %.1f\n", tesk::bench::load_average());
   std::printf("tree: %zu files, %.0f MB, %u check workers\n", files.size(), static_cast<double>(bytes) / 1e6,
               tesk::game::check_worker_count());
 
@@ -66,9 +86,20 @@ int main(int argc, char** argv) {
   quick_check();  // stamps every file once
   hasher.reads = 0;
   const double stamped = tesk::bench::median_of(9, quick_check);
-  const double find_stat = shell_median(9, "find '" + root.string() + "' -type f -printf '%s %T@\\n'");
-  std::printf("stamped check, nothing changed: %.4f s (%d content reads)\n", stamped, hasher.reads.load());
-  std::printf("find -printf:                   %.4f s   ratio %.2fx (goal <= 1.5x)\n", find_stat, stamped / find_stat);
+  const auto stamps_text = tesk::core::read_file(tesk::game::file_stamps_path(root)).value_or("");
+  const double parse = tesk::bench::median_of(21, [&] {
+    if (!tesk::game::parse_stamps(stamps_text)) std::fprintf(stderr, "file-stamps.json did not read\n");
+  });
+  std::printf("reading file-stamps.json:       %.4f s (%zu bytes)\n", parse, stamps_text.size());
+  // Whole processes on both sides, each started through the shell.
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto [stamped_process, find_stat] = tesk::bench::paired_medians(
+      21, [&] { run_shell("'" + self + "' --stamped-once '" + root.string() + "'"); },
+      [&] { run_shell("find '" + root.string() + "' -type f -printf '%s %T@\\n'"); });
+  std::printf("stamped check, nothing changed: %.4f s in-process (%d content reads)\n", stamped, hasher.reads.load());
+  std::printf("stamped check as a process:     %.4f s\n", stamped_process);
+  std::printf("find -printf as a process:      %.4f s   ratio %.2fx (goal <= 1.0x)\n", find_stat,
+              stamped_process / find_stat);
 
   const double full = tesk::bench::median_of(5, [&] {
     const auto report = tesk::game::check_files(root, fetched, {}, cancel);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench_support.h"
 #include "core/app_handle.h"
@@ -65,24 +66,32 @@ int main(int argc, char** argv) {
 
   auto core = tesk::launcher::load_core();
   QuietApp app;
-  tesk::game::restart_launch_log(*core->launch);
-  tesk::game::register_launch_secret(*core->launch, kToken);
-
-  auto child = tesk::platform::spawn_process({"/bin/cat", {text.string()}, work});
-  if (!child) {
-    std::fprintf(stderr, "cannot start cat: %s\n", child.error().message().c_str());
-    return 1;
+  // Each run is a fresh launch log fed by a fresh child; the figures are medians.
+  constexpr int kRuns = 5;
+  std::vector<double> ours_runs;
+  std::vector<double> child_runs;
+  for (int run = 0; run < kRuns; ++run) {
+    tesk::game::restart_launch_log(*core->launch);
+    tesk::game::register_launch_secret(*core->launch, kToken);
+    auto child = tesk::platform::spawn_process({"/bin/cat", {text.string()}, work});
+    if (!child) {
+      std::fprintf(stderr, "cannot start cat: %s\n", child.error().message().c_str());
+      return 1;
+    }
+    auto output = child->take_stdout();
+    double child_seconds = 0;
+    ours_runs.push_back(tesk::bench::seconds_of([&] {
+      std::thread waiter([&] { child_seconds = tesk::bench::seconds_of([&] { (void)child->wait(); }); });
+      tesk::game::pipe_game_output(std::move(output), tesk::game::OutputStream::Stdout, app, *core);
+      waiter.join();
+    }));
+    child_runs.push_back(child_seconds);
   }
-  auto output = child->take_stdout();
-  double child_seconds = 0;
-  const double ours = tesk::bench::seconds_of([&] {
-    std::thread waiter([&] { child_seconds = tesk::bench::seconds_of([&] { (void)child->wait(); }); });
-    tesk::game::pipe_game_output(std::move(output), tesk::game::OutputStream::Stdout, app, *core);
-    waiter.join();
-  });
+  const double ours = tesk::bench::median(ours_runs);
+  const double child_seconds = tesk::bench::median(child_runs);
 
   const std::string reference_command = "cat '" + text.string() + "' > '" + (work / "cat-copy.txt").string() + "'";
-  const double reference = tesk::bench::median_of(3, [&] {
+  const double reference = tesk::bench::median_of(kRuns, [&] {
     if (std::system(reference_command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", reference_command.c_str());
   });
 
@@ -91,11 +100,13 @@ int main(int argc, char** argv) {
   const std::string contents((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
   const bool masked = contents.find(kToken) == std::string::npos;
 
-  std::printf("log sink: %ld lines, %.1f MB\n", lines, static_cast<double>(bytes) / 1e6);
-  std::printf("  ours (read, mask, launch.log): %.3f s, %.0f lines/s%s\n", ours, lines / ours,
+  std::printf("log sink: %ld lines, %.1f MB, load average %.1f\n", lines, static_cast<double>(bytes) / 1e6,
+              tesk::bench::load_average());
+  std::printf("  ours (read, mask, launch.log; median of %d): %.3f s, %.0f lines/s (goal >= 1,000,000)%s\n", kRuns,
+              ours, static_cast<double>(lines) / ours,
               masked ? "" : "  TOKEN LEFT IN THE LOG");
   std::printf("  the child finished writing after %.3f s\n", child_seconds);
-  std::printf("  cat to a file (median of 3): %.3f s\n", reference);
+  std::printf("  cat to a file (median of %d): %.3f s\n", kRuns, reference);
   fs::remove_all(work);
   return masked ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The full package install beside the reference tools: install_package_zip
 // into an empty game folder (every entry extracted, verified and moved) vs
-// `unzip -q` followed by `sha256sum` of every file (we verify everything too),
+// `unzip -q` followed by `openssl dgst -sha256` of every file on six processes
+// (we verify everything too),
 // and a rerun with every file already in place (the hashing alone).
 //
 // The package is generated once and kept: 3,631 entries shaped like the shared
@@ -168,8 +169,9 @@ int main(int argc, char** argv) {
 
   const fs::path root = dir / "game";
   const fs::path out = dir / "unzipped";
+  // The reference extracts and then hashes on six processes, as the check's reference does.
   const std::string reference = "unzip -q " + quoted(package) + " -d " + quoted(out) + " && find " + quoted(out) +
-                                " -type f -print0 | xargs -0 sha256sum >/dev/null";
+                                " -type f -print0 | xargs -0 -P6 -n 300 openssl dgst -sha256 >/dev/null";
   std::vector<double> ours;
   std::vector<double> in_place;
   std::vector<double> unzip_hash;
@@ -195,14 +197,14 @@ int main(int argc, char** argv) {
   const double mb = static_cast<double>(payload) / 1e6;
   const double ours_s = tesk::bench::median(ours);
   const double reference_s = tesk::bench::median(unzip_hash);
-  std::printf("package install: %zu files, %.0f MB (archive %.0f MB), warm page cache, median of %d runs\n",
-              files.size(), mb, static_cast<double>(fs::file_size(package)) / 1e6, runs);
+  std::printf("package install: %zu files, %.0f MB (archive %.0f MB), warm page cache, median of %d runs, load %.1f\n",
+              files.size(), mb, static_cast<double>(fs::file_size(package)) / 1e6, runs, tesk::bench::load_average());
   std::printf("  ours, empty game folder         %7.3f s  %6.0f MB/s\n", ours_s, mb / ours_s);
   std::printf("  ours, every file in place       %7.3f s  %6.0f MB/s  (hashing only)\n", tesk::bench::median(in_place),
               mb / tesk::bench::median(in_place));
-  std::printf("  unzip -q + sha256sum            %7.3f s  %6.0f MB/s\n", reference_s, mb / reference_s);
+  std::printf("  unzip -q + xargs -P6 openssl    %7.3f s  %6.0f MB/s\n", reference_s, mb / reference_s);
   std::printf("  unzip -q alone                  %7.3f s\n", tesk::bench::median(unzip_only));
-  std::printf("  ratio ours / (unzip+sha256sum)  %7.2f\n", ours_s / reference_s);
+  std::printf("  ratio ours / reference          %7.2f (goal <= 0.6)\n", ours_s / reference_s);
   if (!ok) std::fprintf(stderr, "some runs failed\n");
   return ok ? 0 : 1;
 }

@@ -27,6 +27,8 @@ DEBIAN_PACKAGES=(
   trash-cli imagemagick
   # Profile names sort by their full Unicode lower-case form.
   libicu-dev
+  # The fast reader of the large JSON files read on every launch.
+  rapidjson-dev
 )
 
 as_root() {

@@ -64,6 +64,11 @@ void append_utf8(std::string& out, char32_t c);
 // on after each replacement, so a replacement is never searched again.
 void replace_all(std::string& text, std::string_view from, std::string_view to);
 
+// Appends valid UTF-8 text as a JSON string, escaped as nlohmann's writer
+// escapes it: quote, backslash and control characters only, the short forms
+// where JSON has them, else a six-character escape with lower-case hex digits.
+void append_json_string(std::string& out, std::string_view text);
+
 // "data:image/png;base64," followed by the base64 of the bytes.
 [[nodiscard]] std::string png_data_url(std::string_view png_bytes);
 

@@ -14,7 +14,7 @@ bool same_times(const Stamp& a, const Stamp& b) {
 }  // namespace
 
 std::optional<Stamp> StampStore::find(const std::string& path) const {
-  const std::scoped_lock lock(mutex_);
+  const std::shared_lock lock(mutex_);
   const auto it = stamps_.find(path);
   if (it == stamps_.end()) return std::nullopt;
   return it->second;
@@ -42,7 +42,7 @@ std::unordered_map<std::string, Stamp> StampStore::prune(const std::set<std::str
 }
 
 std::unordered_map<std::string, Stamp> StampStore::snapshot() const {
-  const std::scoped_lock lock(mutex_);
+  const std::shared_lock lock(mutex_);
   return stamps_;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -49,7 +50,9 @@ class StampStore {
   [[nodiscard]] bool take_changed() { return changed_.exchange(false); }
 
  private:
-  mutable std::mutex mutex_;  // held for one lookup, insertion or removal only
+  // Held for one lookup (shared: the check workers look up side by side),
+  // insertion or removal only.
+  mutable std::shared_mutex mutex_;
   std::unordered_map<std::string, Stamp> stamps_;
   std::atomic<bool> changed_{false};
 };

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 #include "core/json_body.h"
+#include "core/text.h"
 #include "game/files/stamps.h"
 
 namespace tesk::game {
@@ -15,20 +18,31 @@ namespace {
 
 using nlohmann::json;
 
-// One SAX pass builds the map: launches read this file every time, and a DOM
-// of a few thousand entries costs more than checking the files it describes.
-// It also sees a key repeated inside one entry, which a DOM would hide.
-class StampsReader final : public nlohmann::json_sax<json> {
+// One SAX pass with RapidJSON's reader builds the map: launches read this file
+// every time, and it must cost less than looking at the files it describes. It
+// also sees a key repeated inside one entry, which a DOM would hide. Numbers
+// keep their JSON kind: only a plain non-negative integer that fits 64 bits
+// counts as unsigned.
+class StampsReader {
  public:
-  bool null() override { return scalar(Value::Null, 0, nullptr); }
-  bool boolean(bool) override { return scalar(Value::Other, 0, nullptr); }
-  bool number_integer(number_integer_t) override { return scalar(Value::Other, 0, nullptr); }
-  bool number_unsigned(number_unsigned_t value) override { return scalar(Value::Unsigned, value, nullptr); }
-  bool number_float(number_float_t, const string_t&) override { return scalar(Value::Other, 0, nullptr); }
-  bool string(string_t& text) override { return scalar(Value::Text, 0, &text); }
-  bool binary(binary_t&) override { return scalar(Value::Other, 0, nullptr); }
+  // Escaped strings are checked once more, so that a lone low surrogate is refused as
+  // every other reader of ours refuses it.
+  explicit StampsReader(bool check_strings) : check_strings_(check_strings) {}
 
-  bool start_object(std::size_t) override {
+  bool Null() { return scalar(Value::Null, 0, {}); }
+  bool Bool(bool) { return scalar(Value::Other, 0, {}); }
+  bool Int(int) { return scalar(Value::Other, 0, {}); }
+  bool Int64(std::int64_t) { return scalar(Value::Other, 0, {}); }
+  bool Uint(unsigned value) { return scalar(Value::Unsigned, value, {}); }
+  bool Uint64(std::uint64_t value) { return scalar(Value::Unsigned, value, {}); }
+  bool Double(double) { return scalar(Value::Other, 0, {}); }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }  // not asked for
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view value(text, length);
+    return valid(value) && scalar(Value::Text, 0, value);
+  }
+
+  bool StartObject() {
     if (frames_.empty()) return push(Kind::Top);
     switch (take_slot()) {
       case Slot::Skip:
@@ -44,18 +58,20 @@ class StampsReader final : public nlohmann::json_sax<json> {
         return false;
     }
   }
-  bool start_array(std::size_t) override {
+  bool StartArray() {
     if (frames_.empty()) return push(Kind::TopArray);
     return take_slot() == Slot::Skip && push(Kind::Skip);
   }
-  bool key(string_t& name) override {
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    const std::string_view name(text, length);
+    if (!valid(name)) return false;
     Frame& frame = frames_.back();
     switch (frame.kind) {
       case Kind::Top:
         frame.slot = name == "version" ? Slot::Version : name == "files" ? Slot::Files : Slot::Skip;
         return true;
       case Kind::Files:
-        frame.path = std::move(name);
+        frame.path.assign(name);
         frame.slot = Slot::Path;
         return true;
       case Kind::Entry: {
@@ -72,9 +88,8 @@ class StampsReader final : public nlohmann::json_sax<json> {
         return true;
     }
   }
-  bool end_object() override { return pop(); }
-  bool end_array() override { return pop(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool EndObject(rapidjson::SizeType) { return pop(); }
+  bool EndArray(rapidjson::SizeType) { return pop(); }
 
   [[nodiscard]] std::optional<std::unordered_map<std::string, Stamp>> result() {
     if (version_ != 1) return std::nullopt;
@@ -98,6 +113,8 @@ class StampsReader final : public nlohmann::json_sax<json> {
     Stamp stamp;
   };
 
+  [[nodiscard]] bool valid(std::string_view text) const { return !check_strings_ || core::is_valid_utf8(text); }
+
   bool push(Kind kind) {
     if (frames_.size() >= core::kMaxJsonDepth) return false;  // as deep as every reader allows
     frames_.emplace_back().kind = kind;
@@ -115,7 +132,7 @@ class StampsReader final : public nlohmann::json_sax<json> {
     return frame.slot;
   }
 
-  bool scalar(Value type, std::uint64_t number, string_t* text) {
+  bool scalar(Value type, std::uint64_t number, std::string_view text) {
     if (frames_.empty()) return false;  // the top level is an object or an array
     Frame& frame = frames_.back();
     switch (take_slot()) {
@@ -127,7 +144,7 @@ class StampsReader final : public nlohmann::json_sax<json> {
         return true;
       case Slot::Sha256:
         if (type != Value::Text) return false;
-        frame.stamp.sha256 = std::move(*text);
+        frame.stamp.sha256.assign(text);
         return true;
       case Slot::Size:
         frame.stamp.size = number;
@@ -153,6 +170,7 @@ class StampsReader final : public nlohmann::json_sax<json> {
     return true;
   }
 
+  bool check_strings_;
   std::vector<Frame> frames_;
   std::uint64_t version_ = 0;  // missing counts as 0
   std::unordered_map<std::string, Stamp> stamps_;
@@ -172,9 +190,22 @@ std::string serialize_stamps(const std::unordered_map<std::string, Stamp>& stamp
 }
 
 std::optional<std::unordered_map<std::string, Stamp>> parse_stamps(std::string_view text) {
-  StampsReader reader;
-  if (!json::sax_parse(text, &reader)) return std::nullopt;  // also trailing text
-  return reader.result();
+  // A leading byte-order mark is skipped, as the JSON reader of the rest of the launcher does.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  StampsReader handler(text.find("\\u") != std::string_view::npos);
+  // Parsed in place in a copy of its own: the reader then needs no stack of
+  // its own for strings, and the handler's depth limit keeps the recursion short.
+  // The copy ends in four NUL bytes: the reader's UTF-8 check reads up to three
+  // bytes past a cut sequence before it sees the end.
+  std::string buffer(text);
+  buffer.append(4, '\0');
+  rapidjson::InsituStringStream bytes(buffer.data());
+  rapidjson::Reader reader;
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
+  if (reader.Parse<kFlags>(bytes, handler).IsError()) return std::nullopt;  // also trailing text
+  // The stream reads a NUL byte as its end: what follows one is refused too.
+  if (bytes.Tell() != text.size()) return std::nullopt;
+  return handler.result();
 }
 
 }  // namespace tesk::game

@@ -1,14 +1,19 @@
 // install_package_zip: the scan of the package's entries into the staging
-// folder, the count of what is still missing, and the final moves.
+// folder (extracted and verified on several threads), the count of what is
+// still missing, and the final moves.
 
 #include "game/install/bootstrap.h"
 
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "game/install/bootstrap_zip.h"
+#include "game/install/extract_workers.h"
 #include "game/folder/directory.h"
 #include "game/files/download.h"
 #include "platform/output_file.h"
@@ -63,11 +68,7 @@ class PackageInstall {
       return std::unexpected(package_invalid("Invalid installation ZIP: ", zip.error().text));
     }
     const std::uint64_t count = zip->entry_count();
-    for (std::uint64_t index = 0; index < count; ++index) {
-      if (stop_.load()) return std::unexpected(GameError::cancelled());
-      report(index, count);
-      if (auto scanned = scan_entry(*zip, index); !scanned) return scanned;
-    }
+    if (auto scanned = scan_entries(package, *zip, count); !scanned) return scanned;
 
     const std::size_t missing = count_missing_package_files();
     if (missing > kMaxMissingPackageFiles) {
@@ -102,23 +103,84 @@ class PackageInstall {
     return {};
   }
 
-  std::expected<void, GameError> scan_entry(const ZipReader& zip, std::uint64_t index) {
+  // The entries' names are checked here in archive order; the workers, each
+  // with the archive opened once more for itself, extract and verify them.
+  // The first failure in archive order is the answer, once every entry
+  // already handed out has ended.
+  std::expected<void, GameError> scan_entries(const fs::path& package, const ZipReader& zip, std::uint64_t count) {
+    const unsigned workers = extract_worker_count();
+    std::vector<std::optional<ZipReader>> readers(workers);
+    std::vector<std::vector<char>> buffers(workers, std::vector<char>(kZipBufferBytes));
+    std::vector<PackageSlot*> slot_of(count, nullptr);
+    std::mutex failure_mutex;
+    std::optional<std::pair<std::uint64_t, GameError>> failure;
+    std::atomic<bool> failed{false};
+    const auto fail = [&](std::uint64_t index, GameError error) {
+      const std::scoped_lock lock(failure_mutex);
+      if (!failure || index < failure->first) failure.emplace(index, std::move(error));
+      failed = true;
+    };
+
+    {
+      ExtractWorkers pool(workers, std::size_t{workers} * 2, [&](unsigned worker, std::uint64_t index) {
+        if (!readers[worker]) {
+          auto opened = ZipReader::open(package);
+          if (!opened) {
+            fail(index, opened.error().file_error
+                            ? GameError::io(opened.error().file_error)
+                            : package_invalid("Invalid installation ZIP: ", opened.error().text));
+            return;
+          }
+          readers[worker].emplace(std::move(*opened));
+        }
+        if (auto staged = stage_entry(*readers[worker], index, *slot_of[index], buffers[worker]); !staged)
+          fail(index, std::move(staged.error()));
+      });
+      for (std::uint64_t index = 0; index < count && !failed.load(); ++index) {
+        if (stop_.load()) {
+          fail(index, GameError::cancelled());
+          break;
+        }
+        report(index, count);
+        auto admitted = admit_entry(zip, index);
+        if (!admitted) {
+          fail(index, std::move(admitted.error()));
+          break;
+        }
+        if (*admitted == nullptr) continue;  // a folder
+        slot_of[index] = *admitted;
+        pool.submit(index);
+      }
+      pool.finish();
+    }
+    if (failure) return std::unexpected(std::move(failure->second));
+    return {};
+  }
+
+  // The entry's name must be a file of the manifest, named once; nothing for a folder.
+  std::expected<PackageSlot*, GameError> admit_entry(const ZipReader& zip, std::uint64_t index) {
     auto entry = zip.entry(index);
     if (!entry) return std::unexpected(package_invalid("Invalid installation ZIP: ", entry.error()));
     // The name is checked before it is known to be a folder, so a folder of
     // the player's own data is refused like a file there would be.
     auto key = manifest_relative_path(root_, entry->name);
     if (!key) return std::unexpected(package_invalid("Unsafe path in installation ZIP: ", entry->name));
-    if (is_folder_entry(entry->name)) return {};
+    if (is_folder_entry(entry->name)) return nullptr;
     const auto found = slots_.find(*key);
     if (found == slots_.end())
       return std::unexpected(package_invalid("Unexpected installation ZIP entry: ", entry->name));
     if (!seen_.insert(*key).second) {
       return std::unexpected(package_invalid("Duplicate installation ZIP entry: ", entry->name));
     }
-    PackageSlot& slot = found->second;
-    const ManifestFile& file = *slot.file;
+    return &found->second;
+  }
 
+  // On a worker: each slot is staged by one worker only.
+  std::expected<void, GameError> stage_entry(const ZipReader& zip, std::uint64_t index, PackageSlot& slot,
+                                             std::vector<char>& buffer) const {
+    auto entry = zip.entry(index);
+    if (!entry) return std::unexpected(package_invalid("Invalid installation ZIP: ", entry.error()));
+    const ManifestFile& file = *slot.file;
     auto target = check_manifest_path(root_, file.path);
     if (!target) return std::unexpected(std::move(target.error()));
     auto staged = check_manifest_path(staging_, file.path);
@@ -138,7 +200,7 @@ class PackageInstall {
     fs::create_directories(staged->parent_path(), error);
     if (error) return std::unexpected(GameError::io(error));
     const fs::path extraction = extraction_path(*staged);
-    if (auto extracted = extract_package_entry(zip, index, extraction, file.size, buffer_); !extracted) {
+    if (auto extracted = extract_package_entry(zip, index, extraction, file.size, buffer); !extracted) {
       return extracted;
     }
     if (!file_matches_quiet(extraction, file.sha256, file.size)) {
@@ -201,7 +263,6 @@ class PackageInstall {
   std::vector<std::string> keys_;  // of files_, in manifest order
   std::unordered_map<std::string, PackageSlot> slots_;
   std::unordered_set<std::string> seen_;
-  std::vector<char> buffer_ = std::vector<char>(kZipBufferBytes);
 };
 
 }  // namespace

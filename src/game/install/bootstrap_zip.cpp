@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
+#include "core/zip_opening.h"
 #include "game/folder/directory.h"
 #include "platform/output_file.h"
 
@@ -57,8 +59,15 @@ std::expected<ZipReader, ZipOpenFailure> ZipReader::open(const std::filesystem::
   int code = ZIP_ER_OK;
   // No ZIP_CHECKCONS: it would refuse repeated names, which the package
   // installer reports itself, naming the entry.
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (archive == nullptr) return std::unexpected(open_failure(code, errno));
+  zip_t* archive = nullptr;
+  int system_error = 0;
+  {
+    // The install's workers open the package beside one another.
+    const std::scoped_lock lock(core::zip_opening_lock());
+    archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    system_error = errno;
+  }
+  if (archive == nullptr) return std::unexpected(open_failure(code, system_error));
   return ZipReader(archive);
 }
 

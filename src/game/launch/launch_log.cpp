@@ -91,7 +91,18 @@ void register_launch_secret(core::Guarded<LaunchState>& launch, std::string secr
   launch.with([&](LaunchState& state) { state.secrets.push_back(std::move(secret)); });
 }
 
-std::string serialize_launch_event(const LaunchEvent& event) { return dump(launch_event_json(event)); }
+std::string serialize_launch_event(const LaunchEvent& event) {
+  // The game's output comes as one log event a line: those are written directly.
+  if (const auto* log = std::get_if<LogEvent>(&event); log != nullptr && core::is_valid_utf8(log->text)) {
+    std::string out;
+    out.reserve(log->text.size() + 40);
+    out.append(R"({"type":"log","cls":")").append(log_class_word(log->cls)).append(R"(","text":)");
+    core::append_json_string(out, log->text);
+    out.push_back('}');
+    return out;
+  }
+  return dump(launch_event_json(event));
+}
 
 std::string serialize_session(const Session& session) { return dump(session_json(session)); }
 

@@ -155,6 +155,22 @@ TEST(StampsFileTest, ReadingRules) {
       {R"({"version":1,"files":{"a":{"sha256":"ab","modified":7}}})", false},
       {R"({"version":1,"files":{}}x)", false},
       {R"([1,{},3])", false},
+      {"\xEF\xBB\xBF" R"({"version":1,"files":{"a":)" + entry + "}}", true},  // a byte-order mark
+      {R"({"version":1,"files":{"a":{"sha256":"ab","size":3,"modified":-0}}})", false},
+      {R"({"version":1,"files":{"a":{"sha256":"ab","size":3,"modified":7e0}}})", false},
+      {R"({"version":1,"files":{"a":{"sha256":"ab","size":18446744073709551616,"modified":7}}})", false},
+      {R"({"version":1,"files":{"a":{"sha256":"ab","size":18446744073709551615,"modified":7}}})", true},
+      {R"({"version":4294967297,"files":{}})", false},
+      {R"({"version":1,"files":{"\udc00":)" + entry + "}}", false},  // a lone surrogate
+      {R"({"version":1,"files":{"\ud83d\ude00":)" + entry + "}}", true},
+      {"{\"version\":1,\"files\":{\"\xC3\":" + entry + "}}", false},  // not UTF-8
+      {"{\"version\":1,\"files\":{\"a\xEF", false},                      // cut at the end
+      {std::string(R"({"version":1,"files":{}})") + '\0' + "x", false},
+      {R"({"version":1,"files":{"a":)" + entry + ",}}", false},  // a trailing comma
+      {R"({"version":1,"files":{"a":{"sha256":"ab","size":3,"modified":7,"x":[tru]}}})", false},
+      {R"({"version":1,"files":{"a":{"sha256":"ab","size":3,"modified":7,"x":)" + std::string(600, '[') +
+           std::string(600, ']') + "}}}",
+       false},  // deeper than any reader of ours goes
   };
   for (const auto& c : cases) EXPECT_EQ(parse_stamps(c.text).has_value(), c.valid) << c.text;
 

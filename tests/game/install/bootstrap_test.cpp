@@ -539,3 +539,31 @@ TEST_F(ExtractZipTest, FailsOnAnUnsafeFolderAndOnAnArchiveThatIsNoZip) {
 
 }  // namespace
 }  // namespace tesk::game
+
+namespace tesk::game {
+namespace {
+
+// The install extracts and verifies on several workers while its caller hands
+// out the entries in archive order.
+using PackageConcurrencyTest = PackageTest;
+
+TEST_F(PackageConcurrencyTest, SeveralWorkersInstallEveryEntryAndAWorkersFailureEndsTheInstall) {
+  add_files(150);
+  write_package();
+  // Two files whose staged place is taken by a folder: their moves into staging fail.
+  for (const std::size_t blocked : {20U, 120U}) write_file(staged(files[blocked]) / "in-the-way", "x");
+  const auto failed = install();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, GameErrorKind::Io);
+  EXPECT_EQ(written_outside_staging(), std::set<std::string>{});
+
+  for (const std::size_t blocked : {20U, 120U}) fs::remove_all(staged(files[blocked]));
+  reports.clear();
+  ASSERT_TRUE(install());
+  for (const auto& file : files) expect_installed(file);
+  ASSERT_EQ(reports.size(), files.size() + 1);
+  for (std::uint64_t i = 0; i <= files.size(); ++i) EXPECT_EQ(reports[i], std::make_pair(i, std::uint64_t{files.size()}));
+}
+
+}  // namespace
+}  // namespace tesk::game

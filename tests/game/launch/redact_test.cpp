@@ -26,6 +26,12 @@ TEST(RedactLogLineTest, MasksTokensOptionsAndBearerValues) {
       {"nothing to hide here", "nothing to hide here"},
       {"", ""},
       {"OUT caf\xc3\xa9 token=\xc3\xa9t\xc3\xa9 ok", "OUT caf\xc3\xa9 token=*** ok"},
+      {"[12:00:00] [Client thread/INFO]: SeSsIoN: abc", "[12:00:00] [Client thread/INFO]: SeSsIoN: ***"},
+      {"x TOKEN=abc", "x TOKEN=***"},
+      {"BEARER abc", "BEARER ***"},
+      {"x --clientToken abc", "x --clientToken ***"},
+      {"[12:00:00] [Client thread/INFO]: Loaded chunk section 7 of the world",
+       "[12:00:00] [Client thread/INFO]: Loaded chunk section 7 of the world"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(redact_log_line(in), out) << in;
 }
