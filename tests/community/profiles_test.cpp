@@ -41,6 +41,7 @@ TEST_F(LocalProfilesTest, FilesTheIndexDoesNotKnowAndWhatIsNoProfile) {
   // Without "active" every entry the index does not know counts as active.
   EXPECT_EQ(json_of(call("local_profiles")), json::array({
                                                  entry("default", "Default", true, true, "local"),
+                                                 entry("", "", true, false, "local"),  // ".json"
                                                  entry("", "a", true, false, "local"),
                                                  entry("", "broken", true, false, "local"),
                                                  entry("", "Unknown", true, false, "local"),

@@ -89,6 +89,11 @@ export function configsTests({ browser, carrierPath, webApiFakePath, screenshotD
             const profile = JSON.parse(await readFile(path.join(client, "profile", file), "utf8"));
             assert.deepEqual(profile, { Mods: { zoom: true }, Name: "Crisp PvP", "Profile Data": { Icon: 3, Server: "", Type: 0 } });
 
+            // Without a linked account the favourites ask for the link and load nothing.
+            await page.getByRole("tab", { name: "Favorites" }).click();
+            await page.locator("#configsNeedLink").waitFor({ timeout: LIMIT_MS });
+            await shot(page, screenshotDir, "dark-need-link");
+
             for (const [name, themeId] of [["dark", 0], ["light", 1]]) {
               await patchSettings(carrier.origin, { themeId });
               for (const tab of ["On this PC", "Library"]) {

@@ -17,8 +17,9 @@ using nlohmann::json;
 constexpr std::string_view kJson = ".json";
 constexpr std::string_view kBackupPrefix = "private-backup:";
 
+// Longer than 4 bytes and ending in ".json" in any case: ".json" itself counts.
 bool ends_in_json_any_case(std::string_view name) {
-  if (name.size() <= kJson.size()) return false;
+  if (name.size() < kJson.size()) return false;
   const auto tail = name.substr(name.size() - kJson.size());
   return std::equal(tail.begin(), tail.end(), kJson.begin(), [](char a, char b) {
     return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
