@@ -323,7 +323,8 @@ export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) 
       assert.deepEqual(arrival.slice(-2), ["arriving", "worn"], `the new cape arrives first (${arrival})`);
       await page.screenshot({ path: path.join(screenshotDir, "scene-cape-worn.png") });
 
-      await putCape(page, { colours: ["#e03030", "#3060e0"], delays: [10, 20] });
+      // Frames longer than a slow software-drawn frame, so each one is drawn at least once per loop.
+      await putCape(page, { colours: ["#e03030", "#3060e0"], delays: [40, 60] });
       // Two full loops: frame 0, frame 1, frame 0, frame 1.
       await page.waitForFunction(
         () => window.__capeSeen.map((mark) => mark.split("|")[1]).join("").includes("0101"),
