@@ -2,6 +2,7 @@
 // mounts them only outside still mode and low-spec mode.
 
 import { useEffect, useRef } from "react";
+import { afterFirstPaint } from "../page-ready";
 import { runLightRays } from "./light-rays";
 import "./backdrop.css";
 
@@ -20,7 +21,16 @@ export function LightRays({ on }: LightRaysProps) {
   useEffect(() => {
     const element = canvas.current;
     if (!element) return;
-    return runLightRays(element, () => shown.current);
+    // They fade in from nothing, so they may start after the first frame.
+    let stop: (() => void) | null = null;
+    let gone = false;
+    void afterFirstPaint().then(() => {
+      if (!gone) stop = runLightRays(element, () => shown.current);
+    });
+    return () => {
+      gone = true;
+      stop?.();
+    };
   }, []);
 
   return <canvas ref={canvas} className="fx-rays" aria-hidden="true" />;
