@@ -1,12 +1,9 @@
 // Creating the figure: the 3D libraries are loaded on demand, the first time
-// a figure is made and only once the page has painted its first frame, so the
-// page paints without waiting for them.
+// a figure is made, so the page paints without waiting for them.
 
 import type { Avatar, AvatarOptions } from "./avatar-types";
-import { afterFirstPaint } from "./page-ready";
 
 export async function createAvatar(canvas: HTMLCanvasElement, options: AvatarOptions): Promise<Avatar> {
-  await afterFirstPaint();
   const { buildAvatar } = await import("./avatar-live");
   return buildAvatar(canvas, options);
 }

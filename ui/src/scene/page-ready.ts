@@ -12,32 +12,6 @@ function fontsLoaded(): Promise<unknown> {
   return typeof document !== "undefined" && document.fonts ? document.fonts.ready : Promise.resolve();
 }
 
-let painted: Promise<void> | null = null;
-
-/**
- * Resolves once the page has painted its first frame on screen (visible, two
- * animation frames on), so that what that frame does not need (the figure,
- * the rays) starts only after it and never holds it back.
- */
-export function afterFirstPaint(): Promise<void> {
-  painted ??= new Promise<void>((resolve) => {
-    if (typeof document === "undefined" || typeof requestAnimationFrame !== "function") {
-      resolve();
-      return;
-    }
-    const whenVisible = () => {
-      if (document.visibilityState === "hidden") return;
-      document.removeEventListener("visibilitychange", whenVisible);
-      void nextFrame()
-        .then(nextFrame)
-        .then(() => resolve());
-    };
-    document.addEventListener("visibilitychange", whenVisible);
-    whenVisible();
-  });
-  return painted;
-}
-
 export async function announceReady(still: boolean, avatar: Promise<unknown>): Promise<void> {
   await fontsLoaded();
   if (still) {

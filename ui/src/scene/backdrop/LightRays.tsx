@@ -2,7 +2,6 @@
 // mounts them only outside still mode and low-spec mode.
 
 import { useEffect, useRef } from "react";
-import { afterFirstPaint } from "../page-ready";
 import { runLightRays } from "./light-rays";
 import "./backdrop.css";
 
@@ -21,16 +20,7 @@ export function LightRays({ on }: LightRaysProps) {
   useEffect(() => {
     const element = canvas.current;
     if (!element) return;
-    // They fade in from nothing, so they may start after the first frame.
-    let stop: (() => void) | null = null;
-    let gone = false;
-    void afterFirstPaint().then(() => {
-      if (!gone) stop = runLightRays(element, () => shown.current);
-    });
-    return () => {
-      gone = true;
-      stop?.();
-    };
+    return runLightRays(element, () => shown.current);
   }, []);
 
   return <canvas ref={canvas} className="fx-rays" aria-hidden="true" />;
