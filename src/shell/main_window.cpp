@@ -112,6 +112,9 @@ MainWindow::MainWindow(const MainWindowSetup& setup, MainWindowHooks hooks)
   g_signal_connect(window, "destroy", G_CALLBACK(&MainWindow::on_destroy), this);
   g_signal_connect(window, "window-state-event", G_CALLBACK(&MainWindow::on_window_state), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(&MainWindow::on_configure), this);
+  g_signal_connect(window, "map-event", G_CALLBACK(&MainWindow::on_map_change), this);
+  g_signal_connect(window, "unmap-event", G_CALLBACK(&MainWindow::on_map_change), this);
+  g_signal_connect(window, "notify::is-active", G_CALLBACK(&MainWindow::on_active_change), this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(&on_create), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), nullptr);
@@ -157,12 +160,40 @@ void MainWindow::on_destroy(GtkWidget* window, MainWindow* self) {
   if (destroyed) destroyed();
 }
 
+WindowState MainWindow::state() const {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  GdkWindow* surface = gtk_widget_get_window(widget);
+  // A window the desktop unmapped (a minimize, another workspace) is withdrawn
+  // while GTK still counts it mapped.
+  const bool shown = gtk_widget_get_mapped(widget) != FALSE && surface != nullptr &&
+                     (gdk_window_get_state(surface) & GDK_WINDOW_STATE_WITHDRAWN) == 0;
+  return {.maximized = gtk_window_is_maximized(window_) != FALSE,
+          .minimized = iconified_,
+          .focused = gtk_window_is_active(window_) != FALSE,
+          .visible = shown};
+}
+
+void MainWindow::report_state(bool always) {
+  if (window_ == nullptr || !hooks_.state_changed) return;
+  const WindowState now = state();
+  if (!always && last_state_ == now) return;
+  last_state_ = now;
+  hooks_.state_changed(now);
+}
+
 int MainWindow::on_window_state(GtkWidget*, void* event, MainWindow* self) {
   const auto* state = static_cast<GdkEventWindowState*>(event);
-  if ((state->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0 && self->hooks_.state_changed)
-    self->hooks_.state_changed((state->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
+  self->iconified_ = (state->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  self->report_state(false);
   return FALSE;
 }
+
+int MainWindow::on_map_change(GtkWidget*, void*, MainWindow* self) {
+  self->report_state(false);
+  return FALSE;
+}
+
+void MainWindow::on_active_change(GtkWidget*, void*, MainWindow* self) { self->report_state(false); }
 
 int MainWindow::on_configure(GtkWidget*, void* event, MainWindow* self) {
   const auto* configure = static_cast<GdkEventConfigure*>(event);
@@ -170,7 +201,7 @@ int MainWindow::on_configure(GtkWidget*, void* event, MainWindow* self) {
   if (configure->width == self->last_width_ && configure->height == self->last_height_) return FALSE;
   self->last_width_ = configure->width;
   self->last_height_ = configure->height;
-  if (self->hooks_.state_changed) self->hooks_.state_changed(gtk_window_is_maximized(self->window_) != FALSE);
+  self->report_state(true);
   return FALSE;
 }
 

@@ -4,6 +4,7 @@
 // open no window of its own.
 
 #include <functional>
+#include <optional>
 
 #include "shell/window_ops.h"
 
@@ -33,7 +34,8 @@ struct MainWindowHooks {
   std::function<bool()> close_requested;  // false keeps the window open
   // After the window went (by whatever path); may delete the MainWindow.
   std::function<void()> destroyed;
-  std::function<void(bool maximized)> state_changed;  // maximize changes and resizes
+  // Maximize, minimize, focus and visibility changes, and resizes.
+  std::function<void(const WindowState& state)> state_changed;
 };
 
 class MainWindow {
@@ -57,6 +59,11 @@ class MainWindow {
   static void on_destroy(GtkWidget*, MainWindow* self);
   static int on_window_state(GtkWidget*, void* event, MainWindow* self);
   static int on_configure(GtkWidget*, void* event, MainWindow* self);
+  static int on_map_change(GtkWidget*, void* event, MainWindow* self);
+  static void on_active_change(GtkWidget*, void* spec, MainWindow* self);
+  [[nodiscard]] WindowState state() const;
+  // Tells the hook when the state differs from the one told last, or always.
+  void report_state(bool always);
   static int on_button_press(GtkWidget*, void* event, MainWindow* self);
   static int on_motion(GtkWidget*, void* event, MainWindow* self);
   static void on_view_close(WebKitWebView*, MainWindow* self);
@@ -72,6 +79,8 @@ class MainWindow {
   ResizeEdge cursor_edge_ = ResizeEdge::None;
   int last_width_ = 0;
   int last_height_ = 0;
+  bool iconified_ = false;
+  std::optional<WindowState> last_state_;
 };
 
 }  // namespace tesk::shell

@@ -16,7 +16,7 @@
 // The payload is the event's JSON value (null when the event has none).
 // Listeners get events in emission order; an event sent while no page is
 // loaded, or before the page listens, is missed (the next boot carries the
-// state). The shell's own "window-state" event ({"maximized": bool}) comes the
+// state). The shell's own "window-state" event ({"maximized", "minimized", "focused", "visible"}) comes the
 // same way on every maximize change and resize.
 //
 // Shell flag: before any page script runs, the top frame gets

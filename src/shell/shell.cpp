@@ -219,8 +219,8 @@ void Shell::Impl::build_main_window() {
   MainWindowHooks hooks;
   hooks.close_requested = [this] { return !close_handler || close_handler(); };
   hooks.destroyed = [this] { main_window_gone(); };
-  hooks.state_changed = [this](bool maximized) {
-    if (main && main->view() != nullptr) send_event(main->view(), kWindowStateEvent, window_state_payload(maximized));
+  hooks.state_changed = [this](const WindowState& state) {
+    if (main && main->view() != nullptr) send_event(main->view(), kWindowStateEvent, window_state_payload(state));
   };
   main =
       std::make_unique<MainWindow>(MainWindowSetup{context.get(), content.get(), options.automation}, std::move(hooks));

@@ -119,8 +119,10 @@ std::string_view edge_cursor_name(ResizeEdge edge) {
   return "";
 }
 
-std::string window_state_payload(bool maximized) {
-  return maximized ? R"({"maximized":true})" : R"({"maximized":false})";
+std::string window_state_payload(const WindowState& state) {
+  const auto flag = [](bool on) { return on ? "true" : "false"; };
+  return std::string(R"({"maximized":)") + flag(state.maximized) + R"(,"minimized":)" + flag(state.minimized) +
+         R"(,"focused":)" + flag(state.focused) + R"(,"visible":)" + flag(state.visible) + "}";
 }
 
 }  // namespace tesk::shell

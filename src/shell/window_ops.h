@@ -46,8 +46,19 @@ enum class ResizeEdge { None, North, South, East, West, NorthWest, NorthEast, So
 // The cursor name shown over the edge ("nw-resize", ...); empty for None.
 [[nodiscard]] std::string_view edge_cursor_name(ResizeEdge edge);
 
-// {"maximized": bool}, the payload of the shell's "window-state" event.
+// What the page hears of its window: the maximized state for its button, and
+// whether anyone can see it (minimized, shown, focused) so that it can rest.
+struct WindowState {
+  bool maximized = false;
+  bool minimized = false;
+  bool focused = false;
+  bool visible = false;
+  friend bool operator==(const WindowState&, const WindowState&) = default;
+};
+
+// {"maximized", "minimized", "focused", "visible": bool}, the payload of the
+// shell's "window-state" event.
 inline constexpr std::string_view kWindowStateEvent = "window-state";
-[[nodiscard]] std::string window_state_payload(bool maximized);
+[[nodiscard]] std::string window_state_payload(const WindowState& state);
 
 }  // namespace tesk::shell

@@ -70,7 +70,8 @@ TEST(ShellRules, EventScriptQuotesTheNameAndPassesThePayloadAsAValue) {
   EXPECT_EQ(event_script("close-blocked", ""),
             R"(window.dispatchEvent(new CustomEvent("tesk:close-blocked", {detail: null}));)");
   EXPECT_EQ(event_script("a\"b</x>", "1"), R"(window.dispatchEvent(new CustomEvent("tesk:a\"b</x>", {detail: 1}));)");
-  EXPECT_EQ(window_state_payload(true), R"({"maximized":true})");
+  EXPECT_EQ(window_state_payload({.maximized = true, .minimized = false, .focused = true, .visible = true}),
+            R"({"maximized":true,"minimized":false,"focused":true,"visible":true})");
 }
 
 }  // namespace

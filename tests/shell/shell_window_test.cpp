@@ -257,11 +257,14 @@ TEST_F(ShellWindow, PolicyBlocksFetchesAndNavigationToAnotherOrigin) {
 
 TEST_F(ShellWindow, WindowOpsShowTheWindowAndReportItsState) {
   // The page's show: the window maps and the shell reports its state.
+  // The page is told when the window is on screen (so that its loops may draw), with the maximized state.
   const json shown = run_async(R"(
-    window.addEventListener('tesk:window-state', (e) => done({state: e.detail}), {once: true});
+    window.addEventListener('tesk:window-state', (e) => { if (e.detail.visible) done({state: e.detail}); });
     fetch('/_win/show', {method: 'POST'}).then((r) => { if (r.status !== 200) done({status: r.status}); });
   )");
-  EXPECT_EQ(shown["state"], json({{"maximized", false}})) << shown.dump();
+  EXPECT_EQ(shown["state"]["maximized"], false) << shown.dump();
+  EXPECT_EQ(shown["state"]["minimized"], false) << shown.dump();
+
   const json maximized = fetch("/_win/is_maximized", {{"method", "POST"}});
   EXPECT_EQ(maximized["status"], 200);
   EXPECT_EQ(maximized["text"], "false");

@@ -16,7 +16,7 @@ export function createFrameLoop(step: (now: number, dt: number) => boolean): Fra
   let last = 0;
   const tick = (now: number) => {
     frame = 0;
-    if (last && now - last < framePacer.gap(0)) {
+    if (last && !framePacer.due(0, now, last)) {
       frame = requestAnimationFrame(tick);
       return;
     }

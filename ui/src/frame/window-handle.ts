@@ -4,6 +4,7 @@
 // buttons do nothing.
 
 import { createContext, useContext } from "react";
+import { WINDOW_STATE_EVENT } from "../look/frame-pacer";
 import type { Transport } from "../service/transport";
 
 export interface WindowHandle {
@@ -17,8 +18,8 @@ export interface WindowHandle {
   onStateChange(listener: (maximized: boolean) => void): () => void;
 }
 
-/** The event the shell raises on the window when the maximized state changes. */
-const STATE_EVENT = "tesk:window-state";
+/** The event the shell raises on the window when the maximized state (among others) changes. */
+const STATE_EVENT = WINDOW_STATE_EVENT;
 
 export function shellWindowHandle(transport: Transport, events: EventTarget = window): WindowHandle {
   const run = (op: Parameters<Transport["window"]>[0]) => void transport.window(op).catch(() => {});

@@ -20,11 +20,57 @@ describe("framePacer", () => {
     expect(pacer.gap(0)).toBeCloseTo(83.33, 2);
     focus.dispatchEvent(new Event("focus"));
     expect(pacer.gap(0)).toBe(32);
-    expect(pacer.gap(50)).toBe(50);
+    // A settled loop (one with a gap of its own) draws about 15 frames a second in low-spec mode.
+    expect(pacer.gap(32)).toBeCloseTo(66.67, 2);
+    expect(pacer.gap(100)).toBe(100);
 
     pacer.setLowSpec(false);
     expect(root.hasAttribute("data-lowspec")).toBe(false);
     expect(pacer.gap(0)).toBe(0);
+  });
+
+  it("lets loops of one gap draw in the same frame, never closer than the gap", () => {
+    const pacer = createFramePacer({ focusTarget: null, focused: true, root: null });
+    // Two loops of 32 ms on a 60 Hz clock, the second started half a beat later.
+    const drawn: Record<"a" | "b", number[]> = { a: [], b: [] };
+    const last: Record<"a" | "b", number | null> = { a: null, b: null };
+    for (let frame = 0; frame < 30; frame += 1) {
+      const now = frame * (1000 / 60);
+      for (const loop of ["a", "b"] as const) {
+        if (loop === "b" && frame < 3) continue;
+        if (!pacer.due(32, now, last[loop])) continue;
+        drawn[loop].push(now);
+        last[loop] = now;
+      }
+    }
+    expect(drawn.b.every((at) => drawn.a.includes(at))).toBe(true);
+    const gaps = drawn.a.slice(1).map((at, i) => at - drawn.a[i]!);
+    expect(Math.min(...gaps)).toBeGreaterThanOrEqual(31);
+    expect(drawn.a.length).toBeGreaterThanOrEqual(14);
+    // A moving loop (no gap of its own) draws every frame.
+    expect(pacer.due(0, 1, 0)).toBe(true);
+  });
+
+  it("follows the shell's window state: away when unfocused, resting when hidden or minimised", () => {
+    const events = new EventTarget();
+    const root = document.createElement("html");
+    const pacer = createFramePacer({ focusTarget: events, focused: true, root });
+    const changes: string[] = [];
+    pacer.onChange(() => changes.push(`${pacer.away}/${pacer.resting}`));
+    const cases: [Record<string, unknown>, boolean, boolean][] = [
+      [{ maximized: false, minimized: false, focused: true, visible: true }, false, false],
+      [{ focused: false }, true, false],
+      [{ minimized: true, focused: false }, true, true],
+      [{ minimized: false, visible: false }, true, true],
+      [{ visible: true, focused: true }, false, false],
+      [{ focused: "yes" }, false, false],
+    ];
+    for (const [index, [detail, away, resting]] of cases.entries()) {
+      events.dispatchEvent(new CustomEvent("tesk:window-state", { detail }));
+      expect([pacer.away, pacer.resting, root.hasAttribute("data-rest")]).toEqual([away, resting, resting]);
+      expect(pacer.due(32, 1000 * (index + 1), null)).toBe(!resting);
+    }
+    expect(changes).toEqual(["true/false", "true/true", "false/false"]);
   });
 
   it("starts away when the document has no focus", () => {

@@ -1,5 +1,9 @@
 // The frame-gap rule every canvas loop of the page obeys: an unfocused window
-// draws at most about 12 frames a second, low-spec mode at most about 30.
+// draws at most about 12 frames a second, low-spec mode at most about 30 (a
+// settled loop about 15), and a
+// window the shell reports hidden or minimised draws nothing. Loops with the
+// same gap draw in the same animation frame, so the glass over them is
+// composed once per beat rather than once per loop.
 
 export interface FramePacer {
   /** The least gap (ms) between two drawn frames of a loop whose own least gap is `own`. */
@@ -7,33 +11,109 @@ export interface FramePacer {
   /** True while the window has no focus. */
   readonly away: boolean;
   readonly lowSpec: boolean;
+  /** True while the window is hidden or minimised: no loop draws. */
+  readonly resting: boolean;
+  /**
+   * True when a loop of least gap `own`, last drawn at `last` (null: not yet),
+   * may draw in the animation frame of time `now`. Every loop asks this once
+   * per frame; those of one gap share their beat.
+   */
+  due(own: number, now: number, last: number | null): boolean;
+  /** What the shell reports of the window; absent fields keep their value. */
+  setWindowState(state: { focused?: boolean; visible?: boolean; minimized?: boolean }): void;
+  /** Calls `listener` whenever `away` or `resting` changes; answers the removal. */
+  onChange(listener: () => void): () => void;
   /** Turns low-spec mode on or off, with the root attribute `data-lowspec`. */
   setLowSpec(on: boolean): void;
 }
 
 const AWAY_GAP_MS = 1000 / 12;
 const LOW_SPEC_GAP_MS = 32;
+// A loop with a gap of its own is settled (an idle figure); in low-spec mode it
+// draws about 15 frames a second, since under software GL every frame of the
+// window costs the same whatever changed in it.
+const LOW_SPEC_SETTLED_GAP_MS = 1000 / 15;
+
+/** The event the shell raises on the window when its state changes (maximized, minimized, focused, visible). */
+export const WINDOW_STATE_EVENT = "tesk:window-state";
 
 export interface PacerEnv {
-  /** Where the focus and blur events of the window arrive; null for none. */
+  /** Where the focus and blur events of the window arrive, and the shell's state event; null for none. */
   focusTarget: Pick<EventTarget, "addEventListener"> | null;
   /** The focus state at the start. */
   focused: boolean;
   root: HTMLElement | null;
 }
 
+/** The least gap between two frames of one beat, against a frame clock a little early. */
+const BEAT_SLACK_MS = 1;
+
 export function createFramePacer(env: PacerEnv): FramePacer {
-  let away = !env.focused;
+  let focused = env.focused;
+  // The shell's word on the window, where there is a shell.
+  let shellFocused = true;
+  let visible = true;
+  let minimized = false;
   let lowSpec = false;
-  env.focusTarget?.addEventListener("focus", () => (away = false));
-  env.focusTarget?.addEventListener("blur", () => (away = true));
-  return {
-    gap: (own) => Math.max(own, away ? AWAY_GAP_MS : 0, lowSpec ? LOW_SPEC_GAP_MS : 0),
+  const listeners = new Set<() => void>();
+  const beats = new Map<number, number>();
+  const away = () => !focused || !shellFocused;
+  const resting = () => !visible || minimized;
+  // The root says so too, so that the style sheet can hold its animations.
+  const mark = () => env.root?.toggleAttribute("data-rest", resting());
+  const changed = (update: () => void) => {
+    const before = [away(), resting()];
+    update();
+    if (before[0] === away() && before[1] === resting()) return;
+    mark();
+    for (const listener of [...listeners]) listener();
+  };
+  const lowSpecGap = (own: number) => (own > 0 ? LOW_SPEC_SETTLED_GAP_MS : LOW_SPEC_GAP_MS);
+  const gap = (own: number) => Math.max(own, away() ? AWAY_GAP_MS : 0, lowSpec ? lowSpecGap(own) : 0);
+  env.focusTarget?.addEventListener("focus", () => changed(() => (focused = true)));
+  env.focusTarget?.addEventListener("blur", () => changed(() => (focused = false)));
+  env.focusTarget?.addEventListener(WINDOW_STATE_EVENT, (event) => {
+    const detail = (event as CustomEvent<Record<string, unknown> | null>).detail ?? {};
+    const flag = (value: unknown) => (typeof value === "boolean" ? value : undefined);
+    pacer.setWindowState({
+      focused: flag(detail.focused),
+      visible: flag(detail.visible),
+      minimized: flag(detail.minimized),
+    });
+  });
+  mark();
+  const pacer: FramePacer = {
+    gap,
     get away() {
-      return away;
+      return away();
     },
     get lowSpec() {
       return lowSpec;
+    },
+    get resting() {
+      return resting();
+    },
+    due(own, now, last) {
+      if (resting()) return false;
+      const least = gap(own);
+      if (least <= 0) return true;
+      const beat = beats.get(least);
+      if (beat === now) return true;
+      if (last !== null && now - last < least - BEAT_SLACK_MS) return false;
+      if (beat !== undefined && now > beat && now - beat < least - BEAT_SLACK_MS) return false;
+      beats.set(least, now);
+      return true;
+    },
+    setWindowState(state) {
+      changed(() => {
+        if (typeof state.focused === "boolean") shellFocused = state.focused;
+        if (typeof state.visible === "boolean") visible = state.visible;
+        if (typeof state.minimized === "boolean") minimized = state.minimized;
+      });
+    },
+    onChange(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
     },
     setLowSpec(on) {
       lowSpec = on;
@@ -41,6 +121,7 @@ export function createFramePacer(env: PacerEnv): FramePacer {
       else env.root?.removeAttribute("data-lowspec");
     },
   };
+  return pacer;
 }
 
 function pageEnv(): PacerEnv {

@@ -227,6 +227,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   let nextFidgetAt = createdAt + (fidgetFlag !== null ? 1200 : 5000);
   let lastInputAt = createdAt;
   let lastDrawn = createdAt;
+  let shownShift = { ax: "", ay: "" };
   let pendingBlend: ActionSwitch | null = null;
   let shown: ShownAnimation = animationFor(initial);
   let skinGeneration = 0;
@@ -454,9 +455,12 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     markCape();
 
     if (options.app) {
+      // Written only when they change: a style variable on the frame's root
+      // restyles the whole page.
       const shift = parallax(ptr);
-      options.app.style.setProperty("--ax", shift.ax);
-      options.app.style.setProperty("--ay", shift.ay);
+      if (shift.ax !== shownShift.ax) options.app.style.setProperty("--ax", shift.ax);
+      if (shift.ay !== shownShift.ay) options.app.style.setProperty("--ay", shift.ay);
+      shownShift = shift;
     }
     viewer.render();
     if (pendingStop && !(director.shown === "rummage" && rummage.taskRunning)) {
@@ -469,8 +473,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     if (disposed) return;
     frameId = requestAnimationFrame(loop);
     if (!active || still || document.hidden) return;
-    const gap = framePacer.gap(ownFrameGap(settled(), director.shown));
-    if (now - lastDrawn < gap) return;
+    if (!framePacer.due(ownFrameGap(settled(), director.shown), now, lastDrawn)) return;
     const dt = frameTime(now - lastDrawn, framePacer.away);
     const timeline = timelineStep(now - lastDrawn);
     lastDrawn = now;

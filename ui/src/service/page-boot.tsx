@@ -95,6 +95,12 @@ export function PageRoot({ assets, service, boot, windowHandle = null }: PageRoo
 export async function pageBoot(): Promise<void> {
   const root = document.documentElement;
   setRootLook(root);
+  const inShell = isShellPage();
+  const transport: Transport | null = inShell ? createTransport(browserTransportEnv()) : null;
+  const shellService = transport ? createShellBridge(transport) : null;
+  // The back end answers while the photo decodes.
+  const booting = shellService?.boot();
+  booting?.catch(() => {});
   const assets = await loadPageAssets();
   try {
     await assets.photo.decode();
@@ -103,12 +109,8 @@ export async function pageBoot(): Promise<void> {
   }
   root.style.setProperty("--photo", `url(${JSON.stringify(assets.photo.src)})`);
 
-  const inShell = isShellPage();
-  const transport: Transport | null = inShell ? createTransport(browserTransportEnv()) : null;
-  const service: Service = transport
-    ? createShellBridge(transport)
-    : createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
-  const boot = await service.boot();
+  const service: Service = shellService ?? createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
+  const boot = await (booting ?? service.boot());
 
   const element = document.getElementById("root");
   if (!element) return;

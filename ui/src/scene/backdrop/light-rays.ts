@@ -108,9 +108,8 @@ export function runLightRays(canvas: HTMLCanvasElement, isOn: () => boolean): ()
   let frameId = 0;
   const frame = (now: number) => {
     frameId = requestAnimationFrame(frame);
-    if (document.hidden) return;
+    if (document.hidden || !framePacer.due(raysGapMs, now, lastDrawn)) return;
     const since = lastDrawn === null ? Infinity : now - lastDrawn;
-    if (since < framePacer.gap(raysGapMs)) return;
     const dt = lastDrawn === null ? 0 : Math.min(since / 1000, longestStepS);
     lastDrawn = now;
     const on = isOn();

@@ -20,6 +20,7 @@ function harness(options: Partial<BackdropOptions> = {}, lowSpec = false) {
   const env: BackdropEnv = {
     pacer: {
       gap: (own) => Math.max(own, state.lowSpec ? 32 : 0),
+      due: (own, at, last) => last === null || at - last >= Math.max(own, state.lowSpec ? 32 : 0),
       get lowSpec() {
         return state.lowSpec;
       },

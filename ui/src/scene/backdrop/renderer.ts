@@ -2,7 +2,7 @@
 // clock, tint and daylight, and the frame loop that feeds them to the
 // WebGL surface.
 
-import { framePacer } from "../../look/frame-pacer";
+import { framePacer, type FramePacer } from "../../look/frame-pacer";
 import { themeLook } from "../../look/themes";
 import { createGlSurface, type BackdropSurface, type FrameValues } from "./backdrop-gl";
 import { approach, cameraFor, cameraMoving, easeShare } from "./camera";
@@ -13,7 +13,7 @@ import "./backdrop.css";
 
 /** What the loop needs from the page; tests pass their own. */
 export interface BackdropEnv {
-  pacer: { gap(own: number): number; readonly lowSpec: boolean };
+  pacer: Pick<FramePacer, "gap" | "lowSpec" | "due">;
   /** True while the document is hidden. */
   hidden(): boolean;
   /** Milliseconds on the animation-frame clock. */
@@ -103,8 +103,8 @@ export function createBackdrop(
     if (still || env.hidden()) return;
     const moving = cameraMoving(camera, target);
     if ((paused || env.pacer.lowSpec) && !moving) return;
+    if (!env.pacer.due(moving ? 0 : settledGapMs, now, lastDrawn)) return;
     const since = lastDrawn === null ? Infinity : now - lastDrawn;
-    if (since < env.pacer.gap(moving ? 0 : settledGapMs)) return;
     const dt = lastDrawn === null ? 0 : Math.min(since / 1000, longestStepS);
     lastDrawn = now;
     if (!reduced && !paused && !env.pacer.lowSpec) clock += dt;
@@ -197,7 +197,7 @@ export function createBackdrop(
 function pageEnv(): BackdropEnv {
   return {
     pacer: framePacer,
-    hidden: () => document.hidden,
+    hidden: () => document.hidden || framePacer.resting,
     now: () => performance.now(),
     requestFrame: (callback) => requestAnimationFrame(callback),
     cancelFrame: (id) => cancelAnimationFrame(id),

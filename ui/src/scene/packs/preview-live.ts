@@ -373,8 +373,7 @@ class LivePreview implements PackPreview {
 
   private readonly loop = (now: number) => {
     this.frame = requestAnimationFrame(this.loop);
-    const gap = framePacer.gap(0) - 1;
-    if (this.lastFrame !== null && now - this.lastFrame < gap) return;
+    if (!framePacer.due(0, now, this.lastFrame)) return;
     const ticks = this.lastFrame === null ? 1 : Math.min(0.25, (now - this.lastFrame) / 1000) / 0.05;
     this.lastFrame = now;
     this.step(ticks, now);
