@@ -233,6 +233,80 @@ TEST_P(LauncherWindowWalk, EveryPageComesBackWholeFromEveryOtherPage) {
   EXPECT_EQ(steps, std::min(size, 12 * 11 - walk.part * size));
 }
 
+// The wardrobe in the real web view: an offline account opens it from the cape
+// capsule, a dropped skin lands on the skins tab, and wearing it marks it worn.
+TEST_F(LauncherWindow, TheWardrobeTakesADroppedSkinAndWearsIt) {
+  auto& session = *session_;
+  auto& driver = *driver_;
+  ASSERT_TRUE(page_booted(session)) << driver.log();
+  const auto added = session.execute_async(R"(
+    fetch('/_cmd/add_offline_account', {
+      method: 'POST', headers: {'content-type': 'application/json'}, body: JSON.stringify({name: 'Alex', skinPath: null}),
+    }).then((answer) => done(answer.status), (error) => done(String(error)));
+  )");
+  ASSERT_TRUE(added.has_value()) << added.error();
+  ASSERT_EQ(*added, 200);
+  (void)session.execute("setTimeout(() => location.reload(), 0); return true;");
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(page_booted(session)) << driver.log();
+
+  // The walk runs in the page and leaves its outcome there, since a software-drawn window may take longer
+  // than one script call is allowed.
+  const auto started = session.execute(R"(
+    window.wardrobeWalk = null;
+    const until = Date.now() + 120000;
+    const when = (check) => new Promise((resolve, reject) => {
+      (function poll() {
+        const found = check();
+        if (found) resolve(found);
+        else if (Date.now() > until) reject(new Error('gave up at ' + check));
+        else setTimeout(poll, 50);
+      })();
+    });
+    (async () => {
+      (await when(() => document.querySelector('.cape-capsule'))).click();
+      await when(() => document.documentElement.dataset.studio === '1');
+      const tabs = await when(() => document.querySelectorAll('.studio-tabs .seg-o').length === 2 && document.querySelectorAll('.studio-tabs .seg-o'));
+      tabs[1].click();
+      await when(() => document.querySelector('.studio-status')?.textContent.includes('Alex'));
+      const canvas = Object.assign(document.createElement('canvas'), {width: 64, height: 64});
+      const paint = canvas.getContext('2d');
+      paint.fillStyle = '#3c78dc';
+      paint.fillRect(0, 0, 64, 64);
+      const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([blob], 'Window Skin.png', {type: 'image/png'}));
+      for (const kind of ['dragenter', 'dragover', 'drop'])
+        document.body.dispatchEvent(new DragEvent(kind, {bubbles: true, cancelable: true, dataTransfer: transfer}));
+      await when(() => document.querySelector('.skin-card.on[data-skin]:not([data-skin="own"])'));
+      (await when(() => document.querySelector('#skinWear:not([disabled])'))).click();
+      await when(() => document.querySelector('.skin-card[data-skin]:not([data-skin="own"]) .card-worn'));
+      return document.querySelector('.letter-title')?.getAttribute('aria-label');
+    })().then((name) => (window.wardrobeWalk = {name}), (error) => (window.wardrobeWalk = {error: String(error)}));
+    return true;
+  )");
+  ASSERT_TRUE(started.has_value()) << started.error();
+  json walked;
+  const auto deadline = std::chrono::steady_clock::now() + 150s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto result = session.execute("return window.wardrobeWalk;");
+    ASSERT_TRUE(result.has_value()) << result.error() << "\n" << driver.log();
+    if (!result->is_null()) {
+      walked = *result;
+      break;
+    }
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_EQ(walked, json({{"name", "Window Skin"}})) << driver.log();
+  // The wardrobe's motions have ended and two frames are painted before the picture is taken.
+  const auto painted = session.execute_async(R"(
+    Promise.all(document.getAnimations().map((motion) => motion.finished.catch(() => null)))
+      .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));
+  )");
+  ASSERT_TRUE(painted.has_value()) << painted.error();
+  save_screenshot("window-wardrobe.png");
+}
+
 // Small parts, so that each window ends well within a test's time limit on a busy machine.
 constexpr int kSlowParts = 12;
 constexpr int kQuickParts = 4;

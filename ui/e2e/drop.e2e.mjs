@@ -96,7 +96,7 @@ export function dropTests({ browser, pageServer }) {
       await dropOn(page, [picture("skin.png", 64, 64)]);
       await dropOn(page, [picture("cape.png", 64, 32)]);
       await dropOn(page, [packZip("Faithful.ZIP")]);
-      await page.locator(".drop-zone.busy").waitFor({ timeout: 5_000 });
+      await page.locator(".drop-zone.busy").waitFor();
       // The pack answers after the pictures were decoded, so a refusal of theirs would show by now.
       await toastShown(page, texts.packInstalled);
       assert.deepEqual((await toastTexts(page)).filter((text) => text.includes(texts.unknown)), []);

@@ -285,7 +285,7 @@ export function wardrobeTests({ browser, pageServer, carrierPath, screenshotDir 
         await page.locator("#skinWear:not([disabled])").click();
         await toastShown(page, "Skin changed for this offline account");
         await page.locator(".skin-card[data-skin] .card-worn").waitFor();
-        await page.locator("#skinWear[disabled]", { hasText: "Wearing" }).waitFor();
+        await page.locator("#skinWear[disabled]:not(.busy) .wear-label:text-is(\"Wearing\")").waitFor();
         await page.screenshot({ path: path.join(screenshotDir, "wardrobe-skins.png") });
 
         await page.locator("#skinDelete").hover();
