@@ -7,6 +7,7 @@
 #include "capes/cape_commands.h"
 #include "capes/online.h"
 #include "community/bind/link_commands.h"
+#include "community/site/site_commands.h"
 #include "content/content_commands.h"
 #include "content/packs/pack_commands.h"
 #include "core/core.h"
@@ -58,6 +59,9 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto links = std::make_shared<community::LinkServices>();
   links->sessions = sessions;
   community::register_link_commands(dispatcher, links);
+  auto sites = std::make_shared<community::SiteServices>();
+  sites->link = *links;
+  community::register_site_commands(dispatcher, sites);
 }
 
 }  // namespace tesk::launcher
