@@ -29,6 +29,7 @@ Exchange exchange_limited(const core::HttpClient& client, const core::HttpReques
   handler.on_head = [&](const core::HttpResponseHead& head) {
     answered = true;
     answer.status = static_cast<std::uint16_t>(head.status);
+    answer.contentType = std::string(head.header("content-type").value_or(""));
     return true;
   };
   handler.on_data = [&](std::string_view chunk) {

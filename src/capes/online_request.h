@@ -20,6 +20,7 @@ namespace tesk::capes {
 struct HttpAnswer {
   std::string body;  // at most the caller's limit
   std::uint16_t status = 0;
+  std::string contentType{};  // the answer's "content-type" header as sent; empty without one
 
   friend bool operator==(const HttpAnswer&, const HttpAnswer&) = default;
 };

@@ -6,7 +6,9 @@
 //
 // Prints "http://127.0.0.1:<port>" as its first line and runs until SIGTERM or
 // SIGINT. The data and game folders come from the TESK_* variables, as for the
-// launcher.
+// launcher; so do the services (TESK_ONLINE_URL, TESK_JOIN_URL and
+// TESK_TEXTURE_URL for tesk-online-fake, TESK_WEB_API_URL for
+// tesk-web-api-fake), read afresh at every request.
 
 #include <cstdio>
 #include <string_view>

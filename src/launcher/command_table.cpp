@@ -8,6 +8,7 @@
 #include "capes/online.h"
 #include "community/bind/link_commands.h"
 #include "community/site/site_commands.h"
+#include "community/community_commands.h"
 #include "content/content_commands.h"
 #include "content/packs/pack_commands.h"
 #include "core/core.h"
@@ -57,11 +58,15 @@ void register_commands(core::Dispatcher& dispatcher) {
   capes::register_cape_commands(dispatcher, std::move(capes));
   // The account link: link codes and the site window.
   auto links = std::make_shared<community::LinkServices>();
-  links->sessions = sessions;
+  links->community.sessions = sessions;
   community::register_link_commands(dispatcher, links);
   auto sites = std::make_shared<community::SiteServices>();
   sites->link = *links;
   community::register_site_commands(dispatcher, sites);
+  // The community: status, activity, online count, announcements, home scene.
+  auto community = std::make_shared<community::CommunityServices>();
+  community->sessions = sessions;
+  community::register_community_commands(dispatcher, std::move(community));
 }
 
 }  // namespace tesk::launcher

@@ -28,6 +28,8 @@ import { sceneTests } from "./scene.e2e.mjs";
 import { settingsTests } from "./settings.e2e.mjs";
 import { updateTests } from "./update.e2e.mjs";
 import { walkTests } from "./walk.e2e.mjs";
+// The community's web-API fake.
+import { webApiFakeTests } from "./web-api-fake.e2e.mjs";
 
 function fail(message) {
   console.error(`browser tests: ${message}`);
@@ -85,6 +87,12 @@ sceneTests({ browser, pageServer, carrierPath, screenshotDir });
 packsTests({ browser, carrierPath, screenshotDir });
 // The online-service fake comes from the same build tree as the carrier.
 onlineFakeTests({ onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake") });
+// The web-API fake comes from the same build tree as the carrier.
+webApiFakeTests({
+  webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"),
+  onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake"),
+  carrierPath,
+});
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });
 updateTests({ browser, carrierPath, screenshotDir });

@@ -1,6 +1,6 @@
 #include "community/site/site_commands.h"
 
-#include "community/bind/link_identity.h"
+#include "community/access.h"
 #include "core/core.h"
 
 namespace tesk::community {
@@ -18,7 +18,7 @@ core::CommandError unexpected_answer() {
 // The code comes from the site itself, behind the window's state token, so it
 // is confirmed right after its preview without asking the player again.
 core::Result<json> bind_site(CommandContext& context, bool register_account, const SiteServices& services) {
-  auto who = link_identity(*context.core);
+  auto who = community_identity(*context.core, services.link.community);
   if (!who) return std::unexpected(who.error());
   auto code = site_bind(context.app, *context.core, who->identity, "link", register_account ? "?tab=register" : "",
                         services.timings);
@@ -39,7 +39,7 @@ core::Result<json> bind_site(CommandContext& context, bool register_account, con
 }
 
 core::Result<json> unlink_site(CommandContext& context, const SiteServices& services) {
-  auto who = link_identity(*context.core);
+  auto who = community_identity(*context.core, services.link.community);
   if (!who) return std::unexpected(who.error());
   auto outcome = site_bind(context.app, *context.core, who->identity, "unlink", "?section=minecraft", services.timings);
   if (!outcome) return std::unexpected(outcome.error());

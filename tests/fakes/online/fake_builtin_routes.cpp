@@ -178,6 +178,13 @@ void install_builtin_routes(OnlineFake& fake, OnlineFake::State& state) {
                      core::base64_decode(body.value("base64", std::string())).value_or(""));
     return FakeHttpResponse::empty(204);
   });
+  control("POST", "capabilities", [&fake](const RouteCall& call) {
+    std::vector<std::string> names;
+    for (const auto& name : body_of(call).value("capabilities", json::array()))
+      if (name.is_string()) names.push_back(name.get<std::string>());
+    fake.grant_capabilities(std::move(names));
+    return FakeHttpResponse::empty(204);
+  });
   control("POST", "forget-bearers", [&fake](const RouteCall&) {
     fake.forget_bearers();
     return FakeHttpResponse::empty(204);

@@ -7,6 +7,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <deque>
 
 #include "fakes/online/fake_state.h"
@@ -338,8 +339,16 @@ void serve_session(OnlineFake::State& state, asio::io_context& io, tcp::socket s
     state.record(std::move(event));
   }
   const json message = json::parse(*authenticate, nullptr, false);
-  const json capabilities =
+  json capabilities =
       message.is_object() && message.contains("capabilities") ? message["capabilities"] : json::array();
+  if (!capabilities.is_array()) capabilities = json::array();
+  {
+    // The service's grants for every player, beside what the client asked for.
+    const std::scoped_lock lock(state.mutex);
+    for (const auto& extra : state.granted_extra) {
+      if (std::ranges::find(capabilities, json(extra)) == capabilities.end()) capabilities.push_back(extra);
+    }
+  }
   const std::string username = message.is_object() ? message.value("username", std::string()) : std::string();
 
   std::optional<JoinRecord> joined;

@@ -65,6 +65,7 @@ struct OnlineFake::State {
   std::map<std::string, FakePlayer> by_bearer;
   std::map<std::uint64_t, LiveSession> live;
   std::map<std::string, std::deque<std::vector<LinkStep>>> link_scripts;  // by request type
+  std::vector<std::string> granted_extra;  // granted to every session beside the offered ones
 
   void record(LoggedEvent event) {
     const std::scoped_lock lock(mutex);

@@ -251,6 +251,11 @@ void OnlineFake::close_sessions(bool with_close_frame) {
   push(frame);
 }
 
+void OnlineFake::grant_capabilities(std::vector<std::string> capabilities) {
+  const std::scoped_lock lock(state_->mutex);
+  state_->granted_extra = std::move(capabilities);
+}
+
 void OnlineFake::reset() {
   std::vector<std::function<void()>> hooks;
   {
@@ -268,6 +273,7 @@ void OnlineFake::reset() {
     state.issued.clear();
     state.by_bearer.clear();
     state.link_scripts.clear();
+    state.granted_extra.clear();
     hooks = state.reset_hooks;
   }
   close_sessions(false);

@@ -185,6 +185,9 @@ class OnlineFake {
   void set_linked(const std::string& uuid, bool linked);
   // The answer of the join call (200 to 299 joins; 204 by default).
   void set_join_status(int status);
+  // Capabilities every later session is granted beside the ones its client
+  // offered (the community's, which the launcher never offers itself).
+  void grant_capabilities(std::vector<std::string> capabilities);
   // A picture served at "/texture/<hash>".
   void add_texture(std::string hash, std::string bytes);
 
