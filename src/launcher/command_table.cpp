@@ -6,6 +6,8 @@
 #include "accounts/microsoft_login.h"
 #include "capes/cape_commands.h"
 #include "capes/online.h"
+#include "community/bind/link_commands.h"
+#include "community/site/site_commands.h"
 #include "community/community_commands.h"
 #include "community/bind/link_commands.h"
 #include "community/configs/config_commands.h"
@@ -64,7 +66,7 @@ void register_commands(core::Dispatcher& dispatcher) {
   community::register_community_commands(dispatcher, community);
   // The account link: link codes and the site window.
   auto links = std::make_shared<community::LinkServices>();
-  links->sessions = sessions;
+  links->community.sessions = sessions;
   community::register_link_commands(dispatcher, links);
   // The skin library.
   auto skins = std::make_shared<content::skins::SkinServices>();
@@ -75,6 +77,13 @@ void register_commands(core::Dispatcher& dispatcher) {
   profiles->game_root = [](core::Core& core) { return game::game_root(core.config); };
   community::register_profile_commands(dispatcher, profiles);
   community::register_config_commands(dispatcher, community, profiles);
+  auto sites = std::make_shared<community::SiteServices>();
+  sites->link = *links;
+  community::register_site_commands(dispatcher, sites);
+  // The community: status, activity, online count, announcements, home scene.
+  auto community = std::make_shared<community::CommunityServices>();
+  community->sessions = sessions;
+  community::register_community_commands(dispatcher, std::move(community));
 }
 
 }  // namespace tesk::launcher

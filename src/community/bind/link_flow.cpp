@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "community/bind/link_identity.h"
+#include "community/access.h"
 #include "community/bind/link_messages.h"
 #include "community/bind/link_worker.h"
 #include "core/core.h"
@@ -49,7 +49,7 @@ core::Result<std::string> start_worker(const std::shared_ptr<core::Core>& core, 
 }  // namespace
 
 core::Result<std::string> begin_link(const std::shared_ptr<core::Core>& core, const LinkServices& services) {
-  auto who = link_identity(*core);
+  auto who = community_identity(*core, services.community);
   if (!who) return std::unexpected(who.error());
   if (runs_for(*core, who->identity.uuid)) return std::string("unlinked");
   cancel_link(*core);
@@ -59,7 +59,8 @@ core::Result<std::string> begin_link(const std::shared_ptr<core::Core>& core, co
   auto connected = capes::connect_online_session(online, identity, link_capabilities());
   if (!connected && connected.error().kind == capes::SessionErrorKind::AuthFailed) {
     std::optional<accounts::Account> renewed;
-    if (services.sessions) renewed = accounts::renew_current_account(*core, who->account, *services.sessions);
+    if (services.community.sessions)
+      renewed = accounts::renew_current_account(*core, who->account, *services.community.sessions);
     auto renewed_identity = renewed ? capes::online_identity(*renewed) : std::nullopt;
     if (!renewed_identity) return std::unexpected(core::error_key("community.loginExpired"));
     identity = std::move(*renewed_identity);
@@ -67,11 +68,11 @@ core::Result<std::string> begin_link(const std::shared_ptr<core::Core>& core, co
   }
   if (!connected) {
     if (connected.error().kind == capes::SessionErrorKind::Refused) return std::string("unsupported");
-    return std::unexpected(link_session_error(connected.error()));
+    return std::unexpected(community_session_error(connected.error()));
   }
   if (connected->message.is_object() && connected->message.value("type", json()) == "authenticated") {
     auto session = capes::start_online_session(online, identity.uuid, std::move(*connected));
-    if (!session) return std::unexpected(link_session_error(session.error()));
+    if (!session) return std::unexpected(community_session_error(session.error()));
     capes::install_online_session(*core->online, std::move(*session));
     return std::string("linked");
   }

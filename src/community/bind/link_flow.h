@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "accounts/session.h"
+#include "community/community_services.h"
 #include "community/bind/link_timings.h"
 #include "core/errors.h"
 
@@ -20,7 +20,7 @@ struct Core;
 namespace tesk::community {
 
 struct LinkServices {
-  std::shared_ptr<const accounts::SessionServices> sessions;  // renews a refused sign-in; none: no renewal
+  CommunityServices community;  // the checks before the flow and the renewal of a refused sign-in
   LinkTimings timings{};
 };
 
