@@ -49,6 +49,9 @@ export function exitOf(child, limitMs) {
   });
 }
 
+// Where the maker's services are when a test names no fake: nothing listens there.
+const NO_SERVICE = "http://127.0.0.1:9";
+
 /**
  * Starts the carrier at `carrierPath`, with `env` added to its environment
  * (service addresses, for example) and `args` after its port. Answers { origin, root, dataRoot, gameRoot,
@@ -65,6 +68,10 @@ export async function startCarrier(carrierPath, { env = {}, args = [] } = {}) {
       TESK_DATA_ROOT: path.join(root, "data"),
       TESK_GAME_ROOT: path.join(root, "game"),
       HOME: path.join(root, "home"),
+      // The maker's services stay on this machine: a closed loopback port
+      // unless the test names its fake.
+      TESK_ONLINE_URL: NO_SERVICE,
+      TESK_WEB_API_URL: NO_SERVICE,
       ...env,
     },
     stdio: ["ignore", "pipe", errorHandle.fd],
