@@ -94,5 +94,12 @@ settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });
 updateTests({ browser, carrierPath, screenshotDir });
 walkTests({ browser, carrierPath });
-// The community account page.
-teskPageTests({ browser, pageServer, screenshotDir });
+// The community account page, against the online-service and web-API fakes of the same build tree.
+teskPageTests({
+  browser,
+  pageServer,
+  screenshotDir,
+  carrierPath,
+  onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake"),
+  webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"),
+});
