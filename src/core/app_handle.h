@@ -19,6 +19,7 @@ class FileManager;
 namespace tesk::core {
 
 class GameWindowHandOver;  // core/game_window_hand_over.h
+class SiteWindows;         // core/site_window.h
 
 // The progress shown on the launcher's taskbar entry.
 struct TaskbarProgress {
@@ -61,6 +62,8 @@ class AppHandle {
   }
   // Closes the window with that label when it is still open. Never fails.
   virtual void close_outside_window(const std::string& label) { (void)label; }
+  // Windows that show a foreign site; nothing where the host has none.
+  [[nodiscard]] virtual SiteWindows* site_windows() { return nullptr; }
   // "major.minor.micro" of the web engine that shows the page; nothing when unknown.
   [[nodiscard]] virtual std::optional<std::string> web_engine_version() { return std::nullopt; }
   // Window "main"'s side of a running game (watcher and monitor); nothing

@@ -7,6 +7,8 @@
 #include "capes/cape_commands.h"
 #include "capes/online.h"
 #include "community/community_commands.h"
+#include "community/bind/link_commands.h"
+#include "community/site/site_commands.h"
 #include "content/content_commands.h"
 #include "content/packs/pack_commands.h"
 #include "core/core.h"
@@ -39,6 +41,7 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto launches = std::make_shared<game::LaunchServices>();
   launches->sessions = sessions;
   launches->close_online_session = [](core::Core& core) { capes::close_online_session(*core.online); };
+  launches->cancel_link = community::cancel_link;
   game::register_launch_commands(dispatcher, std::move(launches));
   game::register_monitor_commands(dispatcher);
   game::register_directory_commands(dispatcher);
@@ -57,6 +60,13 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto community = std::make_shared<community::CommunityServices>();
   community->sessions = sessions;
   community::register_community_commands(dispatcher, std::move(community));
+  // The account link: link codes and the site window.
+  auto links = std::make_shared<community::LinkServices>();
+  links->sessions = sessions;
+  community::register_link_commands(dispatcher, links);
+  auto sites = std::make_shared<community::SiteServices>();
+  sites->link = *links;
+  community::register_site_commands(dispatcher, sites);
 }
 
 }  // namespace tesk::launcher

@@ -69,6 +69,12 @@ class RecordingApp final : public core::AppHandle {
     const std::scoped_lock lock(mutex_);
     closed_windows.push_back(label);
   }
+  // The site windows a test hands in (none: the host shows none).
+  core::SiteWindows* site_windows() override { return site_windows_for_test; }
+  [[nodiscard]] std::vector<std::string> opened_links() const {
+    const std::scoped_lock lock(mutex_);
+    return opened;
+  }
   // Waits until the browser has seen every answer.
   void wait_for_browser() {
     if (browser_thread.joinable()) browser_thread.join();
@@ -99,6 +105,7 @@ class RecordingApp final : public core::AppHandle {
   std::vector<core::OutsidePageWindow> windows;
   std::function<void(core::OutsidePageWindow)> browser;
   std::optional<std::string> window_failure;  // makes open_outside_window fail with this text
+  core::SiteWindows* site_windows_for_test = nullptr;
 
  private:
   mutable std::mutex mutex_;

@@ -30,7 +30,7 @@ void launch_thread(core::AppHandle& app, std::shared_ptr<core::Core> core, accou
                    std::string channel, std::optional<std::string> server, core::CancelFlag cancel,
                    std::shared_ptr<const LaunchServices> services) {
   if (services->close_online_session) services->close_online_session(*core);
-  if (services->cancel_link) services->cancel_link();
+  if (services->cancel_link) services->cancel_link(*core);
 
   auto outcome = run_launch(app, core, std::move(account), channel, server, cancel, *services);
 

@@ -35,7 +35,7 @@ struct LaunchServices {
   LaunchReporter::Clock clock;  // none: the steady clock
   // The online session and a site-link flow end when a launch begins.
   std::function<void(core::Core&)> close_online_session;
-  std::function<void()> cancel_link;
+  std::function<void(core::Core&)> cancel_link;
 };
 
 // The manifest the files now follow, and whether it is the installed one

@@ -131,6 +131,24 @@ void install_builtin_routes(OnlineFake& fake, OnlineFake::State& state) {
     for (const auto& entry : body.value("session", json::array())) fake.script(session_script_from_json(entry));
     return FakeHttpResponse::empty(204);
   });
+  // {"type": "link_code_confirm", "steps": [{"kind": "linkResult", "fields": {...}, "requestId": ...}, ...]}
+  control("POST", "link", [&fake](const RouteCall& call) {
+    const json body = body_of(call);
+    static const std::map<std::string, LinkStep::Kind> kinds = {
+        {"preview", LinkStep::Kind::Preview},   {"linkResult", LinkStep::Kind::LinkResult},
+        {"error", LinkStep::Kind::Error},       {"authenticated", LinkStep::Kind::Authenticated},
+        {"silence", LinkStep::Kind::Silence},   {"close", LinkStep::Kind::Close}};
+    std::vector<LinkStep> steps;
+    for (const auto& entry : body.value("steps", json::array())) {
+      const auto kind = kinds.find(entry.value("kind", std::string()));
+      if (kind == kinds.end()) return FakeHttpResponse::error(400, "UNKNOWN_STEP");
+      LinkStep step{kind->second, entry.value("fields", json::object())};
+      if (entry.contains("requestId")) step.requestId = entry["requestId"];
+      steps.push_back(std::move(step));
+    }
+    fake.script_link(body.value("type", std::string()), std::move(steps));
+    return FakeHttpResponse::empty(204);
+  });
   control("POST", "push", [&fake](const RouteCall& call) {
     fake.push(frame_from_json(body_of(call)));
     return FakeHttpResponse::empty(204);

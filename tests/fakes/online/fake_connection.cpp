@@ -166,6 +166,8 @@ bool send_frame_now(OnlineFake::State& state, websocket::stream<tcp::socket>& ws
   return false;
 }
 
+}  // namespace
+
 json authenticated_message(const SessionScript& script, const std::string& uuid, const json& capabilities) {
   json message{{"type", "authenticated"},
                {"uuid", uuid},
@@ -182,10 +184,26 @@ json authenticated_message(const SessionScript& script, const std::string& uuid,
   return message;
 }
 
+void issue_bearer(OnlineFake::State& state, const std::string& username, const std::string& uuid, const json& message,
+                  const json& capabilities) {
+  const auto bearer = message.find("bearer");
+  if (bearer == message.end() || !bearer->is_string()) return;
+  FakePlayer player{username, uuid, bearer->get<std::string>(), {}};
+  for (const auto& capability : capabilities) {
+    if (capability.is_string()) player.capabilities.push_back(capability.get<std::string>());
+  }
+  const std::scoped_lock lock(state.mutex);
+  state.issued.push_back(player);
+  state.by_bearer[player.bearer] = player;
+}
+
+namespace {
+
 // The live phase: every message read and logged, pings answered, frames the
 // fake pushes written in order, all on this connection's io_context.
 void run_live_session(OnlineFake::State& state, asio::io_context& io, websocket::stream<tcp::socket>& ws,
-                      beast::flat_buffer& buffer, std::uint64_t connection, bool answer_pings) {
+                      beast::flat_buffer& buffer, std::uint64_t connection, bool answer_pings,
+                      const std::optional<LinkPeer>& link_peer) {
   std::deque<FrameScript> outgoing;
   bool writing = false;
   bool ended = false;
@@ -262,6 +280,7 @@ void run_live_session(OnlineFake::State& state, asio::io_context& io, websocket:
       if (answer_pings && message.is_object() && message.value("type", json()) == "ping") {
         send(FrameScript{FrameScript::Kind::Json, json{{"type", "pong"}}, {}});
       }
+      if (link_peer && !answer_link_message(state, *link_peer, message, send)) return;
       read_next();
     });
   };
@@ -351,17 +370,10 @@ void serve_session(OnlineFake::State& state, asio::io_context& io, tcp::socket s
     answer = json{{"type", "unlinked"}, {"uuid", joined->uuid}};
   } else {
     answer = authenticated_message(script, joined->uuid, capabilities);
-    const auto bearer = answer.find("bearer");
-    if (bearer != answer.end() && bearer->is_string()) {
-      FakePlayer player{username, joined->uuid, bearer->get<std::string>(), {}};
-      for (const auto& capability : capabilities) {
-        if (capability.is_string()) player.capabilities.push_back(capability.get<std::string>());
-      }
-      const std::scoped_lock lock(state.mutex);
-      state.issued.push_back(player);
-      state.by_bearer[player.bearer] = player;
-    }
+    issue_bearer(state, username, joined->uuid, answer, capabilities);
   }
+  std::optional<LinkPeer> link_peer;
+  if (!script.answer && joined && (script.unlinked || !linked)) link_peer = LinkPeer{username, joined->uuid, capabilities};
   {
     // Open from here on: frames pushed before the live phase runs wait for it.
     const std::scoped_lock lock(state.mutex);
@@ -372,7 +384,7 @@ void serve_session(OnlineFake::State& state, asio::io_context& io, tcp::socket s
     state.live.erase(connection);
     return;
   }
-  run_live_session(state, io, ws, buffer, connection, script.answerPings);
+  run_live_session(state, io, ws, buffer, connection, script.answerPings, link_peer);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -64,6 +65,7 @@ struct OnlineFake::State {
   std::map<std::string, FakePlayer> by_bearer;
   std::map<std::uint64_t, LiveSession> live;
   std::vector<std::string> granted_extra;  // granted to every session beside the offered ones
+  std::map<std::string, std::deque<std::vector<LinkStep>>> link_scripts;  // by request type
 
   void record(LoggedEvent event) {
     const std::scoped_lock lock(mutex);
@@ -88,5 +90,24 @@ void serve_connection(OnlineFake::State& state, boost::asio::io_context& io, boo
 void install_builtin_routes(OnlineFake& fake, OnlineFake::State& state);
 
 [[nodiscard]] std::string random_hex(std::size_t digits);
+
+// The "authenticated" answer for the player with the capabilities the client
+// offered, the script's members put over it.
+[[nodiscard]] nlohmann::json authenticated_message(const SessionScript& script, const std::string& uuid,
+                                                   const nlohmann::json& capabilities);
+// Makes the bearer of an "authenticated" message known to the session routes.
+void issue_bearer(OnlineFake::State& state, const std::string& username, const std::string& uuid,
+                  const nlohmann::json& message, const nlohmann::json& capabilities);
+
+// Who is on an unlinked session: what the link conversation needs.
+struct LinkPeer {
+  std::string username;
+  std::string uuid;
+  nlohmann::json capabilities;
+};
+// Answers one message of an unlinked session when it is a link request;
+// false when the conversation closed the session.
+bool answer_link_message(OnlineFake::State& state, const LinkPeer& peer, const nlohmann::json& message,
+                         const std::function<void(const FrameScript&)>& send);
 
 }  // namespace tesk::test::online

@@ -273,6 +273,7 @@ void OnlineFake::reset() {
     state.issued.clear();
     state.by_bearer.clear();
     state.granted_extra.clear();
+    state.link_scripts.clear();
     hooks = state.reset_hooks;
   }
   close_sessions(false);

@@ -120,6 +120,28 @@ struct SessionScript {
   bool answerPings = true;  // {"type":"pong"} to every ping
 };
 
+// One frame of the fake's side of a link conversation, the answer to a link
+// request ("link_code_preview" or "link_code_confirm") on a session that
+// ended its handshake "unlinked".
+struct LinkStep {
+  enum class Kind {
+    Preview,        // {"type":"link_code_preview", "code", "accountHint"} and `fields`
+    LinkResult,     // {"type":"link_result", "accountHint", "linked": true} and `fields`
+    Authenticated,  // as the handshake's answer; the player counts as linked from now on
+    Error,          // {"type":"error"} and `fields` ("code", "message", "retryAfter")
+    Silence,        // nothing at all
+    Close,          // a close frame: the conversation ends
+  };
+  Kind kind = Kind::Preview;
+  nlohmann::json fields = nlohmann::json::object();  // put over the message's members; null removes one
+  // The "requestId" sent back: the request's own (nothing given), this text,
+  // or none at all (null).
+  std::optional<nlohmann::json> requestId{};
+};
+
+// The account hint of the fake's default answers.
+inline constexpr std::string_view kFakeAccountHint = "site-player";
+
 // One entry of the request log.
 struct LoggedEvent {
   std::string kind;              // "handshake", "message", "close", "request"
@@ -130,6 +152,7 @@ struct LoggedEvent {
   std::map<std::string, std::string> headers;
   std::string body;  // request body or message text
   std::optional<std::string> idempotencyKey{};
+  std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();  // when it was logged
 };
 
 class OnlineFake {
@@ -170,6 +193,12 @@ class OnlineFake {
 
   void script(HttpScript script);
   void script(SessionScript script);
+  // The answer to the next link request of that type ("link_code_preview" or
+  // "link_code_confirm"); queued answers are used in order. Without one the
+  // fake answers a preview with Preview and a confirm with LinkResult and
+  // then Authenticated.
+  void script_link(std::string request_type, std::vector<LinkStep> steps);
+
   // Frames sent on every open session, as the service sends them on its own.
   void push(const FrameScript& frame);
   // Closes every open session from the service's side (close frame, or a drop).
