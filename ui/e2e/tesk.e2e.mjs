@@ -56,6 +56,10 @@ async function linkWithCode(page, code, hint) {
   await page.locator("#teskBind").click();
   const sheet = page.locator('section.sheet[data-m="bind"]:not([hidden])');
   await sheet.getByRole("tab", { name: "Link code" }).click();
+  // A code one character short is refused in the sheet, before any request.
+  await sheet.locator(".link-code").fill(code.slice(0, -1));
+  await sheet.getByRole("button", { name: "Next" }).click();
+  await sheet.locator('[role="alert"]').waitFor();
   await sheet.locator(".link-code").fill(code);
   await sheet.getByRole("button", { name: "Next" }).click();
   await sheet.getByText(`This code links to ${hint}`).waitFor();
@@ -153,6 +157,45 @@ const EDGE_DAYS = [
 ];
 
 export function teskPageTests({ browser, pageServer, screenshotDir, ...programs }) {
+  test("a player links the account from the tesk page with a link code, against the online fake, and sees the activity", () =>
+    withCommunity(programs, { linked: false }, ({ carrier, online }) =>
+      withPage(browser, async (page) => {
+        await page.addInitScript(recordToasts);
+        await online.control("capabilities", { capabilities: ["account_manage_v1", "activity_v1"] });
+        await online.control("link", {
+          type: "link_code_preview",
+          steps: [{ kind: "preview", fields: { accountHint: "st***@example.com" } }],
+        });
+        await online.control("link", {
+          type: "link_code_confirm",
+          steps: [{ kind: "linkResult", fields: { accountHint: "st***@example.com" } }, { kind: "authenticated" }],
+        });
+        await online.control("community", {
+          uuid: STEVE.uuid,
+          account: { emailHint: "st***@example.com", linkedAt: "2026-12-20T08:00:00Z" },
+          activity: { today: EDGE_TODAY, since: EDGE_TODAY, totalMinutes: 1, activeDays: 1, days: [{ date: EDGE_TODAY, minutes: 1 }], hours: [] },
+        });
+        await openShellPage(page, carrier.origin, "?page=tesk");
+        await page.locator(".tesk-state.unlinked").waitFor();
+        assert.equal(await page.locator(".tesk-activity-block").count(), 0, "no activity before the link");
+
+        await linkWithCode(page, "wxyz-2345-mnpq", "st***@example.com");
+        await page.locator(".tesk-state.linked", { hasText: "Linked to st***@example.com" }).waitFor();
+        await page.locator('.tesk-calendar .tesk-day[data-date="2026-12-23"][data-level="1"]').waitFor();
+        // The service saw the code as letters and digits only, upper-cased.
+        const sent = (await online.log())
+          .filter((entry) => entry.kind === "message")
+          .map((entry) => JSON.parse(entry.body))
+          .filter((message) => message.type === "link_code_preview");
+        assert.deepEqual(
+          sent.map((message) => message.code),
+          ["WXYZ2345MNPQ"],
+        );
+        await rimsSettled(page);
+        await page.screenshot({ path: path.join(screenshotDir, "tesk-linked-by-code.png") });
+      }),
+    ));
+
   test("the home page shows the players online, the link note, a notice and the site's scene from the real commands", () =>
     withCommunity(programs, { linked: false }, ({ carrier, online, web }) =>
       withPage(browser, async (page) => {
