@@ -52,7 +52,7 @@ async function openTesk(page, origin, query, language = "en-us") {
 }
 
 /** Links through the code tab of the link sheet opened from the page's own button. */
-async function linkWithCode(page, code, hint) {
+async function linkWithCode(page, code, hint, previewShot = null) {
   await page.locator("#teskBind").click();
   const sheet = page.locator('section.sheet[data-m="bind"]:not([hidden])');
   await sheet.getByRole("tab", { name: "Link code" }).click();
@@ -63,10 +63,15 @@ async function linkWithCode(page, code, hint) {
   await sheet.locator(".link-code").fill(code);
   await sheet.getByRole("button", { name: "Next" }).click();
   await sheet.getByText(`This code links to ${hint}`).waitFor();
+  if (previewShot) await page.screenshot({ path: previewShot });
   await sheet.getByRole("button", { name: "Link", exact: true }).click();
   await toastShown(page, `Linked to ${hint}`);
   await sheet.getByRole("button", { name: "Done" }).click();
   await sheet.waitFor({ state: "hidden" });
+  // The page behind the sheet has come back to its full size and brightness.
+  await page.waitForFunction(
+    () => !document.documentElement.classList.contains("sheet-open") && document.getElementById("app").getAnimations().length === 0,
+  );
 }
 
 // The Microsoft account both the launcher and the online fake know.
@@ -179,7 +184,7 @@ export function teskPageTests({ browser, pageServer, screenshotDir, ...programs 
         await page.locator(".tesk-state.unlinked").waitFor();
         assert.equal(await page.locator(".tesk-activity-block").count(), 0, "no activity before the link");
 
-        await linkWithCode(page, "wxyz-2345-mnpq", "st***@example.com");
+        await linkWithCode(page, "wxyz-2345-mnpq", "st***@example.com", path.join(screenshotDir, "tesk-bind-code-preview.png"));
         await page.locator(".tesk-state.linked", { hasText: "Linked to st***@example.com" }).waitFor();
         await page.locator('.tesk-calendar .tesk-day[data-date="2026-12-23"][data-level="1"]').waitFor();
         // The service saw the code as letters and digits only, upper-cased.
