@@ -63,7 +63,11 @@ async function linkWithCode(page, code, hint, previewShot = null) {
   await sheet.locator(".link-code").fill(code);
   await sheet.getByRole("button", { name: "Next" }).click();
   await sheet.getByText(`This code links to ${hint}`).waitFor();
-  if (previewShot) await page.screenshot({ path: previewShot });
+  if (previewShot) {
+    // The buttons fade to their new colours; the picture waits for them.
+    await sheet.evaluate((card) => Promise.all(card.getAnimations({ subtree: true }).map((animation) => animation.finished)));
+    await page.screenshot({ path: previewShot });
+  }
   await sheet.getByRole("button", { name: "Link", exact: true }).click();
   await toastShown(page, `Linked to ${hint}`);
   await sheet.getByRole("button", { name: "Done" }).click();
