@@ -21,6 +21,7 @@
 #include "shell/outside_window.h"
 #include "shell/page_bridge.h"
 #include "shell/page_scheme.h"
+#include "shell/site_window.h"
 #include "shell/ui_thread.h"
 #include "shell/window_ops.h"
 
@@ -30,14 +31,67 @@ namespace {
 // What the main thread alone reads and writes, reached by tasks queued from
 // other threads through a weak reference (the shell may be gone when they run).
 struct UiState {
-  explicit UiState(std::function<GtkWindow*()> main_window) : outside(std::move(main_window)) {}
+  explicit UiState(std::function<GtkWindow*()> main) : outside(main), main_window(std::move(main)) {}
   EventTarget events;
   std::function<void(core::TaskbarProgress)> taskbar;
   OutsideWindows outside;
+  SiteWindowHost sites;
+  std::function<GtkWindow*()> main_window;
 };
 
 // How long a worker waits for the main thread to open a window for it.
 constexpr auto kWindowOpenWait = std::chrono::seconds(10);
+
+// Runs fn on the main thread and waits for its answer; the fallback when the
+// shell is gone or the main loop does not get to it in time.
+template <class T>
+T ask_ui(const std::weak_ptr<UiState>& ui, std::function<T(UiState&)> fn, T fallback) {
+  auto answer = std::make_shared<std::promise<T>>();
+  auto asked = answer->get_future();
+  run_on_ui([ui, fn = std::move(fn), answer, fallback]() mutable {
+    const auto state = ui.lock();
+    answer->set_value(state ? fn(*state) : std::move(fallback));
+  });
+  if (asked.wait_for(kWindowOpenWait) != std::future_status::ready) return fallback;
+  try {
+    return asked.get();
+  } catch (const std::future_error&) {  // the main loop ended before it got to the task
+    return fallback;
+  }
+}
+
+// The site windows of commands on the pool, carried out on the main thread.
+class ShellSiteWindows final : public core::SiteWindows {
+ public:
+  explicit ShellSiteWindows(std::weak_ptr<UiState> ui) : ui_(std::move(ui)) {}
+
+  bool exists(const std::string& label) override {
+    return ask_ui<bool>(ui_, [label](UiState& state) { return state.sites.exists(label); }, false);
+  }
+  void focus(const std::string& label) override {
+    run_on_ui([ui = ui_, label] {
+      if (const auto state = ui.lock()) state->sites.focus(label);
+    });
+  }
+  std::expected<void, std::string> build(core::SiteWindowSpec spec) override {
+    using Answer = std::expected<void, std::string>;
+    auto shared = std::make_shared<core::SiteWindowSpec>(std::move(spec));
+    return ask_ui<Answer>(
+        ui_,
+        [shared](UiState& state) -> Answer {
+          return state.sites.build(std::move(*shared), state.main_window ? state.main_window() : nullptr);
+        },
+        Answer(std::unexpected(std::string("the desktop did not open the window"))));
+  }
+  void destroy(const std::string& label) override {
+    run_on_ui([ui = ui_, label] {
+      if (const auto state = ui.lock()) state->sites.destroy(label);
+    });
+  }
+
+ private:
+  std::weak_ptr<UiState> ui_;
+};
 
 // The desktop services commands receive.
 class ShellApp final : public core::AppHandle {
@@ -46,7 +100,8 @@ class ShellApp final : public core::AppHandle {
       : events_(events),
         ui_(std::move(ui)),
         dialogs_(platform::make_native_file_dialogs(std::move(dialog_parent))),
-        files_(platform::make_desktop_file_manager()) {}
+        files_(platform::make_desktop_file_manager()),
+        sites_(ui_) {}
 
   [[nodiscard]] core::EventSink& events() override { return events_; }
 
@@ -73,6 +128,7 @@ class ShellApp final : public core::AppHandle {
 
   [[nodiscard]] platform::FileDialogs* file_dialogs() override { return dialogs_.get(); }
   [[nodiscard]] platform::FileManager* file_manager() override { return files_.get(); }
+  [[nodiscard]] core::SiteWindows* site_windows() override { return &sites_; }
 
   [[nodiscard]] std::optional<std::string> web_engine_version() override {
     return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
@@ -120,6 +176,7 @@ class ShellApp final : public core::AppHandle {
   std::weak_ptr<UiState> ui_;
   std::unique_ptr<platform::FileDialogs> dialogs_;
   std::unique_ptr<platform::FileManager> files_;
+  ShellSiteWindows sites_;
   std::mutex hand_over_mutex_;
   std::weak_ptr<core::GameWindowHandOver> hand_over_;
 };

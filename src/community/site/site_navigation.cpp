@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_settings.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -69,7 +70,7 @@ std::optional<SiteResult> launcher_result(std::string_view query, const std::str
 }  // namespace
 
 std::string site_base_text() {
-  std::string base = core::env_path("TESK_SITE_URL").value_or(std::string(kBuiltinSiteBase));
+  std::string base = core::env_path("TESK_SITE_URL").value_or(std::string(build_settings::kWebsiteUrl));
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base;
 }

@@ -16,7 +16,6 @@
 namespace tesk::community {
 
 inline constexpr std::string_view kSiteWindowLabel = "site-login";
-inline constexpr std::string_view kBuiltinSiteBase = "https://tesklauncher.net";
 
 // What the site reported.
 struct SiteLinkCode {
@@ -33,7 +32,7 @@ struct SiteNavigation {
   std::optional<SiteResult> report{};
 };
 
-// TESK_SITE_URL, else the built-in site, without trailing "/". Deliberately
+// TESK_SITE_URL, else the web site of the build's settings, without trailing "/". Deliberately
 // not put through the URL policy: tests point it at a loopback site.
 [[nodiscard]] std::string site_base_text();
 
