@@ -188,6 +188,14 @@ export function teskPageTests({ browser, pageServer, screenshotDir, ...programs 
         await page.locator(".tesk-state.unlinked").waitFor();
         assert.equal(await page.locator(".tesk-activity-block").count(), 0, "no activity before the link");
 
+        // The carrier has no site window: the site road fails inside the sheet, and the code road still works.
+        await page.locator("#teskBind").click();
+        const sheet = page.locator('section.sheet[data-m="bind"]:not([hidden])');
+        await sheet.locator("#bindGo").click();
+        await sheet.locator('[role="alert"]', { hasText: "Couldn’t open the website window" }).waitFor();
+        await sheet.getByRole("button", { name: "Close" }).click();
+        await sheet.waitFor({ state: "hidden" });
+
         await linkWithCode(page, "wxyz-2345-mnpq", "st***@example.com", path.join(screenshotDir, "tesk-bind-code-preview.png"));
         await page.locator(".tesk-state.linked", { hasText: "Linked to st***@example.com" }).waitFor();
         await page.locator('.tesk-calendar .tesk-day[data-date="2026-12-23"][data-level="1"]').waitFor();
