@@ -107,3 +107,12 @@ walkTests({ browser, carrierPath });
 wardrobeTests({ browser, pageServer, carrierPath, screenshotDir });
 // The community account page.
 teskPageTests({ browser, pageServer, screenshotDir });
+// The community account page, against the online-service and web-API fakes of the same build tree.
+teskPageTests({
+  browser,
+  pageServer,
+  screenshotDir,
+  carrierPath,
+  onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake"),
+  webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"),
+});

@@ -10,6 +10,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { patchSettings } from "./lib/http.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
+import { backdropScreenshot, nextFrames } from "./lib/backdrop.mjs";
 import { markAsShellPage } from "./lib/shell-page.mjs";
 
 const ACTIONS = [
@@ -37,12 +38,6 @@ async function openStage(page, origin, query) {
   await page.setViewportSize(VIEWPORT);
   await page.goto(`${origin}/${query}`);
   await page.waitForFunction(() => window.__ready === true, null, { timeout: READY_LIMIT_MS });
-}
-
-function nextFrames(page) {
-  return page.evaluate(
-    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))),
-  );
 }
 
 /**
@@ -99,13 +94,7 @@ function assertStandsAtFoot(figure, what) {
  * its mean brightness 0..255 and its sharpness, the mean difference between neighbours.
  */
 async function readBackdrop(page) {
-  const veil = await page.addStyleTag({
-    content: "body * { visibility: hidden !important; transition: none !important; } #scene { visibility: visible !important; }",
-  });
-  await nextFrames(page);
-  const picture = await page.screenshot({ type: "png" });
-  await veil.evaluate((element) => element.remove());
-  await nextFrames(page);
+  const picture = await backdropScreenshot(page);
   return page.evaluate(async (base64) => {
     const blob = await (await fetch(`data:image/png;base64,${base64}`)).blob();
     const bitmap = await createImageBitmap(blob);
@@ -125,7 +114,7 @@ async function readBackdrop(page) {
     }
     const count = height * (width - 1);
     return { brightness: sum / count, sharpness: edges / count };
-  }, picture.toString("base64"));
+  }, picture);
 }
 
 function rootState(page) {
