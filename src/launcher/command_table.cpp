@@ -68,6 +68,9 @@ void register_commands(core::Dispatcher& dispatcher) {
   auto links = std::make_shared<community::LinkServices>();
   links->community.sessions = sessions;
   community::register_link_commands(dispatcher, links);
+  auto sites = std::make_shared<community::SiteServices>();
+  sites->link = *links;
+  community::register_site_commands(dispatcher, sites);
   // The skin library.
   auto skins = std::make_shared<content::skins::SkinServices>();
   skins->endpoints = sessions->endpoints;
@@ -77,13 +80,6 @@ void register_commands(core::Dispatcher& dispatcher) {
   profiles->game_root = [](core::Core& core) { return game::game_root(core.config); };
   community::register_profile_commands(dispatcher, profiles);
   community::register_config_commands(dispatcher, community, profiles);
-  auto sites = std::make_shared<community::SiteServices>();
-  sites->link = *links;
-  community::register_site_commands(dispatcher, sites);
-  // The community: status, activity, online count, announcements, home scene.
-  auto community = std::make_shared<community::CommunityServices>();
-  community->sessions = sessions;
-  community::register_community_commands(dispatcher, std::move(community));
 }
 
 }  // namespace tesk::launcher

@@ -33,6 +33,7 @@ import { walkTests } from "./walk.e2e.mjs";
 import { webApiFakeTests } from "./web-api-fake.e2e.mjs";
 // The configs page against the web-API fake.
 import { configsTests } from "./configs.e2e.mjs";
+// The wardrobe against the online fake.
 import { wardrobeTests } from "./wardrobe.e2e.mjs";
 
 function fail(message) {
@@ -97,16 +98,12 @@ webApiFakeTests({
   onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake"),
   carrierPath,
 });
-webApiFakeTests({ webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake") });
 // The configs page runs against the same web-API fake.
 configsTests({ browser, carrierPath, webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"), screenshotDir });
 settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
 contentPageTests({ browser, carrierPath, screenshotDir });
 updateTests({ browser, carrierPath, screenshotDir });
-walkTests({ browser, carrierPath });
 wardrobeTests({ browser, pageServer, carrierPath, screenshotDir });
-// The community account page.
-teskPageTests({ browser, pageServer, screenshotDir });
 // The community account page, against the online-service and web-API fakes of the same build tree.
 teskPageTests({
   browser,
@@ -116,3 +113,5 @@ teskPageTests({
   onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake"),
   webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"),
 });
+// The longest walk last.
+walkTests({ browser, carrierPath });
