@@ -20,9 +20,7 @@ describe("framePacer", () => {
     expect(pacer.gap(0)).toBeCloseTo(83.33, 2);
     focus.dispatchEvent(new Event("focus"));
     expect(pacer.gap(0)).toBe(32);
-    // A settled loop (one with a gap of its own) draws about 15 frames a second in low-spec mode.
-    expect(pacer.gap(32)).toBeCloseTo(66.67, 2);
-    expect(pacer.gap(100)).toBe(100);
+    expect(pacer.gap(50)).toBe(50);
 
     pacer.setLowSpec(false);
     expect(root.hasAttribute("data-lowspec")).toBe(false);

@@ -1,7 +1,6 @@
 // The frame-gap rule every canvas loop of the page obeys: an unfocused window
-// draws at most about 12 frames a second, low-spec mode at most about 30 (a
-// settled loop about 15), and a
-// window the shell reports hidden or minimised draws nothing. Loops with the
+// draws at most about 12 frames a second, low-spec mode at most about 30, and
+// a window the shell reports hidden or minimised draws nothing. Loops with the
 // same gap draw in the same animation frame, so the glass over them is
 // composed once per beat rather than once per loop.
 
@@ -29,10 +28,6 @@ export interface FramePacer {
 
 const AWAY_GAP_MS = 1000 / 12;
 const LOW_SPEC_GAP_MS = 32;
-// A loop with a gap of its own is settled (an idle figure); in low-spec mode it
-// draws about 15 frames a second, since under software GL every frame of the
-// window costs the same whatever changed in it.
-const LOW_SPEC_SETTLED_GAP_MS = 1000 / 15;
 
 /** The event the shell raises on the window when its state changes (maximized, minimized, focused, visible). */
 export const WINDOW_STATE_EVENT = "tesk:window-state";
@@ -68,8 +63,7 @@ export function createFramePacer(env: PacerEnv): FramePacer {
     mark();
     for (const listener of [...listeners]) listener();
   };
-  const lowSpecGap = (own: number) => (own > 0 ? LOW_SPEC_SETTLED_GAP_MS : LOW_SPEC_GAP_MS);
-  const gap = (own: number) => Math.max(own, away() ? AWAY_GAP_MS : 0, lowSpec ? lowSpecGap(own) : 0);
+  const gap = (own: number) => Math.max(own, away() ? AWAY_GAP_MS : 0, lowSpec ? LOW_SPEC_GAP_MS : 0);
   env.focusTarget?.addEventListener("focus", () => changed(() => (focused = true)));
   env.focusTarget?.addEventListener("blur", () => changed(() => (focused = false)));
   env.focusTarget?.addEventListener(WINDOW_STATE_EVENT, (event) => {
