@@ -179,6 +179,22 @@ bool page_booted(WebDriverSession& session) {
   return false;
 }
 
+// Reloads the page and waits for the new one to boot: the old page carries a
+// mark the new one lacks, so a page still standing before the reload (a busy
+// machine may take seconds to begin it) is never taken for the new one.
+bool page_reloaded(WebDriverSession& session) {
+  const auto marked = session.execute("window.__teskBeforeReload = true; setTimeout(() => location.reload(), 0); return true;");
+  if (!marked.has_value()) return false;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // A page that is being replaced answers with an error; the next one is asked again.
+    const auto fresh = session.execute("return window.__teskBeforeReload !== true;");
+    if (fresh.has_value() && *fresh == true) return page_booted(session);
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
 TEST_P(LauncherWindowWalk, EveryPageComesBackWholeFromEveryOtherPage) {
   auto& session = *session_;
   auto& driver = *driver_;
@@ -197,9 +213,7 @@ TEST_P(LauncherWindowWalk, EveryPageComesBackWholeFromEveryOtherPage) {
   )");
   ASSERT_TRUE(low.has_value()) << low.error();
   ASSERT_EQ(*low, true);
-  (void)session.execute("setTimeout(() => location.reload(), 0); return true;");
-  std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(page_booted(session)) << driver.log();
+  ASSERT_TRUE(page_reloaded(session)) << driver.log();
   const auto marked = session.execute("return document.documentElement.hasAttribute('data-lowspec');");
   ASSERT_TRUE(marked.has_value()) << marked.error();
   ASSERT_EQ(*marked, true);
@@ -246,9 +260,7 @@ TEST_F(LauncherWindow, TheWardrobeTakesADroppedSkinAndWearsIt) {
   )");
   ASSERT_TRUE(added.has_value()) << added.error();
   ASSERT_EQ(*added, 200);
-  (void)session.execute("setTimeout(() => location.reload(), 0); return true;");
-  std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(page_booted(session)) << driver.log();
+  ASSERT_TRUE(page_reloaded(session)) << driver.log();
 
   // The walk runs in the page and leaves its outcome there, since a software-drawn window may take longer
   // than one script call is allowed.
