@@ -3,35 +3,12 @@
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { crc32, deflateSync } from "node:zlib";
+import { rgbaPng } from "./lib/png.mjs";
 import { withPage } from "./lib/session.mjs";
 import { recordToasts, toastShown, toastTexts } from "./lib/toasts.mjs";
 
-function chunk(type, data) {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, "ascii");
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
-  return Buffer.concat([head, data, crc]);
-}
-
 /** A real RGBA PNG of the given size, filled with one colour. */
-function png(width, height) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 6, 0, 0, 0], 8);
-  const row = Buffer.alloc(1 + width * 4);
-  for (let x = 0; x < width; x++) row.set([95, 224, 143, 255], 1 + x * 4);
-  const pixels = Buffer.concat(Array.from({ length: height }, () => row));
-  return Buffer.concat([
-    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(pixels)),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
+const png = (width, height) => rgbaPng(width, height, () => [95, 224, 143, 255]);
 
 const picture = (name, width, height) => ({ name, type: "image/png", base64: png(width, height).toString("base64") });
 const packZip = (name) => ({ name, type: "application/zip", base64: Buffer.from("PK\u0005\u0006").toString("base64") });

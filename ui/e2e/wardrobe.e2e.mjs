@@ -10,7 +10,7 @@ import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
-import { crc32, deflateSync } from "node:zlib";
+import { rgbaPng } from "./lib/png.mjs";
 import { postJson } from "./lib/http.mjs";
 import { startOnlineFake } from "./lib/online-fake.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
@@ -22,36 +22,12 @@ const LIMIT_MS = 30_000;
 const UUID = "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9";
 const BUILTIN = "builtin:tesk/cosmetics/cape/minecon/2011.png";
 
-function chunk(type, data) {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, "ascii");
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
-  return Buffer.concat([head, data, crc]);
-}
-
 /** A real RGBA PNG: a cape-like picture with a front face in `colour` on a darker ground. */
 function png(width, height, colour) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 6, 0, 0, 0], 8);
-  const rows = [];
-  for (let y = 0; y < height; y++) {
-    const row = Buffer.alloc(1 + width * 4);
-    for (let x = 0; x < width; x++) {
-      const stripe = (x + y) % 8 < 4 ? 1 : 0.8;
-      row.set([...colour.map((c) => Math.round(c * stripe)), 255], 1 + x * 4);
-    }
-    rows.push(row);
-  }
-  return Buffer.concat([
-    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.concat(rows))),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
+  return rgbaPng(width, height, (x, y) => {
+    const stripe = (x + y) % 8 < 4 ? 1 : 0.8;
+    return [...colour.map((c) => Math.round(c * stripe)), 255];
+  });
 }
 
 async function command(origin, name, args = {}) {
