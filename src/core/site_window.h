@@ -17,7 +17,7 @@ enum class NavigationVerdict {
   Foreign,
 };
 
-struct SiteWindowSpec {
+struct SiteWindowPlan {
   std::string label;
   std::string url;
   std::string title;
@@ -41,7 +41,7 @@ class SiteWindows {
   [[nodiscard]] virtual bool exists(const std::string& label) = 0;
   virtual void focus(const std::string& label) = 0;
   // The error is the desktop's reason.
-  [[nodiscard]] virtual std::expected<void, std::string> build(SiteWindowSpec spec) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> build(SiteWindowPlan plan) = 0;
   virtual void destroy(const std::string& label) = 0;
 };
 

@@ -73,9 +73,9 @@ class ShellSiteWindows final : public core::SiteWindows {
       if (const auto state = ui.lock()) state->sites.focus(label);
     });
   }
-  std::expected<void, std::string> build(core::SiteWindowSpec spec) override {
+  std::expected<void, std::string> build(core::SiteWindowPlan plan) override {
     using Answer = std::expected<void, std::string>;
-    auto shared = std::make_shared<core::SiteWindowSpec>(std::move(spec));
+    auto shared = std::make_shared<core::SiteWindowPlan>(std::move(plan));
     return ask_ui<Answer>(
         ui_,
         [shared](UiState& state) -> Answer {

@@ -9,7 +9,7 @@ namespace tesk::shell {
 
 struct SiteWindowHost::Entry {
   SiteWindowHost* owner;
-  core::SiteWindowSpec spec;
+  core::SiteWindowPlan plan;
   GtkWidget* view = nullptr;
 };
 
@@ -28,11 +28,11 @@ std::string request_uri(WebKitURIRequest* request) {
 // a frame of the page (a captcha, say) may load another site, the window
 // itself never shows one.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, Entry* entry) {
-  const auto& spec = entry->spec;
+  const auto& plan = entry->plan;
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const auto verdict = spec.navigate(request_uri(webkit_navigation_action_get_request(action)));
+      const auto verdict = plan.navigate(request_uri(webkit_navigation_action_get_request(action)));
       if (verdict == core::NavigationVerdict::Cancel) {
         webkit_policy_decision_ignore(decision);
       } else {
@@ -44,16 +44,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const std::string uri = request_uri(webkit_navigation_action_get_request(action));
       webkit_policy_decision_ignore(decision);
-      if (spec.outside) spec.outside(uri);
+      if (plan.outside) plan.outside(uri);
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       const std::string uri = request_uri(webkit_response_policy_decision_get_request(response));
-      if (spec.navigate(uri) != core::NavigationVerdict::Foreign) return FALSE;
+      if (plan.navigate(uri) != core::NavigationVerdict::Foreign) return FALSE;
       webkit_policy_decision_ignore(decision);
-      if (spec.outside) spec.outside(uri);
+      if (plan.outside) plan.outside(uri);
       return TRUE;
     }
   }
@@ -64,7 +64,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, Entry*) { return nullptr; }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, Entry* entry) {
-  if (entry->spec.closing) entry->spec.closing();
+  if (entry->plan.closing) entry->plan.closing();
   return FALSE;  // the close goes ahead
 }
 
@@ -72,22 +72,22 @@ gboolean on_delete(GtkWidget*, GdkEvent*, Entry* entry) {
 
 void SiteWindowHost::on_destroy(GtkWidget* widget, Entry* entry) {
   auto& windows = entry->owner->windows_;
-  const auto found = windows.find(entry->spec.label);
+  const auto found = windows.find(entry->plan.label);
   if (found != windows.end() && found->second == widget) windows.erase(found);
   g_signal_handlers_disconnect_by_data(entry->view, entry);
-  if (entry->spec.closing) entry->spec.closing();
+  if (entry->plan.closing) entry->plan.closing();
   delete entry;  // with it the handlers, which tells the waiting call the window is gone
 }
 
-std::expected<void, std::string> SiteWindowHost::build(core::SiteWindowSpec spec, GtkWindow* parent) {
-  if (windows_.contains(spec.label)) return std::unexpected(std::string("a window with this label is open"));
+std::expected<void, std::string> SiteWindowHost::build(core::SiteWindowPlan plan, GtkWindow* parent) {
+  if (windows_.contains(plan.label)) return std::unexpected(std::string("a window with this label is open"));
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   if (context == nullptr) return std::unexpected(std::string("cannot create a web context"));
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   // Its own manager: the one script below, and no message handler at all.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   WebKitUserScript* script =
-      webkit_user_script_new(spec.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(plan.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
@@ -98,8 +98,8 @@ std::expected<void, std::string> SiteWindowHost::build(core::SiteWindowSpec spec
   if (view == nullptr) return std::unexpected(std::string("cannot create a web view"));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
+  gtk_window_set_title(GTK_WINDOW(window), plan.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), plan.width, plan.height);
   if (parent != nullptr) {
     gtk_window_set_transient_for(GTK_WINDOW(window), parent);
     gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ON_PARENT);
@@ -108,9 +108,9 @@ std::expected<void, std::string> SiteWindowHost::build(core::SiteWindowSpec spec
   }
   gtk_container_add(GTK_CONTAINER(window), view);
 
-  const std::string label = spec.label;
-  const std::string url = spec.url;
-  auto* entry = new Entry{this, std::move(spec), view};
+  const std::string label = plan.label;
+  const std::string url = plan.url;
+  auto* entry = new Entry{this, std::move(plan), view};
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), entry);
   g_signal_connect(view, "create", G_CALLBACK(on_create), entry);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), entry);

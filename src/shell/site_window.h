@@ -24,7 +24,7 @@ class SiteWindowHost {
 
   [[nodiscard]] bool exists(const std::string& label) const { return windows_.contains(label); }
   void focus(const std::string& label);
-  [[nodiscard]] std::expected<void, std::string> build(core::SiteWindowSpec spec, GtkWindow* parent);
+  [[nodiscard]] std::expected<void, std::string> build(core::SiteWindowPlan plan, GtkWindow* parent);
   void destroy(const std::string& label);
 
   struct Entry;

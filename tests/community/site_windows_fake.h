@@ -22,17 +22,17 @@ class FakeSiteWindows final : public core::SiteWindows {
     const std::scoped_lock lock(mutex_);
     focused.push_back(label);
   }
-  std::expected<void, std::string> build(core::SiteWindowSpec spec) override {
+  std::expected<void, std::string> build(core::SiteWindowPlan plan) override {
     const std::scoped_lock lock(mutex_);
     if (failure) return std::unexpected(*failure);
-    built.push_back(spec.url);
-    scripts.push_back(spec.init_script);
-    window_ = std::move(spec);
+    built.push_back(plan.url);
+    scripts.push_back(plan.init_script);
+    window_ = std::move(plan);
     changed_.notify_all();
     return {};
   }
   void destroy(const std::string& label) override {
-    std::optional<core::SiteWindowSpec> gone;
+    std::optional<core::SiteWindowPlan> gone;
     {
       const std::scoped_lock lock(mutex_);
       if (!window_ || window_->label != label) return;
@@ -63,7 +63,7 @@ class FakeSiteWindows final : public core::SiteWindows {
   }
   // The player closes it: the close request, then the window goes with its handlers.
   void close_by_hand() {
-    std::optional<core::SiteWindowSpec> gone;
+    std::optional<core::SiteWindowPlan> gone;
     {
       const std::scoped_lock lock(mutex_);
       gone.swap(window_);
@@ -86,7 +86,7 @@ class FakeSiteWindows final : public core::SiteWindows {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::optional<core::SiteWindowSpec> window_;
+  std::optional<core::SiteWindowPlan> window_;
 };
 
 }  // namespace tesk::community

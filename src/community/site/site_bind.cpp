@@ -118,22 +118,22 @@ core::Result<std::optional<std::string>> site_bind(core::AppHandle& app, core::C
   const std::string state = core::random_state_token();
   auto channel = std::make_shared<ResultChannel>();
   auto sender = std::make_shared<ResultSender>(channel);
-  core::SiteWindowSpec spec;
-  spec.label = label;
-  spec.url = page->text;
-  spec.title = "Tesk Launcher \xC2\xB7 Tesk";
-  spec.width = 480;
-  spec.height = 720;
-  spec.init_script = site_init_script(site_page_object(identity, purpose, state));
-  spec.navigate = [sender, site = *base, state](const std::string& address) {
+  core::SiteWindowPlan plan;
+  plan.label = label;
+  plan.url = page->text;
+  plan.title = "Tesk Launcher \xC2\xB7 Tesk";
+  plan.width = 480;
+  plan.height = 720;
+  plan.init_script = site_init_script(site_page_object(identity, purpose, state));
+  plan.navigate = [sender, site = *base, state](const std::string& address) {
     auto decision = site_navigation(site, state, address);
     if (decision.report) sender->channel->send(std::move(*decision.report));
     return decision.verdict;
   };
-  spec.outside = [&app](const std::string& address) { open_outside(app, address); };
-  spec.closing = [cancel] { cancel->store(true); };
+  plan.outside = [&app](const std::string& address) { open_outside(app, address); };
+  plan.closing = [cancel] { cancel->store(true); };
   sender.reset();  // from now on the window's handlers alone hold it
-  auto opened = windows->build(std::move(spec));
+  auto opened = windows->build(std::move(plan));
   if (!opened) {
     release();
     return std::unexpected(core::error_text("bind.siteOpenFailed", opened.error()));
