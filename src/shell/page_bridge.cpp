@@ -17,6 +17,7 @@
 #include "shell/gobject_ref.h"
 #include "shell/page_scheme.h"
 #include "shell/ui_thread.h"
+#include "shell/web_renderer.h"
 
 namespace tesk::shell {
 namespace {
@@ -28,11 +29,13 @@ constexpr std::size_t kFirstBuffer = std::size_t{64} * 1024;
 // One read at most, so that a huge body never holds the main loop for long.
 constexpr std::size_t kMaxRead = std::size_t{16} * 1024 * 1024;
 
-// The flag, and a guard: WebKitGTK cannot hand a Blob-backed body (a File
-// from a drop or a chooser) to a scheme handler - reading it crashes the
+// The flag (with whether WebGL draws in software here, which the page paces
+// its scenes by), and a guard: WebKitGTK cannot hand a Blob-backed body (a
+// File from a drop or a chooser) to a scheme handler - reading it crashes the
 // launcher - so such a body goes out as its bytes instead.
-constexpr const char* kShellFlagScript = R"js((() => {
-  Object.defineProperty(window, '__TESK_SHELL__', {value: Object.freeze({version: 1}), writable: false, configurable: false});
+constexpr std::string_view kShellFlagStart =
+    "(() => {\n  Object.defineProperty(window, '__TESK_SHELL__', {value: Object.freeze({version: 1, softwareGl: ";
+constexpr const char* kShellFlagRest = R"js(}), writable: false, configurable: false});
   const send = window.fetch;
   window.fetch = function fetch(input, init) {
     if (!init || !(init.body instanceof Blob)) return send.call(this, input, init);
@@ -200,7 +203,9 @@ std::string event_script(std::string_view name, std::string_view payload_json) {
 }
 
 void add_shell_flag(WebKitUserContentManager* content) {
-  WebKitUserScript* script = webkit_user_script_new(kShellFlagScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  const std::string flag =
+      std::string(kShellFlagStart) + (draws_in_software() ? "true" : "false") + std::string(kShellFlagRest);
+  WebKitUserScript* script = webkit_user_script_new(flag.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);

@@ -17,6 +17,7 @@
 #include "core/digest.h"
 #include "fakes/loopback_http_server.h"
 #include "page/embedded_files.h"
+#include "shell/web_renderer.h"
 #include "shell/webdriver_session.h"
 #include "support/temp_dir.h"
 
@@ -133,7 +134,7 @@ TEST_F(ShellWindow, PageLoadsFromTheEmbeddedFilesWithItsHeaders) {
     })();
   )");
   EXPECT_EQ(page["rendered"], true);
-  EXPECT_EQ(page["flag"], json({{"version", 1}}));
+  EXPECT_EQ(page["flag"], json({{"version", 1}, {"softwareGl", shell::draws_in_software()}}));
   EXPECT_EQ(page["frozen"], true);
   EXPECT_EQ(page["secure"], true);  // the scheme counts as secure
 

@@ -71,6 +71,27 @@ describe("framePacer", () => {
     expect(changes).toEqual(["true/false", "true/true", "false/false"]);
   });
 
+  it("paces software-drawn WebGL: resting loops a few frames a second, moving ones 30 (10 in low-spec), all one without focus", () => {
+    const focus = new EventTarget();
+    const pacer = createFramePacer({ focusTarget: focus, focused: true, root: null, software: true });
+    expect(pacer.software).toBe(true);
+    const cases: [string, () => void, number, number][] = [
+      ["focused", () => {}, 32, 250],
+      ["low-spec", () => pacer.setLowSpec(true), 100, 1000 / 3],
+      ["away", () => focus.dispatchEvent(new Event("blur")), 1000, 1000],
+      ["focused again", () => {
+        pacer.setLowSpec(false);
+        focus.dispatchEvent(new Event("focus"));
+      }, 32, 250],
+    ];
+    for (const [label, enter, moving, resting] of cases) {
+      enter();
+      expect([label, pacer.gap(0), pacer.gap(32)]).toEqual([label, moving, resting]);
+    }
+    const plain = createFramePacer({ focusTarget: null, focused: true, root: null });
+    expect([plain.software, plain.gap(32)]).toEqual([false, 32]);
+  });
+
   it("starts away when the document has no focus", () => {
     const pacer = createFramePacer({ focusTarget: null, focused: false, root: null });
     expect(pacer.away).toBe(true);

@@ -1,6 +1,11 @@
 // The frame-gap rule every canvas loop of the page obeys: an unfocused window
 // draws at most about 12 frames a second, low-spec mode at most about 30, and
-// a window the shell reports hidden or minimised draws nothing. Loops with the
+// a window the shell reports hidden or minimised draws nothing. Where WebGL
+// rasterises on the processor every loop draws at most about 30 frames a
+// second (10 in low-spec mode), loops at rest (a least gap of their own) about
+// 4 (3 in low-spec mode), and an unfocused window one frame a second: there
+// every frame costs a good part of a core, and nothing the player does waits
+// for a resting scene. Loops with the
 // same gap draw in the same animation frame, so the glass over them is
 // composed once per beat rather than once per loop.
 
@@ -10,6 +15,8 @@ export interface FramePacer {
   /** True while the window has no focus. */
   readonly away: boolean;
   readonly lowSpec: boolean;
+  /** True where WebGL draws in software (the shell says so). */
+  readonly software: boolean;
   /** True while the window is hidden or minimised: no loop draws. */
   readonly resting: boolean;
   /**
@@ -28,6 +35,11 @@ export interface FramePacer {
 
 const AWAY_GAP_MS = 1000 / 12;
 const LOW_SPEC_GAP_MS = 32;
+const SOFTWARE_GAP_MS = 32;
+const SOFTWARE_LOW_SPEC_MOVING_GAP_MS = 100;
+const SOFTWARE_RESTING_GAP_MS = 250;
+const SOFTWARE_LOW_SPEC_GAP_MS = 1000 / 3;
+const SOFTWARE_AWAY_GAP_MS = 1000;
 
 /** The event the shell raises on the window when its state changes (maximized, minimized, focused, visible). */
 export const WINDOW_STATE_EVENT = "tesk:window-state";
@@ -38,6 +50,8 @@ export interface PacerEnv {
   /** The focus state at the start. */
   focused: boolean;
   root: HTMLElement | null;
+  /** WebGL draws in software here. */
+  software?: boolean;
 }
 
 /** The least gap between two frames of one beat, against a frame clock a little early. */
@@ -50,6 +64,7 @@ export function createFramePacer(env: PacerEnv): FramePacer {
   let visible = true;
   let minimized = false;
   let lowSpec = false;
+  const software = env.software ?? false;
   const listeners = new Set<() => void>();
   const beats = new Map<number, number>();
   const away = () => !focused || !shellFocused;
@@ -63,7 +78,14 @@ export function createFramePacer(env: PacerEnv): FramePacer {
     mark();
     for (const listener of [...listeners]) listener();
   };
-  const gap = (own: number) => Math.max(own, away() ? AWAY_GAP_MS : 0, lowSpec ? LOW_SPEC_GAP_MS : 0);
+  const softwareGap = (own: number) => {
+    if (!software) return 0;
+    if (away()) return SOFTWARE_AWAY_GAP_MS;
+    if (own <= 0) return lowSpec ? SOFTWARE_LOW_SPEC_MOVING_GAP_MS : SOFTWARE_GAP_MS;
+    return lowSpec ? SOFTWARE_LOW_SPEC_GAP_MS : SOFTWARE_RESTING_GAP_MS;
+  };
+  const gap = (own: number) =>
+    Math.max(own, away() ? AWAY_GAP_MS : 0, lowSpec ? LOW_SPEC_GAP_MS : 0, softwareGap(own));
   env.focusTarget?.addEventListener("focus", () => changed(() => (focused = true)));
   env.focusTarget?.addEventListener("blur", () => changed(() => (focused = false)));
   env.focusTarget?.addEventListener(WINDOW_STATE_EVENT, (event) => {
@@ -83,6 +105,9 @@ export function createFramePacer(env: PacerEnv): FramePacer {
     },
     get lowSpec() {
       return lowSpec;
+    },
+    get software() {
+      return software;
     },
     get resting() {
       return resting();
@@ -122,7 +147,13 @@ function pageEnv(): PacerEnv {
   if (typeof window === "undefined" || typeof document === "undefined") {
     return { focusTarget: null, focused: true, root: null };
   }
-  return { focusTarget: window, focused: document.hasFocus(), root: document.documentElement };
+  const shell = (window as { __TESK_SHELL__?: { softwareGl?: unknown } }).__TESK_SHELL__;
+  return {
+    focusTarget: window,
+    focused: document.hasFocus(),
+    root: document.documentElement,
+    software: shell?.softwareGl === true,
+  };
 }
 
 /** The page's one pacer, following the window's focus. */

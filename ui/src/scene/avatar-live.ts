@@ -152,6 +152,13 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     zoom: 0.52,
   });
   viewer.renderer.debug.checkShaderErrors = false;
+  // The canvas is drawn at twice the stage's pixels already; where the
+  // rasteriser is the processor the extra smoothing pass costs more than the
+  // whole figure. Straight to the canvas, the colours stay as the pass gave them.
+  if (framePacer.software) {
+    viewer.fxaaPass.enabled = false;
+    viewer.renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
+  }
   viewer.controls.enabled = false;
   viewer.autoRotate = false;
   // A tight depth range around the figure keeps its layers from fighting.

@@ -10,6 +10,7 @@
 import { backdropFragmentShader, backdropVertexShader } from "./backdrop-shader";
 import { watchContextLoss } from "./context-loss";
 import { depthMap } from "./depth-map";
+import { framePacer } from "../../look/frame-pacer";
 import { buildProgram, claimContext, releaseContextSoon } from "./gl-program";
 import type { ViewWindow } from "./crop";
 
@@ -35,6 +36,9 @@ export interface BackdropSurface {
   render(frame: FrameValues): void;
   dispose(): void;
 }
+
+/** The share of the asked size a software-drawn backdrop renders at; the canvas is stretched over the rest. */
+const SOFTWARE_RESOLUTION = 0.5;
 
 const uniformNames = [
   "uPhoto",
@@ -96,6 +100,8 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
   claimContext(canvas);
   const gl = canvas.getContext("webgl2", { alpha: false, antialias: false, depth: false, stencil: false });
   if (!gl) return null;
+  const software = framePacer.software;
+  const resolution = software ? SOFTWARE_RESOLUTION : 1;
   const markBlank = (blank: boolean) => canvas.toggleAttribute("data-blank", blank);
   markBlank(true);
 
@@ -152,8 +158,8 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
     },
     resize(width, height) {
       // Setting the size clears the drawing buffer, even to the same size.
-      canvas.width = Math.max(1, Math.round(width));
-      canvas.height = Math.max(1, Math.round(height));
+      canvas.width = Math.max(1, Math.round(width * resolution));
+      canvas.height = Math.max(1, Math.round(height * resolution));
       markBlank(true);
     },
     render(frame) {

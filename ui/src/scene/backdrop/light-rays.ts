@@ -76,10 +76,12 @@ export function runLightRays(canvas: HTMLCanvasElement, isOn: () => boolean): ()
   const pointer = { x: 0, y: 0 };
   const pointerTarget = { x: 0, y: 0 };
 
+  // Half the stage's resolution; a quarter where the rasteriser is the processor (the rays are soft anyway).
+  const resolution = framePacer.software ? 0.25 : 0.5;
   const fitCanvas = () => {
     const scale = stageScale(canvas);
-    canvas.width = Math.max(1, Math.round(canvas.offsetWidth * scale * 0.5));
-    canvas.height = Math.max(1, Math.round(canvas.offsetHeight * scale * 0.5));
+    canvas.width = Math.max(1, Math.round(canvas.offsetWidth * scale * resolution));
+    canvas.height = Math.max(1, Math.round(canvas.offsetHeight * scale * resolution));
   };
   fitCanvas();
   const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(fitCanvas);
