@@ -3,6 +3,7 @@
 // benchmark tree ("path<TAB>size<TAB>sha256" lines).
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files.h"
 #include "game/files/manifest.h"
 
 namespace tesk::bench {
@@ -54,20 +56,29 @@ inline std::pair<double, double> paired_medians(int runs, const std::function<vo
   return {median(std::move(first)), median(std::move(second))};
 }
 
+// The text up to the first separator, which is taken off the text too.
+inline std::string_view take_until(std::string_view& text, char separator) {
+  const std::size_t end = std::min(text.find(separator), text.size());
+  const std::string_view taken = text.substr(0, end);
+  text.remove_prefix(std::min(end + 1, text.size()));
+  return taken;
+}
+
 // The index as manifest files whose url is url_prefix followed by the path.
+// Read in one piece: the stamped check times it as its stand-in for the manifest.
 inline std::vector<game::ManifestFile> read_tree_index(const std::filesystem::path& index,
                                                        const std::string& url_prefix) {
   std::vector<game::ManifestFile> files;
-  std::ifstream in(index);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
+  const std::string text = core::read_file(index).value_or("");
+  files.reserve(static_cast<std::size_t>(std::ranges::count(text, '\n')) + 1);
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    std::string_view line = take_until(rest, '\n');
     game::ManifestFile file;
-    std::string size;
-    std::getline(fields, file.path, '\t');
-    std::getline(fields, size, '\t');
-    std::getline(fields, file.sha256, '\t');
-    file.size = std::stoull(size);
+    file.path = take_until(line, '\t');
+    const std::string_view size = take_until(line, '\t');
+    file.sha256 = take_until(line, '\t');
+    std::from_chars(size.data(), size.data() + size.size(), file.size);
     file.url = url_prefix + file.path;
     files.push_back(std::move(file));
   }

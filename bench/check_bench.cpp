@@ -21,6 +21,7 @@
 #include "core/files.h"
 #include "game/files/check.h"
 #include "game/files/stamps.h"
+#include "game/install/installed_manifest.h"
 
 namespace {
 
@@ -91,6 +92,21 @@ int main(int argc, char** argv) {
     if (!tesk::game::parse_stamps(stamps_text)) std::fprintf(stderr, "file-stamps.json did not read\n");
   });
   std::printf("reading file-stamps.json:       %.4f s (%zu bytes)\n", parse, stamps_text.size());
+  // A manifest of the tree, as the file host sends it and the receipt keeps it:
+  // the quick reader every launch uses, beside the strict one it falls back on.
+  fetched.manifest.version = "1.20.1";
+  fetched.manifest.baseUrl = "http://127.0.0.1/";
+  const std::string manifest_text = tesk::game::serialize_installed_manifest(fetched.manifest);
+  const auto [quick_manifest, strict_manifest] = tesk::bench::paired_medians(
+      21,
+      [&] {
+        if (!tesk::game::parse_manifest(manifest_text)) std::fprintf(stderr, "the manifest did not read\n");
+      },
+      [&] {
+        if (!tesk::game::read_manifest_strictly(manifest_text)) std::fprintf(stderr, "the manifest did not read\n");
+      });
+  std::printf("reading the tree's manifest:    %.4f s (%zu bytes), strict reader alone %.4f s\n", quick_manifest,
+              manifest_text.size(), strict_manifest);
   // Whole processes on both sides, each started through the shell.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const auto [stamped_process, find_stat] = tesk::bench::paired_medians(

@@ -46,16 +46,28 @@ IoResult write_atomic_unique(const fs::path& target, std::string_view bytes) {
 
 namespace {
 
-// Up to `most` bytes of the file.
+// Up to `most` bytes of the file, read straight into the text. The size the
+// system claims only sizes the first read (procfs claims 0): with a little room
+// beyond it, the end shows in one read and a reader may pad the text in place.
 std::expected<std::string, std::error_code> read_up_to(const fs::path& path, std::size_t most) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return std::unexpected(std::error_code(errno, std::generic_category()));
+  constexpr std::size_t kRoom = 16;
+  constexpr std::size_t kChunk = 65536;
+  std::error_code unknown;
+  const std::uintmax_t claimed = fs::file_size(path, unknown);
   std::string content;
-  char buffer[65536];
-  std::size_t got = 0;
-  while (content.size() < most &&
-         (got = std::fread(buffer, 1, std::min(sizeof buffer, most - content.size()), file.get())) > 0)
-    content.append(buffer, got);
+  content.reserve(unknown || claimed == 0 || claimed > most ? std::min(kChunk, most) : claimed + kRoom);
+  while (content.size() < most) {
+    if (content.size() == content.capacity()) content.reserve(std::max(kChunk, content.capacity() * 2));
+    const std::size_t room = std::min(content.capacity() - content.size(), most - content.size());
+    std::size_t got = 0;
+    content.resize_and_overwrite(content.size() + room, [&](char* data, std::size_t size) {
+      got = std::fread(data + size - room, 1, room, file.get());
+      return size - room + got;
+    });
+    if (got < room) break;  // the end, or an error
+  }
   if (std::ferror(file.get())) return std::unexpected(std::error_code(EIO, std::generic_category()));
   return content;
 }

@@ -160,6 +160,12 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+bool is_blank(std::string_view text) {
+  bool blank = true;
+  for_each_scalar(text, [&](char32_t c, std::size_t, std::size_t) { return blank = is_unicode_whitespace(c); });
+  return blank;
+}
+
 std::string first_scalars(std::string_view text, std::size_t count) {
   std::size_t end = 0;
   std::size_t seen = 0;

@@ -20,6 +20,8 @@ namespace tesk::core {
 
 // Removes Unicode white space at both ends of valid UTF-8 text.
 [[nodiscard]] std::string_view trim_unicode_whitespace(std::string_view text);
+// Whether trimming would leave nothing; stops at the first other scalar value.
+[[nodiscard]] bool is_blank(std::string_view text);
 
 // The first `count` Unicode scalar values of valid UTF-8 text.
 [[nodiscard]] std::string first_scalars(std::string_view text, std::size_t count);

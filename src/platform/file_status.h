@@ -22,5 +22,8 @@ struct FileStatus {
 
 // Follows symbolic links; the error is the system's (ENOENT, EACCES, ...).
 [[nodiscard]] std::expected<FileStatus, std::error_code> file_status(const std::filesystem::path& path);
+// The same for a path in the system's own text form, for callers that look at
+// many files and need no path object.
+[[nodiscard]] std::expected<FileStatus, std::error_code> file_status(const char* native_path);
 
 }  // namespace tesk::platform

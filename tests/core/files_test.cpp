@@ -111,6 +111,23 @@ TEST(RemovePathTest, ReportsWhatStaysBehind) {
   fs::permissions(dir / "parent", fs::perms::owner_all);
 }
 
+// The claimed size only sizes the first read: files that claim 0 (procfs) or
+// grow past several reads still come whole.
+TEST(ReadFileTest, ReadsWholeFilesWhateverSizeTheyClaim) {
+  TempDir dir;
+  std::string large(300'001, 'a');
+  for (std::size_t i = 0; i < large.size(); i += 4096) large[i] = static_cast<char>('b' + i % 20);
+  test::write_file(dir / "large", large);
+  test::write_file(dir / "empty", "");
+  EXPECT_EQ(read_file(dir / "large"), large);
+  EXPECT_EQ(read_file(dir / "empty"), "");
+  ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+  const auto status = read_file("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("\nPid:"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "missing").error(), std::errc::no_such_file_or_directory);
+}
+
 // The limit holds whatever the file claims: procfs files say 0 bytes and this
 // one holds gigabytes.
 TEST(ReadFileAtMostTest, ReadsUpToTheLimitAndRefusesOneByteMore) {

@@ -71,6 +71,13 @@ TEST(JsonStringTest, EscapedAsTheJsonLibraryWritesIt) {
   }
 }
 
+TEST(Utf8Test, BlankMeansNothingLeftAfterTrimming) {
+  for (const std::string_view text : {"", " \t\n", "\xE3\x80\x80 \xE2\x80\xA8", " x ", "\xFF", " \xC2"})
+    EXPECT_EQ(is_blank(text), trim_unicode_whitespace(text).empty()) << text;
+  EXPECT_TRUE(is_blank(" \xE2\x80\xA8 "));
+  EXPECT_FALSE(is_blank("  \xC2\xA0x"));
+}
+
 TEST(Utf8Test, TrimAndFirstScalarsCountCharactersNotBytes) {
   EXPECT_EQ(trim_unicode_whitespace("\xE3\x80\x80 \t x y\xC2\xA0\n"), "x y");
   EXPECT_EQ(trim_unicode_whitespace(" \xE2\x80\xA8 "), "");

@@ -19,15 +19,18 @@ bool run_check_pool(std::size_t n, unsigned workers, const core::CancelFlag& can
       work(i);
     }
   };
+  // The calling thread would only wait: it is the last of the workers, one
+  // thread fewer to start.
   std::vector<std::thread> threads;
   threads.reserve(workers);
   try {
-    for (unsigned w = 0; w < workers; ++w) threads.emplace_back(loop);
+    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(loop);
   } catch (const std::system_error& error) {
     // Without its workers the check cannot keep its promises; nothing sane is left to do.
     std::fprintf(stderr, "tesk: cannot start a check worker: %s\n", error.what());
     std::abort();
   }
+  loop();
   for (auto& thread : threads) thread.join();
   return cancel && cancel->load();
 }

@@ -88,6 +88,9 @@ enum class GameChannel : std::uint8_t { Stable, Beta };
 // value of the wrong type, a negative or fractional size and trailing text are
 // errors, described in the returned text. Nothing is validated here.
 [[nodiscard]] std::expected<Manifest, std::string> parse_manifest(std::string_view json);
+// The strict reader alone, through a document of the whole text: what
+// parse_manifest falls back on to describe a refusal.
+[[nodiscard]] std::expected<Manifest, std::string> read_manifest_strictly(std::string_view json);
 
 // The stable manifest's request URL: TESK_GAME_MANIFEST_URL, else the built-in
 // one, with the launcher and platform query appended.

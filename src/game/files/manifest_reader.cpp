@@ -15,6 +15,7 @@
 
 #include "core/json_document.h"
 #include "game/files/manifest.h"
+#include "game/files/manifest_events.h"
 
 namespace tesk::game {
 
@@ -226,6 +227,13 @@ class Decoder {
 }  // namespace
 
 std::expected<Manifest, std::string> parse_manifest(std::string_view json) {
+  // A sound manifest reads at the quick reader's pace; the strict one names
+  // what is wrong with any other.
+  if (auto quick = read_manifest_events(json)) return std::move(*quick);
+  return read_manifest_strictly(json);
+}
+
+std::expected<Manifest, std::string> read_manifest_strictly(std::string_view json) {
   auto document = core::parse_json_document(json);
   if (!document) return std::unexpected(document.error());
   Manifest manifest;

@@ -11,6 +11,13 @@ bool same_times(const Stamp& a, const Stamp& b) {
   return a.size == b.size && a.modified == b.modified && a.created == b.created;
 }
 
+template <class Path>
+std::optional<Stamp> stamp_of(const Path& path) {
+  const auto status = platform::file_status(path);
+  if (!status || status->type != platform::FileStatus::Type::Regular || !status->modified_ns) return std::nullopt;
+  return Stamp{{}, status->size, *status->modified_ns, status->created_ns};
+}
+
 }  // namespace
 
 std::optional<Stamp> StampStore::find(const std::string& path) const {
@@ -18,6 +25,12 @@ std::optional<Stamp> StampStore::find(const std::string& path) const {
   const auto it = stamps_.find(path);
   if (it == stamps_.end()) return std::nullopt;
   return it->second;
+}
+
+bool StampStore::vouches_for(const std::string& path, const Stamp& read, std::string_view sha256) const {
+  const std::shared_lock lock(mutex_);
+  const auto it = stamps_.find(path);
+  return it != stamps_.end() && same_times(it->second, read) && same_digest(it->second.sha256, sha256);
 }
 
 void StampStore::put(const std::string& path, const Stamp& stamp) {
@@ -53,7 +66,7 @@ std::filesystem::path file_stamps_path(const std::filesystem::path& root) {
 StampStore load_stamps(const std::filesystem::path& root) {
   const auto text = core::read_file(file_stamps_path(root));
   if (!text) return {};
-  auto stamps = parse_stamps(*text);
+  auto stamps = parse_owned_stamps(std::move(*text));
   if (!stamps) return {};
   return StampStore(std::move(*stamps));
 }
@@ -66,11 +79,7 @@ void save_stamps(StampStore& store, const std::filesystem::path& root, const std
   (void)core::write_atomic(file_stamps_path(root), serialize_stamps(copy));  // a cache: a lost write costs hashing
 }
 
-std::optional<Stamp> read_file_stamp(const std::filesystem::path& path) {
-  const auto status = platform::file_status(path);
-  if (!status || status->type != platform::FileStatus::Type::Regular || !status->modified_ns) return std::nullopt;
-  return Stamp{{}, status->size, *status->modified_ns, status->created_ns};
-}
+std::optional<Stamp> read_file_stamp(const std::filesystem::path& path) { return stamp_of(path); }
 
 void remember_stamp(StampStore& store, const ManifestFile& file, const Stamp& read) {
   store.put(file.path, Stamp{file.sha256, read.size, read.modified, read.created});
@@ -80,21 +89,20 @@ void forget_stamp(StampStore& store, const std::string& path) { store.erase(path
 
 std::pair<std::string, bool> verify_with_stamp(const std::filesystem::path& root, StampStore& store,
                                                const ManifestFile& file, const FileHasher& hasher) {
-  const auto resolved = check_manifest_path(root, file.path);
-  if (!resolved) return {file.path, false};  // its stamp is neither used nor removed
+  // A trusted file costs one look at its attributes and one lookup: no path object.
+  auto text = check_manifest_path_text(root, file.path);
+  if (!text) return {file.path, false};  // its stamp is neither used nor removed
 
-  const auto before = read_file_stamp(*resolved);
-  if (before && before->size == file.size) {
-    const auto stamp = store.find(file.path);
-    if (stamp && same_times(*stamp, *before) && same_digest(stamp->sha256, file.sha256)) return {file.path, true};
-  }
+  const auto before = stamp_of(text->c_str());
+  if (before && before->size == file.size && store.vouches_for(file.path, *before, file.sha256)) return {file.path, true};
 
-  if (!file_content_matches(*resolved, file.sha256, file.size, hasher)) {
+  const std::filesystem::path resolved(std::move(*text));
+  if (!file_content_matches(resolved, file.sha256, file.size, hasher)) {
     forget_stamp(store, file.path);
     return {file.path, false};
   }
   // A file that changed while it was hashed matched, but must be hashed again next time.
-  const auto after = read_file_stamp(*resolved);
+  const auto after = read_file_stamp(resolved);
   if (before && after && same_times(*before, *after) && before->size == file.size) {
     remember_stamp(store, file, *after);
   } else {

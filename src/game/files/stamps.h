@@ -37,6 +37,9 @@ class StampStore {
   explicit StampStore(std::unordered_map<std::string, Stamp> stamps) : stamps_(std::move(stamps)) {}
 
   [[nodiscard]] std::optional<Stamp> find(const std::string& path) const;
+  // Whether the path's stamp shows the read size and times and a digest equal
+  // to sha256 but for letter case; one lookup, nothing copied.
+  [[nodiscard]] bool vouches_for(const std::string& path, const Stamp& read, std::string_view sha256) const;
   // Stores the stamp unless an equal one is there; sets changed when it stored.
   void put(const std::string& path, const Stamp& stamp);
   // Sets changed only when something was removed.
@@ -63,6 +66,8 @@ class StampStore {
 // rule, or has a version other than 1, gives none.
 [[nodiscard]] std::string serialize_stamps(const std::unordered_map<std::string, Stamp>& stamps);
 [[nodiscard]] std::optional<std::unordered_map<std::string, Stamp>> parse_stamps(std::string_view text);
+// The same, read from the text it is given (no copy of a large file).
+[[nodiscard]] std::optional<std::unordered_map<std::string, Stamp>> parse_owned_stamps(std::string text);
 
 // Never fails: a missing or broken file gives an empty store.
 [[nodiscard]] StampStore load_stamps(const std::filesystem::path& root);

@@ -6,11 +6,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <rapidjson/reader.h>
-#include <rapidjson/stream.h>
 
-#include "core/json_body.h"
-#include "core/text.h"
+#include "core/json_events.h"
 #include "game/files/stamps.h"
 
 namespace tesk::game {
@@ -25,9 +22,8 @@ using nlohmann::json;
 // counts as unsigned.
 class StampsReader {
  public:
-  // Escaped strings are checked once more, so that a lone low surrogate is refused as
-  // every other reader of ours refuses it.
-  explicit StampsReader(bool check_strings) : check_strings_(check_strings) {}
+  // Room for the entries a text of this size can hold, so that the map never rehashes.
+  explicit StampsReader(std::size_t text_size) { stamps_.reserve(text_size / kLeastEntryBytes); }
 
   bool Null() { return scalar(Value::Null, 0, {}); }
   bool Bool(bool) { return scalar(Value::Other, 0, {}); }
@@ -36,10 +32,8 @@ class StampsReader {
   bool Uint(unsigned value) { return scalar(Value::Unsigned, value, {}); }
   bool Uint64(std::uint64_t value) { return scalar(Value::Unsigned, value, {}); }
   bool Double(double) { return scalar(Value::Other, 0, {}); }
-  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }  // not asked for
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    const std::string_view value(text, length);
-    return valid(value) && scalar(Value::Text, 0, value);
+    return scalar(Value::Text, 0, std::string_view(text, length));
   }
 
   bool StartObject() {
@@ -64,7 +58,6 @@ class StampsReader {
   }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
     const std::string_view name(text, length);
-    if (!valid(name)) return false;
     Frame& frame = frames_.back();
     switch (frame.kind) {
       case Kind::Top:
@@ -103,6 +96,8 @@ class StampsReader {
   static constexpr std::array<std::string_view, 4> kEntryKeys = {"sha256", "size", "modified", "created"};
   static constexpr std::array<Slot, 4> kEntrySlots = {Slot::Sha256, Slot::Size, Slot::Modified, Slot::Created};
   static constexpr unsigned kRequired = 0b0111;
+  // A written entry: its path, a 64-digit digest and two numbers with their keys.
+  static constexpr std::size_t kLeastEntryBytes = 160;
 
   struct Frame {
     Kind kind = Kind::Skip;
@@ -113,10 +108,7 @@ class StampsReader {
     Stamp stamp;
   };
 
-  [[nodiscard]] bool valid(std::string_view text) const { return !check_strings_ || core::is_valid_utf8(text); }
-
   bool push(Kind kind) {
-    if (frames_.size() >= core::kMaxJsonDepth) return false;  // as deep as every reader allows
     frames_.emplace_back().kind = kind;
     return true;
   }
@@ -170,7 +162,6 @@ class StampsReader {
     return true;
   }
 
-  bool check_strings_;
   std::vector<Frame> frames_;
   std::uint64_t version_ = 0;  // missing counts as 0
   std::unordered_map<std::string, Stamp> stamps_;
@@ -190,21 +181,12 @@ std::string serialize_stamps(const std::unordered_map<std::string, Stamp>& stamp
 }
 
 std::optional<std::unordered_map<std::string, Stamp>> parse_stamps(std::string_view text) {
-  // A leading byte-order mark is skipped, as the JSON reader of the rest of the launcher does.
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  StampsReader handler(text.find("\\u") != std::string_view::npos);
-  // Parsed in place in a copy of its own: the reader then needs no stack of
-  // its own for strings, and the handler's depth limit keeps the recursion short.
-  // The copy ends in four NUL bytes: the reader's UTF-8 check reads up to three
-  // bytes past a cut sequence before it sees the end.
-  std::string buffer(text);
-  buffer.append(4, '\0');
-  rapidjson::InsituStringStream bytes(buffer.data());
-  rapidjson::Reader reader;
-  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
-  if (reader.Parse<kFlags>(bytes, handler).IsError()) return std::nullopt;  // also trailing text
-  // The stream reads a NUL byte as its end: what follows one is refused too.
-  if (bytes.Tell() != text.size()) return std::nullopt;
+  return parse_owned_stamps(std::string(text));
+}
+
+std::optional<std::unordered_map<std::string, Stamp>> parse_owned_stamps(std::string text) {
+  StampsReader handler(text.size());
+  if (!core::read_json_events(text, handler)) return std::nullopt;
   return handler.result();
 }
 

@@ -63,6 +63,11 @@ class GameFolderLock {
 [[nodiscard]] std::expected<std::filesystem::path, GameError> check_manifest_path(const std::filesystem::path& root,
                                                                                   std::string_view text);
 
+// The same path in the system's text form, without building a path object:
+// for the quick check, which resolves every file of every launch.
+[[nodiscard]] std::expected<std::string, GameError> check_manifest_path_text(const std::filesystem::path& root,
+                                                                             std::string_view text);
+
 // The manifest path in its one canonical form ("minecraft/x/y"), for comparing
 // manifest entries with names from elsewhere.
 [[nodiscard]] std::expected<std::string, GameError> manifest_relative_path(const std::filesystem::path& root,

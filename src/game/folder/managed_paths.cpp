@@ -26,7 +26,7 @@ bool has_control_character(std::string_view text) {
   return false;
 }
 
-bool is_managed(const std::vector<std::string>& parts) {
+bool is_managed(const std::vector<std::string_view>& parts) {
   if (parts.size() >= 3 && parts[0] == "game" && parts[1] == "tesk" && parts[2] == "external") return true;
   for (const auto root : kManagedRoots) {
     if (parts.front() == root) return true;
@@ -34,29 +34,27 @@ bool is_managed(const std::vector<std::string>& parts) {
   return false;
 }
 
-// The components below the game root that the manifest path names.
-std::expected<std::vector<std::string>, GameError> manifest_parts(std::string_view text) {
-  if (core::trim_unicode_whitespace(text).empty())
-    return std::unexpected(manifest_invalid("Manifest contains an empty path", text));
-  std::string slashed(text);
-  for (char& c : slashed) {
-    if (c == '\\') c = '/';
-  }
+// The components below the game root that the manifest path names, as views
+// of the text; a backslash separates as a slash does.
+std::expected<std::vector<std::string_view>, GameError> manifest_parts(std::string_view text) {
+  if (core::is_blank(text)) return std::unexpected(manifest_invalid("Manifest contains an empty path", text));
+  const auto is_separator = [](char c) { return c == '/' || c == '\\'; };
   constexpr std::string_view kEscapes = "Manifest path escapes the game root";
-  if (slashed.starts_with('/') || slashed.find(':') != std::string::npos) {
+  if (is_separator(text.front()) || text.find(':') != std::string_view::npos) {
     return std::unexpected(manifest_invalid(kEscapes, text));
   }
   // The system cuts a name at a NUL and a control character is never a real
   // game file name; either would let the manifest write somewhere else than it says.
-  if (has_control_character(slashed)) {
+  if (has_control_character(text)) {
     return std::unexpected(manifest_invalid("Manifest path contains a control character", text));
   }
-  std::vector<std::string> kept;
+  std::vector<std::string_view> kept;
+  kept.reserve(8);
   std::size_t begin = 0;
-  while (begin <= slashed.size()) {
-    std::size_t end = slashed.find('/', begin);
-    if (end == std::string::npos) end = slashed.size();
-    const std::string_view part = std::string_view(slashed).substr(begin, end - begin);
+  while (begin <= text.size()) {
+    std::size_t end = begin;
+    while (end < text.size() && !is_separator(text[end])) ++end;
+    const std::string_view part = text.substr(begin, end - begin);
     begin = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
@@ -64,7 +62,7 @@ std::expected<std::vector<std::string>, GameError> manifest_parts(std::string_vi
       kept.pop_back();
       continue;
     }
-    kept.emplace_back(part);
+    kept.push_back(part);
   }
   if (kept.empty()) return std::unexpected(manifest_invalid(kEscapes, text));
   if (!is_managed(kept)) return std::unexpected(manifest_invalid("Manifest cannot update personal game data", text));
@@ -89,12 +87,23 @@ std::optional<std::vector<fs::path>> components_below(const fs::path& root, cons
 
 }  // namespace
 
-std::expected<fs::path, GameError> check_manifest_path(const fs::path& root, std::string_view text) {
+std::expected<std::string, GameError> check_manifest_path_text(const fs::path& root, std::string_view text) {
   auto parts = manifest_parts(text);
   if (!parts) return std::unexpected(std::move(parts.error()));
-  fs::path out = root;
-  for (const auto& part : *parts) out /= part;
+  // Joined as text: what root / part / ... gives, without parsing the path
+  // again at every step.
+  std::string out = root.native();
+  for (const auto part : *parts) {
+    if (!out.empty() && out.back() != fs::path::preferred_separator) out += fs::path::preferred_separator;
+    out += part;
+  }
   return out;
+}
+
+std::expected<fs::path, GameError> check_manifest_path(const fs::path& root, std::string_view text) {
+  auto resolved = check_manifest_path_text(root, text);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  return fs::path(std::move(*resolved));
 }
 
 std::expected<std::string, GameError> manifest_relative_path(const fs::path& /*root*/, std::string_view text) {
@@ -102,7 +111,7 @@ std::expected<std::string, GameError> manifest_relative_path(const fs::path& /*r
   auto parts = manifest_parts(text);
   if (!parts) return std::unexpected(std::move(parts.error()));
   std::string out;
-  for (const auto& part : *parts) {
+  for (const auto part : *parts) {
     if (!out.empty()) out += '/';
     out += core::utf8_lossy(part);
   }

@@ -16,9 +16,13 @@ std::optional<std::uint64_t> unix_ns(const struct statx_timestamp& time) {
 }  // namespace
 
 std::expected<FileStatus, std::error_code> file_status(const std::filesystem::path& path) {
+  return file_status(path.c_str());
+}
+
+std::expected<FileStatus, std::error_code> file_status(const char* native_path) {
   struct statx info {};
   // One call gives the birth time too, where the file system records it.
-  if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+  if (::statx(AT_FDCWD, native_path, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
     return std::unexpected(std::error_code(errno, std::generic_category()));
   FileStatus status;
   if (S_ISREG(info.stx_mode)) {

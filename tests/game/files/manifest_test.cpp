@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/digest.h"
+#include "game/files/manifest_events.h"
 #include "fakes/loopback_http_server.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +113,79 @@ TEST(ManifestReaderTest, RefusesRepeatsWrongTypesBadSizesAndTrailingText) {
     ASSERT_FALSE(parsed) << shown;
     EXPECT_NE(parsed.error().find(c.error_part), std::string::npos) << shown << " -> " << parsed.error();
   }
+}
+
+// The quick reader reads sound manifests alone and must agree with the strict
+// one: the same manifest, or a refusal from both.
+TEST(ManifestReaderTest, QuickReaderAgreesWithTheStrictOne) {
+  const std::string file = R"({"path":"minecraft/a.jar","url":"a.jar","sha256":")" + kSha + R"(","size":7})";
+  const std::string deep = std::string(511, '[') + std::string(511, ']');
+  const std::string read_alike[] = {
+      "{}",
+      "[]",
+      R"({"files":[)" + file + "," + file + "]}",
+      R"(["1.2",null,"beta-runtime","https://h/",["p.zip","s",7],true,[["p","u","s",0,"natives",true]]])",
+      R"({"bootstrap":null,"version":null,"files":[["p"],{"path":"q","extractTo":null}]})",
+      R"({"x":[1,{"a":1,"a":2}],"y":{"z":{"b":[true,false,null,1.5e300,-7]}},"files":[{"path":"p","w":[]}]})",
+      R"({"files":[{"p\u0061th":"minecraft\/\u00e9\ud83d\ude00","size":-0}]})",
+      "\xEF\xBB\xBF {\"version\":\"1\"}\r\n\t ",
+      R"({"files":[{"size":18446744073709551615},{"size":0}]})",
+      R"({"extra":)" + deep + "}",
+  };
+  for (const auto& text : read_alike) {
+    const auto quick = read_manifest_events(text);
+    const auto strict = read_manifest_strictly(text);
+    ASSERT_TRUE(quick.has_value()) << text.substr(0, 100);
+    ASSERT_TRUE(strict.has_value()) << text.substr(0, 100) << " -> " << strict.error();
+    EXPECT_EQ(*quick, *strict) << text.substr(0, 100);
+  }
+  const std::string refused[] = {
+      R"({"extra":[)" + deep + "]}",
+      R"({"version":"a","version":"b"})",
+      R"({"x":1,"x":2})",
+      R"({"files":[{"path":"a","q":1,"q":[]}]})",
+      R"({"bootstrap":{"size":1,"size":1}})",
+      R"({"files":[{"size":-1}]})",
+      R"({"files":[{"size":1.0}]})",
+      R"({"files":[{"size":18446744073709551616}]})",
+      R"({"files":[{"size":-9223372036854775809}]})",
+      R"({"files":[{"size":"5"}]})",
+      R"({"files":null})",
+      R"({"files":{}})",
+      R"({"files":[1]})",
+      R"({"files":[null]})",
+      R"({"bootstrap":"x"})",
+      R"({"bootstrap":[1]})",
+      R"({"managedExternalDependencies":null})",
+      R"({"files":[{"executable":1}]})",
+      R"({"files":[{"extractTo":false}]})",
+      R"(["1",null,null,null,null,false,[],"eighth"])",
+      R"({"files":[["p","u","s",1,null,false,7]]})",
+      R"("manifest")",
+      "7",
+      "",
+      "{} x",
+      "{}{}",
+      R"({"files":)",
+      R"({"files":[],})",
+      R"({"version":"\udc00"})",
+      R"({"version":"\ud800"})",
+      "{\"version\":\"\xC3\"}",
+      std::string("{\"version\":\"a\0b\"}", 17),
+      "{\"version\":\"a\tb\"}",
+      "{\"version\":\"" + std::string(40, 'v') + "\x1a" + std::string(40, 'v') + "\"}",
+      "{\"version\":\"" + std::string(40, 'v') + "\x1f" + std::string(40, 'v') + "\"}",
+      "{\"a\":tru}",
+  };
+  for (const auto& text : refused) {
+    EXPECT_FALSE(read_manifest_events(text).has_value()) << text.substr(0, 100);
+    EXPECT_FALSE(read_manifest_strictly(text).has_value()) << text.substr(0, 100);
+  }
+  // The strict reader ends the text at a NUL byte; the quick one leaves such
+  // a text to it, so parse_manifest reads it as it always has.
+  const std::string cut = std::string(R"({"version":"1"})") + '\0' + "x";
+  EXPECT_FALSE(read_manifest_events(cut).has_value());
+  EXPECT_EQ(parse_manifest(cut), read_manifest_strictly(cut));
 }
 
 // ---------------------------------------------------------------- validation

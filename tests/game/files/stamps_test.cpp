@@ -165,6 +165,9 @@ TEST(StampsFileTest, ReadingRules) {
       {R"({"version":1,"files":{"\ud83d\ude00":)" + entry + "}}", true},
       {"{\"version\":1,\"files\":{\"\xC3\":" + entry + "}}", false},  // not UTF-8
       {"{\"version\":1,\"files\":{\"a\xEF", false},                      // cut at the end
+      // Raw control characters deep in a long string, where the reader scans 16 bytes at a time.
+      {"{\"version\":1,\"files\":{\"" + std::string(40, 'a') + "\x1a\":" + entry + "}}", false},
+      {"{\"version\":1,\"files\":{\"" + std::string(40, 'a') + "\x1f\":" + entry + "}}", false},
       {std::string(R"({"version":1,"files":{}})") + '\0' + "x", false},
       {R"({"version":1,"files":{"a":)" + entry + ",}}", false},  // a trailing comma
       {R"({"version":1,"files":{"a":{"sha256":"ab","size":3,"modified":7,"x":[tru]}}})", false},

@@ -56,6 +56,17 @@ TEST(CheckManifestPathTest, AcceptsOnlyManagedPathsInsideTheRoot) {
   }
 }
 
+// The resolved path is built as text: it must be what appending the parts gives.
+TEST(CheckManifestPathTest, JoinsAsAppendingThePartsWould) {
+  for (const fs::path root : {"/games/R", "/games/R/", "games/R", "", "/", "/games/./R/."}) {
+    const fs::path appended = root / "minecraft" / "libs" / "a.jar";
+    const auto resolved = check_manifest_path(root, "minecraft\\libs/./a.jar");
+    ASSERT_TRUE(resolved.has_value()) << root;
+    EXPECT_EQ(resolved->native(), appended.native()) << root;
+    EXPECT_EQ(check_manifest_path_text(root, "minecraft\\libs/./a.jar"), appended.native()) << root;
+  }
+}
+
 TEST(CheckManifestPathTest, RelativeFormIsOneSpelling) {
   EXPECT_EQ(manifest_relative_path("/games/R", "minecraft\\x/./y"), "minecraft/x/y");
   EXPECT_EQ(manifest_relative_path("/games/R", "natives/a/../b.so"), "natives/b.so");
