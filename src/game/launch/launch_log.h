@@ -12,14 +12,10 @@
 #include "core/guarded.h"
 #include "game/launch/launch_event.h"
 #include "game/launch/launch_state.h"
+#include "game/launch/redact.h"
 #include "game/monitor/session.h"
 
 namespace tesk::game {
-
-// The three fixed masks: token-like keys with ":" or "=", "--accessToken"-style
-// options and their value, and Bearer credentials. A text without matches comes
-// back unchanged.
-[[nodiscard]] std::string redact_log_line(std::string_view text);
 
 // Masks the line (patterns, then every registered secret), writes it to the
 // open log file and the ring under the launch lock, then sends it to the page.
