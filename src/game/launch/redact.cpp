@@ -23,8 +23,9 @@ const std::array<Mask, kMaskCount>& masks() {
           compile_fixed_pattern(
               R"re((?i)\b(accessToken|refreshToken|sessionToken|clientToken|session|token)(\s*[:=]\s*)([^\s,;\]})]+))re"),
           "${1}${2}***"},
-      Mask{compile_fixed_pattern(R"re((?i)(--(?:accessToken|refreshToken|sessionToken|clientToken)\s+)("[^"]+"|\S+))re"),
-           "${1}***"},
+      Mask{
+          compile_fixed_pattern(R"re((?i)(--(?:accessToken|refreshToken|sessionToken|clientToken)\s+)("[^"]+"|\S+))re"),
+          "${1}***"},
       Mask{compile_fixed_pattern(R"re((?i)\b(Bearer\s+)([A-Za-z0-9._~+\-/=]+))re"), "${1}***"},
   };
   return compiled;

@@ -51,12 +51,12 @@ TEST(RedactLogLineTest, LongLinesAndManyMatches) {
 // white space, separators and word boundaries the masks care about.
 TEST(RedactLogLineTest, TheQuickLookAgreesWithEveryMask) {
   const std::string_view befores[] = {"", "x", "[", "-", "--", " "};
-  const std::string_view keys[] = {"token",  "Session",       "accessTOKEN", "mytoken", "sessionTokenX",
-                                   "bearer", "BEARER",        "Bearer\t",   "clientToken", "bear",
+  const std::string_view keys[] = {"token",         "Session",   "accessTOKEN", "mytoken",     "sessionTokenX",
+                                   "bearer",        "BEARER",    "Bearer\t",    "clientToken", "bear",
                                    "--clientToken", "--session", "tokens"};
   const std::string_view separators[] = {"", " ", "=", " : ", "\t=", "\v", "\r\n", ":", " \f "};
-  const std::string_view values[] = {"abc", "\"a b\" tail", "", "x;y", "eyJ.a-b/c=", "***",
-                                     "v --refreshToken \"q r\" Bearer z"};
+  const std::string_view values[] = {
+      "abc", "\"a b\" tail", "", "x;y", "eyJ.a-b/c=", "***", "v --refreshToken \"q r\" Bearer z"};
   for (const auto before : befores) {
     for (const auto key : keys) {
       for (const auto separator : separators) {
