@@ -3,6 +3,8 @@
 #include "game/launch/redact.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "game/fixed_patterns.h"
 
@@ -63,28 +65,66 @@ constexpr std::array<bool, 256> kLookAt = [] {
   return look;
 }();
 
-// Which masks can match somewhere in the text. A match of the first holds a
-// key right before \s*[:=], one of the second starts with "--", one of the
-// third is "bearer" and white space: one pass finds all three, and masking
-// one never makes room for another (the masked values become "***").
+// A match of the first mask holds a key right before \s*[:=], one of the
+// second starts with "--", one of the third is "bearer" and white space.
+void look_at(std::string_view text, std::size_t at, MaskSet& may) {
+  const char c = text[at];
+  if (!kLookAt[static_cast<unsigned char>(c)]) return;
+  switch (c) {
+    case ':':
+    case '=':
+      may[kKeyValue] = may[kKeyValue] || key_ends_before(text, at);
+      break;
+    case '-':
+      may[kOption] = may[kOption] || (at + 1 < text.size() && text[at + 1] == '-');
+      break;
+    default:  // 'b' or 'B'
+      may[kBearer] = may[kBearer] || (word_at(text, at, "bearer") && at + 6 < text.size() && is_space(text[at + 6]));
+      break;
+  }
+}
+
+// Sixteen bytes at a time (the compilers' vector types: SSE2 or NEON code),
+// so that the common line is passed over without a look at each byte.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+Bytes16 load16(const char* at) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
+}
+
+// Whether one of the 16 bytes from `at` is worth a look: a separator after a
+// key's last letter or white space, "--", or "be" in any case. Reads one byte
+// on either side.
+bool worth_a_look(const char* at) {
+  const Bytes16 before = load16(at - 1);
+  const Bytes16 here = load16(at);
+  const Bytes16 after = load16(at + 1);
+  const auto separator = (here == ':') | (here == '=');
+  const auto after_key = ((before | 0x20) == 'n') | (before == ' ') | ((before - '\t') <= '\r' - '\t');
+  const auto option = (here == '-') & (after == '-');
+  const auto bearer = ((here | 0x20) == 'b') & ((after | 0x20) == 'e');
+  const auto any = (separator & after_key) | option | bearer;
+  std::array<std::uint64_t, 2> halves{};
+  std::memcpy(halves.data(), &any, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Which masks can match somewhere in the text, in one pass. Masking one never
+// makes room for another (the masked values become "***"), so the answer for
+// the text holds for each step.
 MaskSet masks_that_may_match(std::string_view text) {
   MaskSet may{};
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    if (!kLookAt[static_cast<unsigned char>(c)]) continue;
-    switch (c) {
-      case ':':
-      case '=':
-        may[kKeyValue] = may[kKeyValue] || key_ends_before(text, at);
-        break;
-      case '-':
-        may[kOption] = may[kOption] || (at + 1 < text.size() && text[at + 1] == '-');
-        break;
-      default:  // 'b' or 'B'
-        may[kBearer] = may[kBearer] || (word_at(text, at, "bearer") && at + 6 < text.size() && is_space(text[at + 6]));
-        break;
+  std::size_t at = 0;
+  if (text.size() >= 18) {
+    look_at(text, 0, may);
+    for (at = 1; at + 17 <= text.size(); at += 16) {
+      if (!worth_a_look(text.data() + at)) continue;
+      for (std::size_t i = at; i < at + 16; ++i) look_at(text, i, may);
     }
   }
+  for (; at < text.size(); ++at) look_at(text, at, may);
   return may;
 }
 
