@@ -1,5 +1,7 @@
 #include "game/launch/launch_log.h"
 
+#include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "core/paths.h"
@@ -32,11 +34,26 @@ bool mask_secrets(std::string_view text, const std::vector<std::string>& secrets
   return changed;
 }
 
-bool holds_any(std::string_view text, const std::vector<std::string>& secrets) {
+// The lines in which a secret occurs: one search of the whole burst for each
+// secret, which skips ahead by up to the secret's length at a time.
+std::vector<bool> lines_with_secrets(const LogBurst& burst, const std::vector<std::string>& secrets) {
+  std::vector<bool> marked(burst.size(), false);
+  const std::string_view bytes = burst.bytes();
   for (const auto& secret : secrets) {
-    if (text.find(secret) != std::string_view::npos) return true;
+    const std::boyer_moore_horspool_searcher searcher(secret.begin(), secret.end());
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+      const auto hit = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), searcher);
+      if (hit == bytes.end()) break;
+      const std::size_t line = burst.line_at(static_cast<std::size_t>(hit - bytes.begin()));
+      if (line >= burst.size()) break;
+      marked[line] = true;
+      // The line is marked: its further hits change nothing.
+      const std::string_view text = burst.text(line);
+      from = static_cast<std::size_t>(text.data() - bytes.data()) + text.size() + 1;
+    }
   }
-  return false;
+  return marked;
 }
 
 // The ring takes only the burst's last kLogRingLines lines; once it is full,
@@ -71,18 +88,20 @@ void append_launch_log_burst(core::AppHandle& app, core::Guarded<LaunchState>& l
   // the file and the ring are one step under it, which keeps file and ring in
   // the same order.
   if (!core::is_valid_utf8(burst.bytes())) {
-    burst.rewrite([](std::string_view text, std::string& out) {
+    burst.rewrite([](std::size_t, std::string_view text, std::string& out) {
       if (core::is_valid_utf8(text)) return false;
       out = core::utf8_lossy(text);
       return true;
     });
   }
-  burst.rewrite([](std::string_view text, std::string& out) { return redact_log_line_into(text, out); });
+  burst.rewrite([](std::size_t, std::string_view text, std::string& out) { return redact_log_line_into(text, out); });
   {
     auto state = launch.lock();
-    // One look over the whole burst spares the look at each line where no secret occurs.
-    if (holds_any(burst.bytes(), state->secrets)) {
-      burst.rewrite([&](std::string_view text, std::string& out) { return mask_secrets(text, state->secrets, out); });
+    if (!state->secrets.empty()) {
+      const auto marked = lines_with_secrets(burst, state->secrets);
+      burst.rewrite([&](std::size_t line, std::string_view text, std::string& out) {
+        return marked[line] && mask_secrets(text, state->secrets, out);
+      });
     }
     if (state->log_file) (void)state->log_file->write_all(burst.bytes());  // a full disk must not stop the launch
     keep_in_ring(state->ring, burst);

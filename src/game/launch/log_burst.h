@@ -25,10 +25,12 @@ class LogBurst {
   [[nodiscard]] std::string_view text(std::size_t line) const;
   // Every text followed by a line feed, in order.
   [[nodiscard]] std::string_view bytes() const { return text_; }
+  // The line whose text or line feed holds this offset of bytes().
+  [[nodiscard]] std::size_t line_at(std::size_t offset) const;
 
-  // Offers each text to `change` (text, out) -> bool; where it answers true,
-  // `out` takes the text's place. The buffer is copied only from the first
-  // text that changes on.
+  // Offers each text to `change` (line, text, out) -> bool; where it answers
+  // true, `out` takes the text's place. The buffer is copied only from the
+  // first text that changes on.
   template <class Change>
   void rewrite(Change&& change);
 
@@ -50,10 +52,11 @@ template <class Change>
 void LogBurst::rewrite(Change&& change) {
   bool copying = false;
   std::size_t begin = 0;
-  for (auto& line : lines_) {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    auto& line = lines_[i];
     const std::string_view text(text_.data() + begin, line.end - begin);
     begin = line.end + 1;
-    const bool changed = change(text, changed_);
+    const bool changed = change(i, text, changed_);
     if (changed && !copying) {
       spare_.assign(text_, 0, static_cast<std::size_t>(text.data() - text_.data()));
       copying = true;
