@@ -69,7 +69,7 @@ class OutputLog {
 };
 
 // What the game printed and the log has not taken yet, in blocks of up to
-// kBacklogBlockBytes: filled by the thread that empties the pipe, taken a
+// kBacklogBlockBytes (a larger push makes a block of its own): filled by the thread that empties the pipe, taken a
 // block at a time by the one that writes the log, so that a burst stays small
 // enough for the processor's caches however far the log falls behind.
 inline constexpr std::size_t kMaxBacklogBytes = 32 * 1024 * 1024;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "game/launch/launch_log.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
@@ -71,6 +73,35 @@ TEST_F(OutputLogTest, LinesCutAnywhereByThePipeArriveWholeAndMasked) {
     ASSERT_EQ(ring.size(), events.size());
     EXPECT_EQ(ring.back(), (LogLine{LogClass::Info, "OUT last words without a line feed"}));
   }
+}
+
+// The reader fills the backlog while the writer takes it block by block:
+// every byte arrives once and in order, whatever the sizes of the reads.
+TEST(OutputBacklogConcurrency, EveryByteArrivesOnceAndInOrder) {
+  const auto byte_at = [](std::size_t offset) { return static_cast<char>((offset * 31 + offset / 251) & 0xFF); };
+  constexpr std::size_t kReads = 1000;
+  OutputBacklog backlog;
+  std::size_t sent = 0;
+  std::thread reader([&] {
+    std::string read;
+    for (std::size_t i = 0; i < kReads; ++i) {
+      // From one byte to more than a block.
+      read.resize((i * 7919) % (kBacklogBlockBytes + 1000) + 1);
+      for (char& c : read) c = byte_at(sent++);
+      backlog.push(read);
+    }
+    backlog.close();
+  });
+  std::size_t received = 0;
+  std::size_t wrong = 0;
+  std::string block;
+  while (backlog.take(block)) {
+    EXPECT_LE(block.size(), kBacklogBlockBytes + 1000);
+    for (const char c : block) wrong += c != byte_at(received++) ? 1 : 0;
+  }
+  reader.join();
+  EXPECT_EQ(received, sent);
+  EXPECT_EQ(wrong, 0U);
 }
 
 }  // namespace
