@@ -1,5 +1,7 @@
 #include "game/launch/launch_log.h"
 
+#include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "core/paths.h"
@@ -15,34 +17,104 @@ std::string dump(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// Every registered secret in its order becomes "***". A secret that cuts a
+// character in two would leave bytes that are not UTF-8: such a line is made
+// whole again, as the log holds UTF-8 only.
+bool mask_secrets(std::string_view text, const std::vector<std::string>& secrets, std::string& out) {
+  bool changed = false;
+  for (const auto& secret : secrets) {
+    if (!changed) {
+      if (text.find(secret) == std::string_view::npos) continue;
+      out.assign(text);
+      changed = true;
+    }
+    core::replace_all(out, secret, "***");
+  }
+  if (changed && !core::is_valid_utf8(out)) out = core::utf8_lossy(out);
+  return changed;
+}
+
+// The lines in which a secret occurs: one search of the whole burst for each
+// secret, which skips ahead by up to the secret's length at a time.
+std::vector<bool> lines_with_secrets(const LogBurst& burst, const std::vector<std::string>& secrets) {
+  std::vector<bool> marked(burst.size(), false);
+  const std::string_view bytes = burst.bytes();
+  for (const auto& secret : secrets) {
+    const std::boyer_moore_horspool_searcher searcher(secret.begin(), secret.end());
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+      const auto hit = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), searcher);
+      if (hit == bytes.end()) break;
+      const std::size_t line = burst.line_at(static_cast<std::size_t>(hit - bytes.begin()));
+      if (line >= burst.size()) break;
+      marked[line] = true;
+      // The line is marked: its further hits change nothing.
+      const std::string_view text = burst.text(line);
+      from = static_cast<std::size_t>(text.data() - bytes.data()) + text.size() + 1;
+    }
+  }
+  return marked;
+}
+
+// The ring takes only the burst's last kLogRingLines lines; once it is full,
+// the oldest line's text buffer holds the newest.
+void keep_in_ring(std::deque<LogLine>& ring, const LogBurst& burst) {
+  const std::size_t first = burst.size() > kLogRingLines ? burst.size() - kLogRingLines : 0;
+  for (std::size_t i = first; i < burst.size(); ++i) {
+    if (ring.size() < kLogRingLines) {
+      ring.push_back(LogLine{burst.cls(i), std::string(burst.text(i))});
+      continue;
+    }
+    LogLine line = std::move(ring.front());
+    ring.pop_front();
+    line.cls = burst.cls(i);
+    line.text.assign(burst.text(i));
+    ring.push_back(std::move(line));
+  }
+  while (ring.size() > kLogRingLines) ring.pop_front();
+}
+
 }  // namespace
 
 void append_launch_log(core::AppHandle& app, core::Guarded<LaunchState>& launch, LogClass cls, std::string_view text) {
-  std::vector<LogLine> one;
-  one.push_back(LogLine{cls, std::string(text)});
-  append_launch_log_lines(app, launch, std::move(one));
+  LogBurst one;
+  one.add_line(cls, text);
+  append_launch_log_burst(app, launch, one);
 }
 
-void append_launch_log_lines(core::AppHandle& app, core::Guarded<LaunchState>& launch, std::vector<LogLine> lines) {
+void append_launch_log_burst(core::AppHandle& app, core::Guarded<LaunchState>& launch, LogBurst& burst) {
+  if (burst.empty()) return;
   // The fixed masks need no state, so they run before the lock; the secrets,
   // the file and the ring are one step under it, which keeps file and ring in
   // the same order.
-  for (auto& line : lines)
-    line.text = core::is_valid_utf8(line.text) ? redact_log_line(line.text) : redact_log_line(core::utf8_lossy(line.text));
+  if (!core::is_valid_utf8(burst.bytes())) {
+    burst.rewrite([](std::size_t, std::string_view text, std::string& out) {
+      if (core::is_valid_utf8(text)) return false;
+      out = core::utf8_lossy(text);
+      return true;
+    });
+  }
+  burst.rewrite([](std::size_t, std::string_view text, std::string& out) { return redact_log_line_into(text, out); });
   {
     auto state = launch.lock();
-    std::string file_text;
-    for (auto& line : lines) {
-      for (const auto& secret : state->secrets) core::replace_all(line.text, secret, "***");
-      if (state->log_file) file_text.append(line.text).push_back('\n');
-      state->ring.push_back(line);
+    if (!state->secrets.empty()) {
+      const auto marked = lines_with_secrets(burst, state->secrets);
+      burst.rewrite([&](std::size_t line, std::string_view text, std::string& out) {
+        return marked[line] && mask_secrets(text, state->secrets, out);
+      });
     }
-    while (state->ring.size() > kLogRingLines) state->ring.pop_front();
-    if (state->log_file) (void)state->log_file->write_all(file_text);  // a full disk must not stop the launch
+    if (state->log_file) (void)state->log_file->write_all(burst.bytes());  // a full disk must not stop the launch
+    keep_in_ring(state->ring, burst);
   }
   // Sent after unlocking: two writers may reach the page in the other order
   // than the ring holds them; a reload shows the ring's order.
-  for (auto& line : lines) (void)emit_launch_event(app, LogEvent{line.cls, std::move(line.text)});
+  for (std::size_t i = 0; i < burst.size(); ++i) {
+    try {
+      app.events().emit(core::event_names::kLaunch, serialize_log_event(burst.cls(i), burst.text(i)));
+    } catch (const std::exception&) {
+      // A line the page misses is still in the ring and the file.
+    }
+  }
 }
 
 void log_info(core::AppHandle& app, core::Guarded<LaunchState>& launch, std::string_view text) {
@@ -92,16 +164,20 @@ void register_launch_secret(core::Guarded<LaunchState>& launch, std::string secr
 }
 
 std::string serialize_launch_event(const LaunchEvent& event) {
-  // The game's output comes as one log event a line: those are written directly.
   if (const auto* log = std::get_if<LogEvent>(&event); log != nullptr && core::is_valid_utf8(log->text)) {
-    std::string out;
-    out.reserve(log->text.size() + 40);
-    out.append(R"({"type":"log","cls":")").append(log_class_word(log->cls)).append(R"(","text":)");
-    core::append_json_string(out, log->text);
-    out.push_back('}');
-    return out;
+    return serialize_log_event(log->cls, log->text);
   }
   return dump(launch_event_json(event));
+}
+
+std::string serialize_log_event(LogClass cls, std::string_view text) {
+  // The game's output comes as one log event a line: those are written directly.
+  std::string out;
+  out.reserve(text.size() + 40);
+  out.append(R"({"type":"log","cls":")").append(log_class_word(cls)).append(R"(","text":)");
+  core::append_json_string(out, text);
+  out.push_back('}');
+  return out;
 }
 
 std::string serialize_session(const Session& session) { return dump(session_json(session)); }

@@ -6,29 +6,25 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/app_handle.h"
 #include "core/guarded.h"
 #include "game/launch/launch_event.h"
 #include "game/launch/launch_state.h"
+#include "game/launch/log_burst.h"
+#include "game/launch/redact.h"
 #include "game/monitor/session.h"
 
 namespace tesk::game {
-
-// The three fixed masks: token-like keys with ":" or "=", "--accessToken"-style
-// options and their value, and Bearer credentials. A text without matches comes
-// back unchanged.
-[[nodiscard]] std::string redact_log_line(std::string_view text);
 
 // Masks the line (patterns, then every registered secret), writes it to the
 // open log file and the ring under the launch lock, then sends it to the page.
 // Callable from any thread, also when no launch runs; never fails.
 void append_launch_log(core::AppHandle& app, core::Guarded<LaunchState>& launch, LogClass cls, std::string_view text);
 // The same for many lines at once, in order: one lock and one write to the
-// file for all of them. For the game's output, which comes in bursts.
-void append_launch_log_lines(core::AppHandle& app, core::Guarded<LaunchState>& launch,
-                             std::vector<LogLine> lines);
+// file for all of them. For the game's output, which comes in bursts. The
+// burst is masked in place; the caller clears it for the next.
+void append_launch_log_burst(core::AppHandle& app, core::Guarded<LaunchState>& launch, LogBurst& burst);
 // "INFO <text>" as l-info, "WARN <text>" as l-warn.
 void log_info(core::AppHandle& app, core::Guarded<LaunchState>& launch, std::string_view text);
 void log_warn(core::AppHandle& app, core::Guarded<LaunchState>& launch, std::string_view text);
@@ -54,6 +50,8 @@ void register_launch_secret(core::Guarded<LaunchState>& launch, std::string secr
 
 // Compact JSON, keys in field order.
 [[nodiscard]] std::string serialize_launch_event(const LaunchEvent& event);
+// The "log" event of one line of valid UTF-8.
+[[nodiscard]] std::string serialize_log_event(LogClass cls, std::string_view text);
 [[nodiscard]] std::string serialize_session(const Session& session);
 
 }  // namespace tesk::game

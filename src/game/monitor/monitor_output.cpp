@@ -1,8 +1,8 @@
 #include "game/monitor/monitor_output.h"
 
-#include <array>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/text.h"
 #include "game/launch/launch_log.h"
@@ -13,6 +13,8 @@ namespace tesk::game {
 namespace {
 
 constexpr std::size_t kReadBytes = 8192;
+// Enough emptied buffers for the reader and the writer to pass blocks back and forth.
+constexpr std::size_t kSpareBlocks = 4;
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -47,51 +49,78 @@ void OutputLines::finish(const LineFn& on_line) {
   pending_.clear();
 }
 
-std::string output_log_text(std::string_view raw_line, OutputStream stream) {
-  std::string line = core::decode_text(raw_line);
-  while (!line.empty() && line.back() == '\r') line.pop_back();
-  return (stream == OutputStream::Stdout ? "OUT " : "ERR ") + line;
+std::string_view output_line_text(std::string_view raw_line, std::string& decoded) {
+  std::string_view line = raw_line;
+  if (!core::is_valid_utf8(line)) {
+    decoded = core::decode_text(raw_line);
+    line = decoded;
+  }
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+std::string_view output_prefix(OutputStream stream) { return stream == OutputStream::Stdout ? "OUT " : "ERR "; }
+
+OutputLog::OutputLog(OutputStream stream, core::AppHandle& app, core::Guarded<LaunchState>& launch)
+    : stream_(stream), app_(app), launch_(launch) {}
+
+void OutputLog::feed(std::string_view bytes) {
+  lines_.feed(bytes, [this](std::string_view raw_line) { collect(raw_line); });
+  hand_over();
+}
+
+void OutputLog::finish() {
+  lines_.finish([this](std::string_view raw_line) { collect(raw_line); });
+  hand_over();
+}
+
+void OutputLog::collect(std::string_view raw_line) {
+  const std::string_view text = output_line_text(raw_line, decoded_);
+  // The class is decided on the line itself, without its prefix.
+  burst_.add_line(classify_output_line(text, stream_ == OutputStream::Stderr), output_prefix(stream_), text);
+}
+
+void OutputLog::hand_over() {
+  if (burst_.empty()) return;
+  append_launch_log_burst(app_, launch_, burst_);
+  burst_.clear();
 }
 
 void pipe_game_output(platform::ReadPipe pipe, OutputStream stream, core::AppHandle& app, core::Core& core) {
-  const bool from_stderr = stream == OutputStream::Stderr;
-  std::vector<LogLine> batch;
-  const auto collect = [&](std::string_view raw_line) {
-    std::string text = output_log_text(raw_line, stream);
-    // The class is decided on the line itself, without its prefix.
-    const auto cls = classify_output_line(std::string_view(text).substr(4), from_stderr);
-    batch.push_back(LogLine{cls, std::move(text)});
-  };
-
   // The pipe is emptied on a thread of its own, so a game printing faster than
   // the log takes its lines is not held up until kMaxBacklogBytes are waiting.
   OutputBacklog backlog;
   std::thread drain = spawn_thread([&] {
-    std::array<char, kReadBytes> buffer{};
+    std::vector<char> buffer(kReadBytes);
     while (true) {
       const auto got = pipe.read(buffer);
       if (!got || *got == 0) break;  // the end of the stream, or a read error: either ends the reader
-      backlog.push(std::string(buffer.data(), *got));
+      backlog.push(std::string_view(buffer.data(), *got));
     }
     backlog.close();
     pipe.close();
   });
 
-  OutputLines lines;
-  while (auto chunk = backlog.pop_all()) {
-    lines.feed(*chunk, collect);
-    if (!batch.empty()) append_launch_log_lines(app, *core.launch, std::exchange(batch, {}));
-  }
-  lines.finish(collect);
-  if (!batch.empty()) append_launch_log_lines(app, *core.launch, std::move(batch));
+  OutputLog log(stream, app, *core.launch);
+  std::string chunk;
+  while (backlog.take(chunk)) log.feed(chunk);
+  log.finish();
   drain.join();
 }
 
-void OutputBacklog::push(std::string chunk) {
+void OutputBacklog::push(std::string_view bytes) {
   std::unique_lock lock(mutex_);
   room_.wait(lock, [&] { return bytes_ < kMaxBacklogBytes; });
-  bytes_ += chunk.size();
-  waiting_.append(chunk);
+  bytes_ += bytes.size();
+  if (blocks_.empty() || blocks_.back().size() + bytes.size() > kBacklogBlockBytes) {
+    std::string block;
+    if (!spare_.empty()) {
+      block = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    blocks_.push_back(std::move(block));
+  }
+  blocks_.back().append(bytes);
   ready_.notify_one();
 }
 
@@ -101,14 +130,17 @@ void OutputBacklog::close() {
   ready_.notify_one();
 }
 
-std::optional<std::string> OutputBacklog::pop_all() {
+bool OutputBacklog::take(std::string& into) {
   std::unique_lock lock(mutex_);
-  ready_.wait(lock, [&] { return !waiting_.empty() || closed_; });
-  if (waiting_.empty()) return std::nullopt;
-  std::string taken = std::exchange(waiting_, {});
-  bytes_ = 0;
+  ready_.wait(lock, [&] { return !blocks_.empty() || closed_; });
+  if (blocks_.empty()) return false;
+  into.clear();
+  std::swap(into, blocks_.front());
+  if (spare_.size() < kSpareBlocks) spare_.push_back(std::move(blocks_.front()));
+  blocks_.pop_front();
+  bytes_ -= into.size();
   room_.notify_one();
-  return taken;
+  return true;
 }
 
 }  // namespace tesk::game

@@ -84,6 +84,64 @@ TEST_F(LaunchLogTest, RingKeepsTheLast2000LinesAndTheFileAll) {
   EXPECT_EQ(file.front(), "INFO 1");
 }
 
+TEST_F(LaunchLogTest, ABurstIsMaskedLineByLineInOneOrder) {
+  restart_launch_log(launch);
+  register_launch_secret(launch, "b\nc");  // two lines around a line feed are not one text
+  register_launch_secret(launch, "s3cr3t");
+  register_launch_secret(launch, "\xa9");  // cuts a character in two
+  LogBurst burst;
+  burst.add_line(LogClass::Info, "OUT ", "nothing to hide");
+  burst.add_line(LogClass::Warn, "OUT ", "token=abc s3cr3t");
+  burst.add_line(LogClass::Info, "OUT ", "ab");
+  burst.add_line(LogClass::Info, "OUT ", "cd xb\ncx");
+  burst.add_line(LogClass::Error, "ERR ", "caf\xe9 s3cr3ts3cr3t");
+  burst.add_line(LogClass::Info, "caf\xc3\xa9");
+  append_launch_log_burst(app, launch, burst);
+
+  const std::deque<LogLine> expected = {
+      {LogClass::Info, "OUT nothing to hide"},
+      {LogClass::Warn, "OUT token=*** ***"},
+      {LogClass::Info, "OUT ab"},
+      {LogClass::Info, "OUT cd x***x"},
+      {LogClass::Error, "ERR caf\xef\xbf\xbd ******"},
+      {LogClass::Info, "caf\xef\xbf\xbd***"},
+  };
+  EXPECT_EQ(ring(), expected);
+  std::string file;
+  for (const auto& line : expected) file += line.text + "\n";
+  EXPECT_EQ(test::read_file(launch_log_path()), file);
+  const auto events = app.sink.events();
+  ASSERT_EQ(events.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto payload = nlohmann::json::parse(events[i].second);
+    EXPECT_EQ(payload["cls"], log_class_word(expected[i].cls)) << i;
+    EXPECT_EQ(payload["text"], expected[i].text) << i;
+  }
+}
+
+TEST_F(LaunchLogTest, ABurstLeavesTheRingItsLast2000Lines) {
+  struct Case {
+    int before;
+    int burst;
+  };
+  for (const auto [before, burst_lines] : {Case{0, 2500}, Case{1999, 3}, Case{1500, 1000}, Case{2000, 2000}}) {
+    launch.with([](LaunchState& state) { state.ring.clear(); });
+    for (int i = 1; i <= before; ++i) log_info(app, launch, std::to_string(i));
+    LogBurst burst;
+    for (int i = 1; i <= burst_lines; ++i) burst.add_line(LogClass::Info, "b" + std::to_string(i));
+    append_launch_log_burst(app, launch, burst);
+
+    std::vector<std::string> all;
+    for (int i = 1; i <= before; ++i) all.push_back("INFO " + std::to_string(i));
+    for (int i = 1; i <= burst_lines; ++i) all.push_back("b" + std::to_string(i));
+    const auto lines = ring();
+    ASSERT_EQ(lines.size(), std::min<std::size_t>(all.size(), kLogRingLines)) << before << "+" << burst_lines;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      ASSERT_EQ(lines[k].text, all[all.size() - lines.size() + k]) << before << "+" << burst_lines << " at " << k;
+    }
+  }
+}
+
 TEST(LaunchLogConcurrency, FileAndRingHoldOneOrderWithoutTornLines) {
   test::TempDir dir;
   test::ScopedEnv data("TESK_DATA_ROOT", (dir / "data").c_str());

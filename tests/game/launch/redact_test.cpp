@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/launch/launch_log.h"
+#include "game/launch/redact.h"
 
 namespace tesk::game {
 namespace {
@@ -44,6 +44,33 @@ TEST(RedactLogLineTest, LongLinesAndManyMatches) {
     out += "token=*** ";
   }
   EXPECT_EQ(redact_log_line(in), out);
+}
+
+// The quick look for where a mask could match must never skip a line that a
+// mask changes: keys, options and Bearer in every case, with and without the
+// white space, separators and word boundaries the masks care about, at every
+// offset of the sixteen bytes the look takes at once.
+TEST(RedactLogLineTest, TheQuickLookAgreesWithEveryMask) {
+  const std::string_view befores[] = {"", "x", "[", "-", "--", " "};
+  const std::string_view keys[] = {"token",         "Session",   "accessTOKEN", "mytoken",     "sessionTokenX",
+                                   "bearer",        "BEARER",    "Bearer\t",    "clientToken", "bear",
+                                   "--clientToken", "--session", "tokens"};
+  const std::string_view separators[] = {"", " ", "=", " : ", "\t=", "\v", "\r\n", ":", " \f "};
+  const std::string_view values[] = {
+      "abc", "\"a b\" tail", "", "x;y", "eyJ.a-b/c=", "***", "v --refreshToken \"q r\" Bearer z"};
+  for (std::size_t offset = 0; offset <= 16; ++offset) {
+    for (const auto before : befores) {
+      for (const auto key : keys) {
+        for (const auto separator : separators) {
+          for (const auto value : values) {
+            const std::string line = std::string(offset, '.') + std::string(before) + std::string(key) +
+                                     std::string(separator) + std::string(value);
+            ASSERT_EQ(redact_log_line(line), redact_log_line_every_mask(line)) << line;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
