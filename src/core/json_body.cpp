@@ -6,6 +6,10 @@ std::string json_too_deep_text() {
   return "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
 }
 
+bool json_holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+std::string json_nul_text() { return "a NUL byte in the JSON text"; }
+
 bool json_depth_within(std::string_view text) {
   std::size_t depth = 0;
   bool in_string = false;
@@ -38,6 +42,7 @@ bool json_depth_within(std::string_view text) {
 }
 
 std::expected<nlohmann::json, std::string> parse_json(std::string_view text) {
+  if (json_holds_nul(text)) return std::unexpected(json_nul_text());
   if (!json_depth_within(text)) return std::unexpected(json_too_deep_text());
   try {
     return nlohmann::json::parse(text);

@@ -16,6 +16,11 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 // The text of that refusal, as the readers report it.
 [[nodiscard]] std::string json_too_deep_text();
 
+// A raw NUL byte is never JSON, yet the parser takes it for the end of the
+// text and would let whatever follows it pass: both readers refuse it first.
+[[nodiscard]] bool json_holds_nul(std::string_view text);
+[[nodiscard]] std::string json_nul_text();
+
 // Whether no array or object in the text opens more than kMaxJsonDepth deep;
 // strings are skipped. Says nothing else about the text being JSON.
 [[nodiscard]] bool json_depth_within(std::string_view text);

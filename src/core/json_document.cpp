@@ -99,6 +99,7 @@ const std::string* JsonDocument::duplicate_in(const nlohmann::ordered_json& obje
 }
 
 std::expected<JsonDocument, std::string> parse_json_document(std::string_view text) {
+  if (json_holds_nul(text)) return std::unexpected(json_nul_text());
   JsonDocument document;
   DocumentBuilder builder(document);
   // Strict: one value, white space around it, nothing after.

@@ -49,5 +49,17 @@ TEST(JsonDepthTest, BothReadersRefuseDeeperThanTheLimitOnly) {
   }
 }
 
+// A raw NUL byte is never JSON: not white space, and inside a string it would
+// have to be escaped. Neither reader may take it for the end of the text.
+TEST(JsonNulTest, BothReadersRefuseARawNulAnywhere) {
+  using namespace std::string_literals;
+  for (const auto& text : {"{}\0"s, "{}\0garbage"s, "\0{}"s, "{\"a\":\"b\0c\"}"s, "[1,\0 2]"s}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_FALSE(parse_json(text).has_value());
+    EXPECT_FALSE(parse_json_document(text).has_value());
+  }
+  EXPECT_TRUE(parse_json_document("{\"a\":\"b\\u0000c\"}").has_value()) << "an escaped NUL is fine";
+}
+
 }  // namespace
 }  // namespace tesk::core
