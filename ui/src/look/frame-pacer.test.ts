@@ -71,13 +71,13 @@ describe("framePacer", () => {
     expect(changes).toEqual(["true/false", "true/true", "false/false"]);
   });
 
-  it("paces software-drawn WebGL: resting loops a few frames a second, moving ones 30 (10 in low-spec), all one without focus", () => {
+  it("paces software-drawn WebGL: resting loops a few frames a second, moving ones 30 (5 in low-spec), all one without focus", () => {
     const focus = new EventTarget();
     const pacer = createFramePacer({ focusTarget: focus, focused: true, root: null, software: true });
     expect(pacer.software).toBe(true);
     const cases: [string, () => void, number, number][] = [
       ["focused", () => {}, 32, 250],
-      ["low-spec", () => pacer.setLowSpec(true), 100, 1000 / 3],
+      ["low-spec", () => pacer.setLowSpec(true), 200, 500],
       ["away", () => focus.dispatchEvent(new Event("blur")), 1000, 1000],
       ["focused again", () => {
         pacer.setLowSpec(false);

@@ -2,8 +2,8 @@
 // draws at most about 12 frames a second, low-spec mode at most about 30, and
 // a window the shell reports hidden or minimised draws nothing. Where WebGL
 // rasterises on the processor every loop draws at most about 30 frames a
-// second (10 in low-spec mode), loops at rest (a least gap of their own) about
-// 4 (3 in low-spec mode), and an unfocused window one frame a second: there
+// second (5 in low-spec mode), loops at rest (a least gap of their own) about
+// 4 (2 in low-spec mode), and an unfocused window one frame a second: there
 // every frame costs a good part of a core, and nothing the player does waits
 // for a resting scene. Loops with the
 // same gap draw in the same animation frame, so the glass over them is
@@ -36,9 +36,9 @@ export interface FramePacer {
 const AWAY_GAP_MS = 1000 / 12;
 const LOW_SPEC_GAP_MS = 32;
 const SOFTWARE_GAP_MS = 32;
-const SOFTWARE_LOW_SPEC_MOVING_GAP_MS = 100;
+const SOFTWARE_LOW_SPEC_MOVING_GAP_MS = 200;
 const SOFTWARE_RESTING_GAP_MS = 250;
-const SOFTWARE_LOW_SPEC_GAP_MS = 1000 / 3;
+const SOFTWARE_LOW_SPEC_GAP_MS = 500;
 const SOFTWARE_AWAY_GAP_MS = 1000;
 
 /** The event the shell raises on the window when its state changes (maximized, minimized, focused, visible). */
