@@ -76,13 +76,13 @@ describe("framePacer", () => {
     const pacer = createFramePacer({ focusTarget: focus, focused: true, root: null, software: true });
     expect(pacer.software).toBe(true);
     const cases: [string, () => void, number, number][] = [
-      ["focused", () => {}, 32, 250],
+      ["focused", () => {}, 32, 300],
       ["low-spec", () => pacer.setLowSpec(true), 200, 500],
       ["away", () => focus.dispatchEvent(new Event("blur")), 1000, 1000],
       ["focused again", () => {
         pacer.setLowSpec(false);
         focus.dispatchEvent(new Event("focus"));
-      }, 32, 250],
+      }, 32, 300],
     ];
     for (const [label, enter, moving, resting] of cases) {
       enter();

@@ -3,7 +3,7 @@
 // a window the shell reports hidden or minimised draws nothing. Where WebGL
 // rasterises on the processor every loop draws at most about 30 frames a
 // second (5 in low-spec mode), loops at rest (a least gap of their own) about
-// 4 (2 in low-spec mode), and an unfocused window one frame a second: there
+// 3 (2 in low-spec mode), and an unfocused window one frame a second: there
 // every frame costs a good part of a core, and nothing the player does waits
 // for a resting scene. Loops with the
 // same gap draw in the same animation frame, so the glass over them is
@@ -37,7 +37,7 @@ const AWAY_GAP_MS = 1000 / 12;
 const LOW_SPEC_GAP_MS = 32;
 const SOFTWARE_GAP_MS = 32;
 const SOFTWARE_LOW_SPEC_MOVING_GAP_MS = 200;
-const SOFTWARE_RESTING_GAP_MS = 250;
+const SOFTWARE_RESTING_GAP_MS = 300;
 const SOFTWARE_LOW_SPEC_GAP_MS = 500;
 const SOFTWARE_AWAY_GAP_MS = 1000;
 
