@@ -15,6 +15,7 @@
 #include "platform/single_instance.h"
 #include "platform/stack_thread.h"
 #include "shell/shell.h"
+#include "shell/web_process_memory.h"
 #include "shell/web_renderer.h"
 #include "shell/window_rules.h"
 
@@ -54,6 +55,7 @@ LauncherServices desktop_services() { return {platform::webview_runtime_version,
 
 int run_launcher(std::span<const std::string_view> args, const LauncherServices& services) {
   shell::choose_web_renderer();
+  shell::tune_web_process_memory();
   const bool automation = launcher::has_argument(args, "--automation");
   launcher::tidy_up_before_start(platform::executable_path(), launcher::has_argument(args, "--after-update"));
 

@@ -11,6 +11,9 @@
 namespace tesk::shell {
 namespace {
 
+// The stage's dark ground, under its photo (the page's #app background).
+constexpr GdkRGBA kStageGround{0x0b / 255.0, 0x11 / 255.0, 0x0e / 255.0, 1.0};
+
 GdkWindowEdge gdk_edge(ResizeEdge edge) {
   switch (edge) {
     case ResizeEdge::North:
@@ -97,7 +100,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, MainWindowHooks hooks)
   view_ = WEBKIT_WEB_VIEW(view);
 
   // Transparent corners only where a compositor blends them; elsewhere they
-  // would show black, so the page's own background stays.
+  // would show black, so the view is filled with the stage's dark ground,
+  // which is also what shows for the moment before the page's first frame.
   GdkScreen* screen = gtk_widget_get_screen(window);
   GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
   if (rgba != nullptr && gdk_screen_is_composited(screen)) {
@@ -105,6 +109,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, MainWindowHooks hooks)
     gtk_widget_set_app_paintable(window, TRUE);
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &clear);
+  } else {
+    webkit_web_view_set_background_color(view_, &kStageGround);
   }
 
   gtk_widget_add_events(view, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/own_environment.h"
+
 namespace tesk::shell {
 
 namespace {
@@ -26,8 +28,8 @@ bool has_render_node(const std::filesystem::path& device_folder) {
 bool draws_in_software() { return !has_render_node("/dev/dri"); }
 
 void choose_web_renderer() {
-  if (std::getenv(kDmabufSwitch) != nullptr) return;  // the user's word stands
-  if (draws_in_software()) ::setenv(kDmabufSwitch, "1", 0);
+  // Unless the user's environment already says which renderer to use.
+  if (draws_in_software()) platform::set_own_variable(kDmabufSwitch, "1");
 }
 
 }  // namespace tesk::shell

@@ -25,6 +25,7 @@
 #include "launcher/assembly.h"
 #include "launcher/session_services.h"
 #include "shell/shell.h"
+#include "shell/web_process_memory.h"
 #include "shell/web_renderer.h"
 
 namespace {
@@ -99,6 +100,7 @@ void point_sign_in_at_test_services(core::Dispatcher& dispatcher) {
 
 int main(int argc, char** argv) {
   shell::choose_web_renderer();
+  shell::tune_web_process_memory();
   core::lock_order::set_strict(true);
   shell::ShellOptions options;
   for (int i = 1; i < argc; ++i)

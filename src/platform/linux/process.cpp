@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "platform/own_environment.h"
 
 extern char** environ;
 
@@ -169,6 +173,15 @@ void ChildProcess::kill() {
 
 namespace {
 
+// The texts as the null-terminated array of pointers that exec takes.
+std::vector<char*> null_terminated(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // Starts the program with standard output and error on these descriptors, or
 // on the null device for -1; the pid or the system's error.
 std::expected<pid_t, std::error_code> spawn_with_output(const ProcessRequest& request, int out_write,
@@ -196,12 +209,12 @@ std::expected<pid_t, std::error_code> spawn_with_output(const ProcessRequest& re
     texts.reserve(request.arguments.size() + 1);
     texts.push_back(request.program.string());
     texts.insert(texts.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(texts.size() + 1);
-    for (auto& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
+    auto argv = null_terminated(texts);
+    // The program sees the user's environment, not what was set for the web view.
+    auto variables = user_environment(environ);
+    auto envp = null_terminated(variables);
     // glibc reports a failed exec (missing program, no permission) as the result.
-    error = ::posix_spawn(&id, request.program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+    error = ::posix_spawn(&id, request.program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
   }
   if (error != 0) return std::unexpected(std::error_code(error, std::generic_category()));
   return id;

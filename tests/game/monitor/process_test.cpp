@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/file_lock.h"
+#include "platform/own_environment.h"
 #include "support/game_folder.h"
 #include "support/temp_dir.h"
 
@@ -89,6 +92,50 @@ TEST_F(ProcessTest, ChildGetsTheExactVectorTheFolderAndPipedOutput) {
   EXPECT_EQ(fs::path(test::read_file(cwd_file)), fs::canonical(dir / "work folder"));
   // Reaped once; asking again answers the same.
   EXPECT_EQ(child->try_wait().value(), std::optional<int>(7));
+}
+
+TEST(UserEnvironment, LeavesOutOnlyTheListedVariablesAndTheList) {
+  struct Case {
+    std::vector<const char*> entries;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {{"PATH=/bin", "HOME=/root"}, {"PATH=/bin", "HOME=/root"}},
+      {{"A=1", "TESK_OWN_VARIABLES=A", "AB=2"}, {"AB=2"}},  // a listed name is not a prefix
+      {{"TESK_OWN_VARIABLES=::B:", "A=1", "B=", "C=x=y"}, {"A=1", "C=x=y"}},
+      {{"TESK_OWN_VARIABLES=", "A=1"}, {"A=1"}},
+      {{"NOVALUE", "A=1"}, {"NOVALUE", "A=1"}},
+  };
+  for (const auto& [entries, kept] : cases) {
+    auto terminated = entries;
+    terminated.push_back(nullptr);
+    EXPECT_EQ(user_environment(terminated.data()), kept) << entries.front();
+  }
+}
+
+TEST_F(ProcessTest, ChildSeesTheUsersEnvironmentWithoutOurOwnVariables) {
+  ASSERT_EQ(std::getenv(std::string(kOwnVariablesList).c_str()), nullptr);
+  ::setenv("TESK_TEST_USER_VARIABLE", "kept", 1);
+  ::setenv("TESK_TEST_USERS_OWN", "theirs", 1);
+  ASSERT_TRUE(set_own_variable("TESK_TEST_OWN_VARIABLE", "ours"));
+  EXPECT_FALSE(set_own_variable("TESK_TEST_USERS_OWN", "ours")) << "the user's word stands";
+  const auto environ_file = (dir / "environ.bin").string();
+  auto child = spawn_process({test::test_game_java(), test::test_game_arguments({"environ:" + environ_file}, {}), dir.path()});
+  ASSERT_TRUE(child) << child.error().message();
+  read_output(*child);
+  EXPECT_EQ(child->wait().value_or(-1), 0);
+  const auto seen = nul_separated(test::read_file(environ_file));
+  ::unsetenv("TESK_TEST_USER_VARIABLE");
+  ::unsetenv("TESK_TEST_USERS_OWN");
+  ::unsetenv("TESK_TEST_OWN_VARIABLE");
+  ::unsetenv(std::string(kOwnVariablesList).c_str());
+  const auto has = [&](std::string_view prefix) {
+    return std::ranges::any_of(seen, [&](const std::string& entry) { return entry.starts_with(prefix); });
+  };
+  EXPECT_TRUE(has("TESK_TEST_USER_VARIABLE=kept"));
+  EXPECT_TRUE(has("TESK_TEST_USERS_OWN=theirs"));
+  EXPECT_FALSE(has("TESK_TEST_OWN_VARIABLE="));
+  EXPECT_FALSE(has(std::string(kOwnVariablesList) + "="));
 }
 
 TEST_F(ProcessTest, ChildHoldsNoDescriptorOfOursAndNoTerminal) {

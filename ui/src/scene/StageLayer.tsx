@@ -12,6 +12,7 @@ import { LightRays } from "./backdrop";
 import { BORED_AFTER_MS } from "./action-director";
 import type { CapePicture } from "./avatar-types";
 import { announceReady } from "./page-ready";
+import { endScenePending, SceneStartContext, useSceneStarted } from "./scene-start";
 import { hitButtonShown, HitPress, photoChoice, requestedAction } from "./stage-feed";
 import { stageOf, useBackdrop } from "./use-backdrop";
 import { useAvatar } from "./use-avatar";
@@ -69,8 +70,10 @@ export function StageLayer() {
     { x: config.backdropFootX, y: config.backdropFootY },
     extras.homeScene,
   );
+  const sceneStart = useContext(SceneStartContext);
+  const started = useSceneStarted();
   const renderer = useBackdrop(scene, {
-    picture: app.assets.photo ?? null,
+    picture: started ? (app.assets.photo ?? null) : null,
     still: previewFlags.still,
     reduced,
     disabled: previewFlags.noScene,
@@ -81,6 +84,11 @@ export function StageLayer() {
     daylight: config.sceneDaylight,
     photo,
   });
+
+  // The backdrop (or, without one, the stage's own photo) takes over from the dark ground.
+  useEffect(() => {
+    if (started) endScenePending();
+  }, [started]);
 
   const shownSkin = skins?.tab === "skin" ? skins.shown : null;
   const cape = useCapePicture();
@@ -113,7 +121,7 @@ export function StageLayer() {
   );
 
   useEffect(() => {
-    void announceReady(previewFlags.still, view.firstDone);
+    void announceReady(previewFlags.still, view.firstDone, sceneStart);
   }, []);
 
   // A press on a page's empty background or on the photo swings the arm; a right click ducks.
@@ -164,7 +172,7 @@ export function StageLayer() {
     <>
       <canvas id="scene" ref={scene} aria-hidden="true" />
       <div id="shade" aria-hidden="true" />
-      {showRays && <LightRays on={onHome && dock !== "run"} />}
+      {showRays && started && <LightRays on={onHome && dock !== "run"} />}
       <button
         id="avatarHit"
         type="button"

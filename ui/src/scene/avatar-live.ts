@@ -71,9 +71,14 @@ const STILL_STEP = 1.4;
 const FIDGET_FADE = 0.22;
 const FIDGET_CAPE_KICK = 3.8;
 
-export function pixelRatioFor(scale: number): number {
+/**
+ * The figure's canvas is drawn finer than the stage, which smooths its edges.
+ * Where the rasteriser is the processor, one and a half times is enough: each
+ * of the canvas's buffers then holds little more than half the pixels.
+ */
+export function pixelRatioFor(scale: number, software: boolean = framePacer.software): number {
   const device = typeof devicePixelRatio === "number" && devicePixelRatio > 0 ? devicePixelRatio : 1;
-  return Math.min(device * scale * 2, 3);
+  return Math.min(device * scale * (software ? 1.5 : 2), 3);
 }
 
 /** One shown action: a clock and how to pose the figure at a moment of it. */
@@ -152,7 +157,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     zoom: 0.52,
   });
   viewer.renderer.debug.checkShaderErrors = false;
-  // The canvas is drawn at twice the stage's pixels already; where the
+  // The canvas is drawn finer than the stage's pixels already; where the
   // rasteriser is the processor the extra smoothing pass costs more than the
   // whole figure. Straight to the canvas, the colours stay as the pass gave them.
   if (framePacer.software) {

@@ -11,6 +11,7 @@ import { backdropMode, type PhotoChoice } from "./stage-feed";
 const DAYLIGHT_EVERY_MS = 60_000;
 
 export interface BackdropFeed {
+  /** The default photo; none until the scene may start. */
   picture: CanvasImageSource | null;
   still: boolean;
   reduced: boolean;
@@ -56,8 +57,9 @@ export function useBackdrop(canvas: RefObject<HTMLCanvasElement | null>, feed: B
       created.dispose();
       setRenderer(null);
     };
-    // The renderer lives as long as the page; its options are read once.
-  }, []);
+    // The renderer is made once the picture is given (the scene's start) and lives as long as
+    // the page; its options are read then.
+  }, [feed.picture]);
 
   useEffect(() => {
     renderer?.tint(feed.tint);

@@ -1,6 +1,7 @@
 // Start-up from the page script to the first frame: the root element's
-// variables and classes, the built-in pictures, the choice of the service,
-// `boot`, the first render, and showing the window the shell created hidden.
+// variables and classes, the built-in pictures and the first frame's fonts,
+// the choice of the service, `boot`, the first render, showing the window the
+// shell created hidden, and the scene's start once that frame is on screen.
 
 import { StrictMode, useRef, type ReactNode } from "react";
 import { flushSync } from "react-dom";
@@ -9,6 +10,8 @@ import { ClickSpark } from "../effects";
 import { AppFrame, shellWindowHandle, WindowHandleContext, type WindowHandle } from "../frame";
 import { springEasing } from "../look/spring-easing";
 import { pageLook } from "../look";
+import { afterFirstFrame, SCENE_PENDING_CLASS, SceneStartContext } from "../scene/scene-start";
+import { loadFirstFonts } from "../look/first-fonts";
 import { AppProvider, ExtrasProvider } from "../state";
 import { WardrobeProvider, useCapes } from "../wardrobe";
 import { createShellBridge } from "./bridge";
@@ -44,6 +47,8 @@ export interface PageRootProps {
   boot: BootInfo;
   /** The launcher window inside the shell; none in a plain browser. */
   windowHandle?: WindowHandle | null;
+  /** When the stage may start its scene; none means at once. */
+  sceneStart?: Promise<void> | null;
 }
 
 /** The extras refresh the wardrobe's capes after a link. */
@@ -59,9 +64,9 @@ function WardrobeExtras({ session, children }: { session: BootInfo["session"]; c
 }
 
 /** The page's root: the shared SVG definitions and the page itself. */
-export function PageRoot({ assets, service, boot, windowHandle = null }: PageRootProps) {
+export function PageRoot({ assets, service, boot, windowHandle = null, sceneStart = null }: PageRootProps) {
   return (
-    <>
+    <SceneStartContext.Provider value={sceneStart}>
       <svg
         aria-hidden="true"
         width="0"
@@ -87,7 +92,7 @@ export function PageRoot({ assets, service, boot, windowHandle = null }: PageRoo
         </WardrobeProvider>
         <ClickSpark />
       </AppProvider>
-    </>
+    </SceneStartContext.Provider>
   );
 }
 
@@ -98,9 +103,10 @@ export async function pageBoot(): Promise<void> {
   const inShell = isShellPage();
   const transport: Transport | null = inShell ? createTransport(browserTransportEnv()) : null;
   const shellService = transport ? createShellBridge(transport) : null;
-  // The back end answers while the photo decodes.
+  // The back end answers while the photo decodes and the first frame's fonts load.
   const booting = shellService?.boot();
   booting?.catch(() => {});
+  const fonts = loadFirstFonts();
   const assets = await loadPageAssets();
   try {
     await assets.photo.decode();
@@ -111,10 +117,16 @@ export async function pageBoot(): Promise<void> {
 
   const service: Service = shellService ?? createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
   const boot = await (booting ?? service.boot());
+  await fonts;
 
   const element = document.getElementById("root");
   if (!element) return;
   const reactRoot = createRoot(element);
+  // The scene starts once the first frame is on screen (in a browser, once the page has painted).
+  let shown!: () => void;
+  const showing = new Promise<void>((resolve) => (shown = resolve));
+  const sceneStart = afterFirstFrame(showing);
+  root.classList.add(SCENE_PENDING_CLASS);
   flushSync(() => {
     reactRoot.render(
       <StrictMode>
@@ -123,9 +135,11 @@ export async function pageBoot(): Promise<void> {
           service={service}
           boot={boot}
           windowHandle={transport ? shellWindowHandle(transport) : null}
+          sceneStart={sceneStart}
         />
       </StrictMode>,
     );
   });
-  if (transport) transport.window("show").catch(() => {});
+  if (transport) transport.window("show").then(shown, shown);
+  else shown();
 }

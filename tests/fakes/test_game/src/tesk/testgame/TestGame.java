@@ -80,6 +80,13 @@ public final class TestGame {
         Files.write(file, Arrays.copyOfRange(cmdline, Math.min(first + 1, cmdline.length), cmdline.length));
       }
       case "cwd" -> write(Paths.get(parameter), Paths.get("").toAbsolutePath().toString());
+      case "environ" -> {
+        // The environment the process was started with, NUL-separated as the system keeps it.
+        Path file = Paths.get(parameter);
+        Path parent = file.toAbsolutePath().getParent();
+        if (parent != null) Files.createDirectories(parent);
+        Files.write(file, Files.readAllBytes(Paths.get("/proc/self/environ")));
+      }
       case "pid" -> write(Paths.get(parameter), Long.toString(ProcessHandle.current().pid()));
       case "crash-report" -> {
         String stamp = LocalDateTime.now().format(DateTimeFormatter.ofPattern("yyyy-MM-dd_HH.mm.ss.SSS"));
