@@ -37,7 +37,8 @@ std::vector<std::string> user_environment(const char* const* entries) {
   std::string_view list;
   for (auto entry = entries; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    if (name_of(text) == kOwnVariablesList) list = text.substr(kOwnVariablesList.size() + 1);
+    if (name_of(text) == kOwnVariablesList && text.size() > kOwnVariablesList.size())
+      list = text.substr(kOwnVariablesList.size() + 1);
   }
   const auto own = listed_names(list);
   std::vector<std::string> kept;

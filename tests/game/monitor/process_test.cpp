@@ -105,6 +105,7 @@ TEST(UserEnvironment, LeavesOutOnlyTheListedVariablesAndTheList) {
       {{"TESK_OWN_VARIABLES=::B:", "A=1", "B=", "C=x=y"}, {"A=1", "C=x=y"}},
       {{"TESK_OWN_VARIABLES=", "A=1"}, {"A=1"}},
       {{"NOVALUE", "A=1"}, {"NOVALUE", "A=1"}},
+      {{"TESK_OWN_VARIABLES", "A=1"}, {"A=1"}},  // the list's name without a value
   };
   for (const auto& [entries, kept] : cases) {
     auto terminated = entries;
