@@ -4,8 +4,18 @@
 
 const FIRST_FACES = ["400 15px TeskSans", "500 15px TeskSans", "600 15px TeskSans", "400 15px TeskIcon"];
 
-/** Loads the first frame's faces; one that fails is drawn later, as before. */
-export async function loadFirstFonts(fonts: FontFaceSet | undefined = globalThis.document?.fonts): Promise<void> {
+/** The longest the first render waits for them; a face that takes longer is drawn when it comes, as before. */
+const FIRST_FONTS_WAIT_MS = 1000;
+
+/** Loads the first frame's faces; resolves once they are in, or failed, or after the wait. */
+export async function loadFirstFonts(
+  fonts: FontFaceSet | undefined = globalThis.document?.fonts,
+  waitMs = FIRST_FONTS_WAIT_MS,
+): Promise<void> {
   if (!fonts || typeof fonts.load !== "function") return;
-  await Promise.all(FIRST_FACES.map((face) => fonts.load(face).catch(() => [])));
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const waited = new Promise<void>((resolve) => (timer = setTimeout(resolve, waitMs)));
+  const loaded = Promise.all(FIRST_FACES.map((face) => fonts.load(face).catch(() => []))).then(() => undefined);
+  await Promise.race([loaded, waited]);
+  clearTimeout(timer);
 }
