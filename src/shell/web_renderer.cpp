@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <system_error>
 
