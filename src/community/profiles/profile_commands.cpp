@@ -39,14 +39,14 @@ core::Outcome use_profile(core::CommandContext& context, const core::Args& args,
   if (!id) return std::unexpected(id.error());
   if (auto idle = core::ensure_game_idle(context.core->busy); !idle) return std::unexpected(idle.error());
   const auto root = services->game_root(*context.core);
-  {
-    const std::scoped_lock lock(*services->indexLock);
-    const auto read = read_profiles_index_for_change(root);
-    if (!read) return std::unexpected(read.error());
-    const auto chosen = choose_profile(read->index, *id);
-    if (!chosen) return std::unexpected(chosen.error());
-    if (auto written = replace_profiles_index(root, *read, *chosen); !written) return std::unexpected(written.error());
-  }
+  // The list is read under the lock too, so it never shows an install half-way
+  // (its file written, its index record not yet).
+  const std::scoped_lock lock(*services->indexLock);
+  const auto read = read_profiles_index_for_change(root);
+  if (!read) return std::unexpected(read.error());
+  const auto chosen = choose_profile(read->index, *id);
+  if (!chosen) return std::unexpected(chosen.error());
+  if (auto written = replace_profiles_index(root, *read, *chosen); !written) return std::unexpected(written.error());
   return profile_entries_json(list_profiles(root));
 }
 
@@ -54,6 +54,7 @@ core::Outcome use_profile(core::CommandContext& context, const core::Args& args,
 
 void register_profile_commands(core::Dispatcher& dispatcher, Services services) {
   dispatcher.add_sync("local_profiles", [services](core::CommandContext& context, const core::Args&) -> core::Outcome {
+    const std::scoped_lock lock(*services->indexLock);
     return profile_entries_json(list_profiles(services->game_root(*context.core)));
   });
   dispatcher.add_sync("use_profile", [services](core::CommandContext& context, const core::Args& args) {

@@ -157,15 +157,12 @@ core::Result<nlohmann::ordered_json> install_document(const fs::path& game_root,
   auto document = parse_json_object(body);
   if (!document) return std::unexpected(core::error_key("profile.invalid"));
   const auto source_hash = core::sha256_hex(body);
-  std::string name;
-  {
-    const std::scoped_lock lock(index_lock);
-    auto registered = register_document(game_root, request, std::move(*document), source_hash);
-    if (!registered) return std::unexpected(registered.error());
-    name = std::move(*registered);
-  }
+  // The list is read under the lock too, so it never shows another install half-way.
+  const std::scoped_lock lock(index_lock);
+  auto registered = register_document(game_root, request, std::move(*document), source_hash);
+  if (!registered) return std::unexpected(registered.error());
   nlohmann::ordered_json reply;
-  reply["name"] = name;
+  reply["name"] = std::move(*registered);
   reply["profiles"] = profile_entries_json(list_profiles(game_root));
   return reply;
 }
