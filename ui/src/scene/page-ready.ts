@@ -5,7 +5,8 @@
 
 const AVATAR_WAIT_MS = 15000;
 
-function nextFrame(): Promise<void> {
+/** Resolves at the next animation frame. */
+export function nextFrame(): Promise<void> {
   return new Promise((resolve) => requestAnimationFrame(() => resolve()));
 }
 

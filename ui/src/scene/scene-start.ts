@@ -6,6 +6,7 @@
 // comes up from it as the backdrop's entrance.
 
 import { createContext, useContext, useEffect, useState } from "react";
+import { nextFrame } from "./page-ready";
 
 /** A start that resolves once the scene may be created; none means at once. */
 export const SceneStartContext = createContext<Promise<void> | null>(null);
@@ -37,10 +38,6 @@ export function endScenePending(root: HTMLElement = document.documentElement): v
 
 /** How long the scene waits for the first contentful paint before it starts anyway. */
 const PAINT_WAIT_MS = 1500;
-
-function nextFrame(): Promise<void> {
-  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
-}
 
 /** Resolves once the browser reports the first contentful paint (buffered), or after `waitMs`. */
 function firstContentfulPaint(waitMs: number): Promise<void> {
