@@ -21,9 +21,9 @@
 
 #include <unistd.h>
 
+#include "bench_support.h"
 #include "core/http_client.h"
 #include "fakes/loopback_http_server.h"
-#include "bench_support.h"
 #include "game/files/download.h"
 #include "game/files/download_pool.h"
 

@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
   std::printf("log sink: %ld lines, %.1f MB, load average %.1f\n", lines, static_cast<double>(bytes) / 1e6,
               tesk::bench::load_average());
   std::printf("  ours (read, mask, launch.log; median of %d): %.3f s, %.0f lines/s (goal >= 1,000,000)%s\n", kRuns,
-              ours, static_cast<double>(lines) / ours,
-              masked ? "" : "  TOKEN LEFT IN THE LOG");
+              ours, static_cast<double>(lines) / ours, masked ? "" : "  TOKEN LEFT IN THE LOG");
   std::printf("  the child finished writing after %.3f s\n", child_seconds);
   std::printf("  cat to a file (median of %d): %.3f s\n", kRuns, reference);
   fs::remove_all(work);

@@ -48,8 +48,8 @@ bool make_pack(const fs::path& path, std::mt19937& random, int number) {
       false);
   add("pack.png", noise_png(random, 256), true);
   for (int n = 0; n < 60; ++n)
-    add("assets/minecraft/textures/blocks/texture_" + std::to_string(n) + ".png", std::string(700, static_cast<char>(n)),
-        false);
+    add("assets/minecraft/textures/blocks/texture_" + std::to_string(n) + ".png",
+        std::string(700, static_cast<char>(n)), false);
   return zip_close(archive) == 0;
 }
 
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   }
 
   std::size_t listed = 0;
-  const double ours = tesk::bench::median_of(runs, [&] { listed = tesk::content::packs::list_resource_packs(working).size(); });
+  const double ours =
+      tesk::bench::median_of(runs, [&] { listed = tesk::content::packs::list_resource_packs(working).size(); });
   const std::string script = "cd '" + packs.string() +
                              "' && for f in *.zip; do unzip -p \"$f\" pack.mcmeta >/dev/null; "
                              "unzip -p \"$f\" pack.png >/dev/null; done";

@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "core/digest.h"
 #include "bench_support.h"
-#include "game/install/bootstrap.h"
+#include "core/digest.h"
 #include "game/files/download.h"
+#include "game/install/bootstrap.h"
 
 namespace {
 
@@ -189,7 +189,8 @@ int main(int argc, char** argv) {
     fs::remove_all(out);
     unzip_hash.push_back(tesk::bench::seconds_of([&] { ok = shell(reference) && ok; }));
     fs::remove_all(out);
-    unzip_only.push_back(tesk::bench::seconds_of([&] { ok = shell("unzip -q " + quoted(package) + " -d " + quoted(out)) && ok; }));
+    unzip_only.push_back(
+        tesk::bench::seconds_of([&] { ok = shell("unzip -q " + quoted(package) + " -d " + quoted(out)) && ok; }));
   }
   fs::remove_all(root);
   fs::remove_all(out);

@@ -165,8 +165,7 @@ class Display {
     const uint16_t height = geometry->height;
     std::free(geometry);
     auto* image = xcb_get_image_reply(
-        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0U),
-        nullptr);
+        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0U), nullptr);
     if (image == nullptr) return 0;
     const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
     const int count = xcb_get_image_data_length(image) / 4;
@@ -306,11 +305,10 @@ void add_run(Display& display, const Program& program, int number, Medians& all)
   all.minimised.push_back(figures->minimised);
   all.load.push_back(figures->load);
   if (figures->content_at_map) ++all.content_at_map;
-  std::fprintf(stderr,
-               "  %s run %d: mapped %.2f s, content %.2f s%s, PSS %.0f MB, cores %.2f / %.2f / %.2f (load %.1f)\n",
-               program.label.c_str(), number, figures->mapped_s, figures->painted_s,
-               figures->content_at_map ? " (at map)" : "", figures->pss_mb, figures->focused, figures->unfocused,
-               figures->minimised, figures->load);
+  std::fprintf(
+      stderr, "  %s run %d: mapped %.2f s, content %.2f s%s, PSS %.0f MB, cores %.2f / %.2f / %.2f (load %.1f)\n",
+      program.label.c_str(), number, figures->mapped_s, figures->painted_s, figures->content_at_map ? " (at map)" : "",
+      figures->pss_mb, figures->focused, figures->unfocused, figures->minimised, figures->load);
 }
 
 }  // namespace

@@ -33,9 +33,12 @@ Options take_options(int& argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--size-mb" && i + 1 < argc) options.size_mb = std::stoul(argv[++i]);
-    else if (arg == "--file" && i + 1 < argc) options.file = argv[++i];
-    else argv[kept++] = argv[i];
+    if (arg == "--size-mb" && i + 1 < argc)
+      options.size_mb = std::stoul(argv[++i]);
+    else if (arg == "--file" && i + 1 < argc)
+      options.file = argv[++i];
+    else
+      argv[kept++] = argv[i];
   }
   argc = kept;
   return options;
@@ -90,21 +93,25 @@ int main(int argc, char** argv) {
 
   std::vector<double> ours;
   std::string our_digest;
-  benchmark::RegisterBenchmark("sha256_file_hex", [&](benchmark::State& state) {
-    for (auto _ : state) {
-      const auto start = Clock::now();
-      auto digest = tesk::core::sha256_file_hex(options.file);
-      ours.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-      if (!digest) {
-        state.SkipWithError("cannot read the file");
-        return;
-      }
-      our_digest = *digest;
-      benchmark::DoNotOptimize(our_digest);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(options.file)));
-  })->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("sha256_file_hex",
+                               [&](benchmark::State& state) {
+                                 for (auto _ : state) {
+                                   const auto start = Clock::now();
+                                   auto digest = tesk::core::sha256_file_hex(options.file);
+                                   ours.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+                                   if (!digest) {
+                                     state.SkipWithError("cannot read the file");
+                                     return;
+                                   }
+                                   our_digest = *digest;
+                                   benchmark::DoNotOptimize(our_digest);
+                                 }
+                                 state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                                         static_cast<std::int64_t>(fs::file_size(options.file)));
+                               })
+      ->Iterations(3)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
@@ -118,9 +125,8 @@ int main(int argc, char** argv) {
   std::printf("\nSHA-256 of %.0f MiB (median of 3 runs, warm cache)\n", mebibytes);
   std::printf("  %-24s %8.3f s  %7.0f MiB/s\n", "ours (sha256_file_hex)", our_seconds, mebibytes / our_seconds);
   int status = 0;
-  for (const auto& [name, seconds, digest] :
-       {std::tuple{"sha256sum", sha256sum_seconds, sha256sum_digest},
-        std::tuple{"openssl dgst -sha256", openssl_seconds, openssl_digest}}) {
+  for (const auto& [name, seconds, digest] : {std::tuple{"sha256sum", sha256sum_seconds, sha256sum_digest},
+                                              std::tuple{"openssl dgst -sha256", openssl_seconds, openssl_digest}}) {
     if (seconds <= 0.0) {
       std::printf("  %-24s not available\n", name);
       continue;

@@ -55,8 +55,7 @@ void ours(const std::vector<fs::path>& files, const fs::path& out) {
   for (const auto& file : files) {
     const auto bytes = core::read_file(file);
     const auto picture = content::decode_png_picture(*bytes, content::kMaxDecodedPicture);
-    const auto reduced =
-        content::resample_picture(*picture, content::thumbnail_size(picture->width, picture->height));
+    const auto reduced = content::resample_picture(*picture, content::thumbnail_size(picture->width, picture->height));
     (void)core::write_atomic(out / file.filename(), *content::encode_png_picture(reduced));
   }
 }
@@ -88,7 +87,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   const double theirs_s = bench::median_of(3, [&] { theirs(files, out_theirs); });
-  std::printf("thumbnails of %d screenshots of 1920x1080, median of 3: ours %.2f s, convert -thumbnail 360x %.2f s, ratio %.2f\n",
-              kShots, ours_s, theirs_s, ours_s / theirs_s);
+  std::printf(
+      "thumbnails of %d screenshots of 1920x1080, median of 3: ours %.2f s, convert -thumbnail 360x %.2f s, ratio "
+      "%.2f\n",
+      kShots, ours_s, theirs_s, ours_s / theirs_s);
   return 0;
 }

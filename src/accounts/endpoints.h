@@ -32,11 +32,11 @@ inline constexpr std::uint16_t kLoginPort = 39802;
 inline constexpr std::string_view kLoginRedirectUri = "http://127.0.0.1:39802";
 
 struct MicrosoftEndpoints {
-  std::string identity_base{kMicrosoftIdentityBase};  // "/oauth20_authorize.srf", "/oauth20_token.srf"
-  std::string user_auth_base{kXboxUserAuthBase};      // "/user/authenticate"
-  std::string xsts_base{kXboxXstsBase};               // "/xsts/authorize"
+  std::string identity_base{kMicrosoftIdentityBase};   // "/oauth20_authorize.srf", "/oauth20_token.srf"
+  std::string user_auth_base{kXboxUserAuthBase};       // "/user/authenticate"
+  std::string xsts_base{kXboxXstsBase};                // "/xsts/authorize"
   std::string minecraft_base{kMinecraftServicesBase};  // sign-in, profile, skins
-  std::string texture_host{kMinecraftTextureHost};    // the only host a profile's skin URL may name
+  std::string texture_host{kMinecraftTextureHost};     // the only host a profile's skin URL may name
   std::string texture_base{std::string("https://").append(kMinecraftTextureHost)};  // where those skins are fetched
   std::string client_id{kMicrosoftClientId};
 };

@@ -47,7 +47,6 @@ struct RedirectVerdict {
 // the clock), "login.cancelledOrDenied", "login.failedGeneric" (accept
 // failed). The listener must be non-blocking.
 [[nodiscard]] core::Result<std::string> wait_for_redirect(platform::LoopbackListener& listener, std::string_view state,
-                                                          const core::CancelFlag& cancel,
-                                                          const core::WaitClock& clock);
+                                                          const core::CancelFlag& cancel, const core::WaitClock& clock);
 
 }  // namespace tesk::accounts

@@ -44,8 +44,7 @@ core::Result<json> sign_in(CommandContext& context, const std::optional<std::str
   if (!core::parse_url(url)) return std::unexpected(core::error_key("login.windowOpenFailed"));
 
   // Closing the window by hand during the wait is the player's cancel.
-  if (auto opened = context.app.open_outside_window(sign_in_window(url), [cancel] { cancel->store(true); });
-      !opened) {
+  if (auto opened = context.app.open_outside_window(sign_in_window(url), [cancel] { cancel->store(true); }); !opened) {
     return std::unexpected(core::error_task("login.windowOpenFailed", core::TaskError{opened.error()}));
   }
 
@@ -123,10 +122,10 @@ Outcome cancel_login(CommandContext& context, const core::Args&) {
 }  // namespace
 
 void register_login_commands(core::Dispatcher& dispatcher, std::shared_ptr<const SessionServices> services) {
-  dispatcher.add_async("login_microsoft", [services = std::move(services)](CommandContext& context,
-                                                                           const core::Args& args) {
-    return login_microsoft(context, args, *services);
-  });
+  dispatcher.add_async("login_microsoft",
+                       [services = std::move(services)](CommandContext& context, const core::Args& args) {
+                         return login_microsoft(context, args, *services);
+                       });
   dispatcher.add_sync("cancel_login", cancel_login);
 }
 

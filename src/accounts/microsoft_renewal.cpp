@@ -62,8 +62,7 @@ bool is_hex_uuid(std::string_view text) {
 }
 
 std::int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -82,7 +81,8 @@ std::optional<std::uint64_t> token_expiry(std::string_view access_token) {
   const auto exp = claims.find("exp");
   if (exp == claims.end()) return std::nullopt;
   if (exp->is_number_unsigned()) return exp->get<std::uint64_t>();
-  if (exp->is_number_integer() && exp->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(exp->get<std::int64_t>());
+  if (exp->is_number_integer() && exp->get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(exp->get<std::int64_t>());
   return std::nullopt;
 }
 
@@ -134,8 +134,8 @@ std::string renew_failure_text(std::string_view account_name, const core::Comman
 }
 
 bool is_final_login_error(std::string_view code) {
-  return code == "login.accountMismatch" || code == "login.credentialsExpired" ||
-         code == "login.missingCredentials" || code.starts_with("login.xbox.");
+  return code == "login.accountMismatch" || code == "login.credentialsExpired" || code == "login.missingCredentials" ||
+         code.starts_with("login.xbox.");
 }
 
 }  // namespace tesk::accounts

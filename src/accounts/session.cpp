@@ -73,8 +73,8 @@ void background_renewal(core::AppHandle& app, core::Core& core, const SessionSer
 }  // namespace
 
 core::Result<void> store_signed_in_account(core::Core& core, const SignInResult& result) {
-  Account renewed{result.name,        result.uuid,           result.refreshToken,
-                  result.accessToken, AccountKind::Microsoft, AccountState::Online};
+  Account renewed{result.name,         result.uuid, result.refreshToken, result.accessToken, AccountKind::Microsoft,
+                  AccountState::Online};
   auto accounts = core.accounts->lock();
   return upsert_account(*accounts, std::move(renewed));
 }
@@ -178,10 +178,11 @@ void start_account_refresh(core::AppHandle& app, std::shared_ptr<core::Core> cor
 }
 
 void register_session_commands(core::Dispatcher& dispatcher, std::shared_ptr<const SessionServices> services) {
-  dispatcher.add_sync("page_ready", [shared = std::move(services)](core::CommandContext& context, const core::Args&) -> core::Outcome {
-    start_account_refresh(context.app, context.core, shared);
-    return nlohmann::ordered_json(nullptr);
-  });
+  dispatcher.add_sync(
+      "page_ready", [shared = std::move(services)](core::CommandContext& context, const core::Args&) -> core::Outcome {
+        start_account_refresh(context.app, context.core, shared);
+        return nlohmann::ordered_json(nullptr);
+      });
 }
 
 }  // namespace tesk::accounts

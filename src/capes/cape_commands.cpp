@@ -38,8 +38,7 @@ std::expected<std::vector<std::uint32_t>, std::string> delays_arg(const Args& ar
   if (!value->is_array()) return std::unexpected(args.invalid("delays", "invalid type: expected a sequence"));
   std::vector<std::uint32_t> delays;
   for (const json& element : *value) {
-    const bool fits = element.is_number_unsigned() ||
-                      (element.is_number_integer() && element.get<std::int64_t>() >= 0);
+    const bool fits = element.is_number_unsigned() || (element.is_number_integer() && element.get<std::int64_t>() >= 0);
     if (!fits || element.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
       return std::unexpected(args.invalid("delays", "invalid value: expected u32"));
     delays.push_back(element.get<std::uint32_t>());
@@ -48,8 +47,8 @@ std::expected<std::vector<std::uint32_t>, std::string> delays_arg(const Args& ar
 }
 
 // Unwraps an argument or returns its rejection from the handler.
-#define TESK_ARG(name, expression)                                     \
-  auto name = (expression);                                            \
+#define TESK_ARG(name, expression) \
+  auto name = (expression);        \
   if (!name) return std::unexpected(core::Rejection(std::move(name.error())))
 
 Outcome upload_cape(CommandContext& context, const Args& args) {
@@ -61,8 +60,8 @@ Outcome upload_cape(CommandContext& context, const Args& args) {
   auto trimmed = check_cape_name(*name);
   if (!trimmed) return std::unexpected(trimmed.error());
   nlohmann::ordered_json body = {{"name", *trimmed}, {"pngBase64", *png}};
-  return view_outcome(send_cape_change(*context.core, *account, "POST", "/v1/community/capes", json(body),
-                                       std::move(*request_id)));
+  return view_outcome(
+      send_cape_change(*context.core, *account, "POST", "/v1/community/capes", json(body), std::move(*request_id)));
 }
 
 Outcome upload_animated_cape(CommandContext& context, const Args& args) {

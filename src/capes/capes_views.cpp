@@ -47,9 +47,8 @@ std::optional<OnlineIdentity> stored_identity(core::Core& core, const std::strin
 }  // namespace
 
 core::Result<accounts::Account> require_current_account(core::Core& core) {
-  auto account = core.accounts->with([](const accounts::AccountStore& store) {
-    return accounts::clone_account(accounts::current_account(store));
-  });
+  auto account = core.accounts->with(
+      [](const accounts::AccountStore& store) { return accounts::clone_account(accounts::current_account(store)); });
   if (!account) return std::unexpected(core::error_key("cape.noAccount"));
   return std::move(*account);
 }

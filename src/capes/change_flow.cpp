@@ -74,8 +74,8 @@ core::Result<HttpAnswer> send_with_session(core::Core& core, const OnlineIdentit
     auto session = require_cape_library(online_session(*core.online, identity));
     if (!session) return std::unexpected(cape_session_error(session.error()));
     if (auto checked = before_send(); !checked) return std::unexpected(checked.error());
-    auto answer = session_request(**session, request.method, request.path, request.body, request.limit,
-                                  request.idempotencyKey);
+    auto answer =
+        session_request(**session, request.method, request.path, request.body, request.limit, request.idempotencyKey);
     if (!answer || answer->status != 401 || attempt > 0) return answer;
     // The service no longer knows the session: open a new one and send once more.
     session->reset();
@@ -97,8 +97,8 @@ core::Result<CapesView> send_cape_change(core::Core& core, std::string_view acco
   };
 
   auto answer = send_with_session(
-      core, identity, SessionRequest{std::string(method), std::move(path), std::move(body), kLibraryAnswerLimit,
-                                     std::move(request_id)},
+      core, identity,
+      SessionRequest{std::string(method), std::move(path), std::move(body), kLibraryAnswerLimit, std::move(request_id)},
       recheck);
   if (!answer) return std::unexpected(answer.error());
   if (!is_success_status(answer->status)) return std::unexpected(cape_answer_error(*answer));

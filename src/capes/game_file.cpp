@@ -245,8 +245,7 @@ std::string worn_key_from_selection(const std::optional<std::string>& value, con
   if (value && *value == "none") return "none";
   if (value && value->starts_with("builtin:")) return *value;
   constexpr std::string_view kOwned = "owned-official:";
-  if (value && value->starts_with(kOwned) && official != nullptr)
-    return "official:" + value->substr(kOwned.size());
+  if (value && value->starts_with(kOwned) && official != nullptr) return "official:" + value->substr(kOwned.size());
   if (official == nullptr) return "none";
   if (!official->activeCapeId) return "follow";
   return "official:" + *official->activeCapeId;

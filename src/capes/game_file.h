@@ -25,8 +25,7 @@ struct OfficialCapes;
 [[nodiscard]] std::optional<std::pair<std::string, std::string>> parse_properties_line(std::string_view line);
 
 // The value of "<uuid>.selected" (the first such line), if any.
-[[nodiscard]] std::optional<std::string> read_cape_selection(const std::filesystem::path& root,
-                                                             std::string_view uuid);
+[[nodiscard]] std::optional<std::string> read_cape_selection(const std::filesystem::path& root, std::string_view uuid);
 
 // Replaces the player's lines with one "<uuid>.selected=<value>" at the end.
 [[nodiscard]] core::IoResult write_cape_selection(const std::filesystem::path& root, std::string_view uuid,

@@ -207,9 +207,8 @@ std::optional<CapeLibrary> parse_cape_library(const json& document, std::string_
   if (!kind || !selection_revision) return std::nullopt;
 
   CapeLibrary library;
-  library.selection = CapeSelection{std::move(*kind), lower_text(*selection, "capeId"),
-                                    text(*selection, "builtinId"), lower_text(*selection, "slotId"),
-                                    *selection_revision};
+  library.selection = CapeSelection{std::move(*kind), lower_text(*selection, "capeId"), text(*selection, "builtinId"),
+                                    lower_text(*selection, "slotId"), *selection_revision};
 
   for (const json& element : array_in(document, "granted", "items"))
     if (auto item = granted_item(element)) library.items.push_back(std::move(*item));

@@ -37,7 +37,7 @@ struct CapeLibrary {
 // Nothing when the document is no object, names another player than
 // expected_uuid (dashed lower case) or has no readable selection.
 [[nodiscard]] std::optional<CapeLibrary> parse_cape_library(const nlohmann::json& document,
-                                                           std::string_view expected_uuid);
+                                                            std::string_view expected_uuid);
 
 // Status exactly "AVAILABLE".
 [[nodiscard]] bool is_available(const nlohmann::json& object);

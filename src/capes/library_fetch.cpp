@@ -10,8 +10,8 @@ core::Result<CapeLibrary> fetch_cape_library(OnlineSessions& sessions, const Onl
   static constexpr std::string_view kPaths[] = {"/v1/community/capes?granted=1&animated_large=1",
                                                 "/v1/community/capes?granted=1", "/v1/community/capes"};
   for (const std::string_view path : kPaths) {
-    auto answer = cape_session_request(sessions, identity, SessionRequest{"GET", std::string(path), std::nullopt,
-                                                                          kLibraryAnswerLimit, std::nullopt});
+    auto answer = cape_session_request(
+        sessions, identity, SessionRequest{"GET", std::string(path), std::nullopt, kLibraryAnswerLimit, std::nullopt});
     if (!answer) return std::unexpected(answer.error());
     if (answer->status == 400) continue;  // an older service: ask with fewer options
     if (!is_success_status(answer->status)) return std::unexpected(cape_answer_error(*answer));

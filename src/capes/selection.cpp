@@ -48,9 +48,9 @@ core::Result<void> put_cape_selection(core::Core& core, const OnlineIdentity& id
   if (!library) return std::unexpected(library.error());
   auto body = selection_body(key, library->selection.revision);
   if (!body) return std::unexpected(core::error_key("cape.unavailable"));
-  auto answer = cape_session_request(*core.online, identity,
-                                     SessionRequest{"PUT", "/v1/community/capes/selection", std::move(*body),
-                                                    kLibraryAnswerLimit, std::nullopt});
+  auto answer = cape_session_request(
+      *core.online, identity,
+      SessionRequest{"PUT", "/v1/community/capes/selection", std::move(*body), kLibraryAnswerLimit, std::nullopt});
   if (!answer) return std::unexpected(answer.error());
   if (!is_success_status(answer->status)) return std::unexpected(cape_answer_error(*answer));
   return {};

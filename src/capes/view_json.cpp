@@ -43,9 +43,15 @@ json item_json(const Item& item) {
 }
 
 json management_json(const Management& m) {
-  return json{{"canUpload", m.canUpload}, {"canManage", m.canManage},     {"canAdd", m.canAdd},
-              {"overLimit", m.overLimit}, {"used", m.used},               {"limit", m.limit},
-              {"animatedEnabled", m.animatedEnabled}, {"maxSlots", m.maxSlots}, {"uploadsLimit", m.uploadsLimit}};
+  return json{{"canUpload", m.canUpload},
+              {"canManage", m.canManage},
+              {"canAdd", m.canAdd},
+              {"overLimit", m.overLimit},
+              {"used", m.used},
+              {"limit", m.limit},
+              {"animatedEnabled", m.animatedEnabled},
+              {"maxSlots", m.maxSlots},
+              {"uploadsLimit", m.uploadsLimit}};
 }
 
 // Reads one object of the cache file; every accessor fails the whole read.
@@ -69,7 +75,8 @@ class Reader {
       if (!read) return std::nullopt;
       view.items.push_back(std::move(*read));
     }
-    if (const json* m = field(value, "management", false); m != nullptr && !m->is_null()) view.management = management(*m);
+    if (const json* m = field(value, "management", false); m != nullptr && !m->is_null())
+      view.management = management(*m);
     if (const json* u = field(value, "uploaded", false); u != nullptr && !u->is_null()) view.uploaded = uploaded(*u);
     if (!ok_) return std::nullopt;
     return view;
@@ -252,12 +259,13 @@ class Reader {
 json capes_view_json(const CapesView& view) {
   json items = json::array();
   for (const Item& item : view.items) items.push_back(item_json(item));
-  return json{{"mode", capes_mode_code(view.mode)},
-              {"worn", view.worn},
-              {"items", std::move(items)},
-              {"management", view.management ? management_json(*view.management) : json(nullptr)},
-              {"uploaded", view.uploaded ? json{{"key", view.uploaded->key}, {"deduplicated", view.uploaded->deduplicated}}
-                                         : json(nullptr)}};
+  return json{
+      {"mode", capes_mode_code(view.mode)},
+      {"worn", view.worn},
+      {"items", std::move(items)},
+      {"management", view.management ? management_json(*view.management) : json(nullptr)},
+      {"uploaded", view.uploaded ? json{{"key", view.uploaded->key}, {"deduplicated", view.uploaded->deduplicated}}
+                                 : json(nullptr)}};
 }
 
 std::string serialize_capes_view(const CapesView& view) { return capes_view_json(view).dump(); }

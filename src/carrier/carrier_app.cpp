@@ -31,14 +31,15 @@ std::expected<void, core::OpenError> CarrierApp::open_url(const std::string& url
 }
 
 std::expected<void, std::string> CarrierApp::open_outside_window(const core::OutsidePageWindow& window,
-                                                                std::function<void()>) {
+                                                                 std::function<void()>) {
   if (auto written = open_url(window.label + " " + window.url); !written)
     return std::unexpected(written.error().description);
   return {};
 }
 
 std::expected<void, std::string> CarrierApp::Files::reveal(const std::filesystem::path& item) {
-  if (auto written = app_.open_url("reveal " + item.string()); !written) return std::unexpected(written.error().description);
+  if (auto written = app_.open_url("reveal " + item.string()); !written)
+    return std::unexpected(written.error().description);
   return {};
 }
 

@@ -11,8 +11,8 @@
 
 #include "carrier/event_hub.h"
 #include "core/app_handle.h"
-#include "platform/file_manager.h"
 #include "platform/fake/fake_file_dialogs.h"
+#include "platform/file_manager.h"
 
 namespace tesk::carrier {
 
@@ -26,7 +26,7 @@ class CarrierApp final : public core::AppHandle {
   void set_taskbar_progress(core::TaskbarProgress progress) override;
   // Written down like a link ("<label> <url>"); the test plays the browser.
   [[nodiscard]] std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,
-                                                                    std::function<void()> gone) override;
+                                                                     std::function<void()> gone) override;
 
   // Reveals are written down ("reveal <path>"); the trash is the real one.
   [[nodiscard]] platform::FileManager* file_manager() override { return &files_; }

@@ -21,8 +21,7 @@ struct CarrierOptions {
   std::optional<std::chrono::milliseconds> quiet_timeout;
 };
 
-inline constexpr std::string_view kUsage =
-    "usage: tesk-carrier [--port N] [--opened-log FILE] [--quiet-timeout-ms N]";
+inline constexpr std::string_view kUsage = "usage: tesk-carrier [--port N] [--opened-log FILE] [--quiet-timeout-ms N]";
 
 // The options, or the reason they are refused.
 [[nodiscard]] std::expected<CarrierOptions, std::string> parse_options(std::span<const std::string_view> args);

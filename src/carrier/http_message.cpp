@@ -161,7 +161,8 @@ std::expected<std::optional<RequestHead>, ReadFailure> parse_request_head(std::s
   if (request.header("transfer-encoding"))
     return std::unexpected(bad(501, "chunked request bodies are not supported; send a Content-Length"));
   // Two lengths leave the body's end to whoever reads them: refused, equal or not.
-  const auto lengths = std::ranges::count_if(request.headers, [](const auto& h) { return h.first == "content-length"; });
+  const auto lengths =
+      std::ranges::count_if(request.headers, [](const auto& h) { return h.first == "content-length"; });
   if (lengths > 1) return std::unexpected(bad(400, "more than one Content-Length"));
   if (const auto announced = request.header("content-length")) {
     const auto* end = announced->data() + announced->size();

@@ -19,8 +19,8 @@ Outcome outcome_of(core::Result<T> result) {
 }
 
 // Unwraps an argument or returns its rejection from the handler.
-#define TESK_ARG(name, expression)                                     \
-  auto name = (expression);                                            \
+#define TESK_ARG(name, expression) \
+  auto name = (expression);        \
   if (!name) return std::unexpected(core::Rejection(std::move(name.error())))
 
 Outcome announcements_command(CommandContext&, const Args& args) {
@@ -51,7 +51,8 @@ void register_community_commands(core::Dispatcher& dispatcher, std::shared_ptr<c
   dispatcher.add_async("community_activity", [services](CommandContext& context, const Args&) -> Outcome {
     return outcome_of(community_activity(*context.core, *services));
   });
-  dispatcher.add_async("online_count", [](CommandContext&, const Args&) -> Outcome { return outcome_of(online_count()); });
+  dispatcher.add_async("online_count",
+                       [](CommandContext&, const Args&) -> Outcome { return outcome_of(online_count()); });
   dispatcher.add_async("announcements", announcements_command);
   dispatcher.add_async("announcement", announcement_command);
   dispatcher.add_async("announcement_image", announcement_image_command);

@@ -55,8 +55,8 @@ ordered_json community_status(core::Core& core, const CommunityServices& service
 }
 
 core::Result<json> community_activity(core::Core& core, const CommunityServices& services) {
-  auto answer = community_request(core, services, "activity_v1", "GET", "/v1/community/activity", std::nullopt,
-                                  kRecordLimit);
+  auto answer =
+      community_request(core, services, "activity_v1", "GET", "/v1/community/activity", std::nullopt, kRecordLimit);
   if (!answer) return std::unexpected(std::move(answer.error()));
   return read_community_answer(*answer);
 }

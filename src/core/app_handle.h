@@ -55,7 +55,7 @@ class AppHandle {
   // Opens the window; gone runs once, on any thread, when the player closes it
   // or it is destroyed. The error is the desktop's reason when it cannot.
   [[nodiscard]] virtual std::expected<void, std::string> open_outside_window(const OutsidePageWindow& window,
-                                                                            std::function<void()> gone) {
+                                                                             std::function<void()> gone) {
     (void)window;
     (void)gone;
     return std::unexpected(std::string("this host shows no windows"));

@@ -24,9 +24,7 @@ CommandError error_io(std::string_view code, const std::error_code& error) {
   return {std::string(code), error.message()};
 }
 
-CommandError error_http(std::string_view code, const HttpError& error) {
-  return {std::string(code), error.describe()};
-}
+CommandError error_http(std::string_view code, const HttpError& error) { return {std::string(code), error.describe()}; }
 
 CommandError error_json(std::string_view code, const JsonError& error) {
   return {std::string(code), error.description};

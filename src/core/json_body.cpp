@@ -2,9 +2,7 @@
 
 namespace tesk::core {
 
-std::string json_too_deep_text() {
-  return "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-}
+std::string json_too_deep_text() { return "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"; }
 
 bool json_holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 

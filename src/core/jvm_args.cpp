@@ -2,7 +2,6 @@
 
 #include "core/config.h"
 #include "core/text.h"
-#include "core/text.h"
 
 namespace tesk::core {
 namespace {

@@ -32,8 +32,6 @@ std::filesystem::path config_dir() { return data_root() / "config"; }
 
 std::filesystem::path cache_dir() { return data_root() / "cache"; }
 
-std::filesystem::path join_name(const std::filesystem::path& base, std::string name) {
-  return base / std::move(name);
-}
+std::filesystem::path join_name(const std::filesystem::path& base, std::string name) { return base / std::move(name); }
 
 }  // namespace tesk::core

@@ -12,8 +12,8 @@
 
 namespace tesk::launcher {
 
-using nlohmann::ordered_json;
 using game::path_text;
+using nlohmann::ordered_json;
 
 core::Outcome boot(core::CommandContext& context, const core::Args&) {
   auto& core = *context.core;

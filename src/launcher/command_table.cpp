@@ -7,11 +7,10 @@
 #include "capes/cape_commands.h"
 #include "capes/online.h"
 #include "community/bind/link_commands.h"
-#include "community/site/site_commands.h"
 #include "community/community_commands.h"
-#include "community/bind/link_commands.h"
 #include "community/configs/config_commands.h"
 #include "community/profiles/profile_commands.h"
+#include "community/site/site_commands.h"
 #include "content/content_commands.h"
 #include "content/packs/pack_commands.h"
 #include "content/skins/skin_commands.h"
@@ -54,7 +53,8 @@ void register_commands(core::Dispatcher& dispatcher) {
   content::register_server_commands(dispatcher, content);
   content::register_shot_commands(dispatcher, content);
   content::register_backdrop_commands(dispatcher, content);
-  update::register_update_commands(dispatcher, std::make_shared<const update::UpdateServices>(update::default_update_services(sessions)));
+  update::register_update_commands(
+      dispatcher, std::make_shared<const update::UpdateServices>(update::default_update_services(sessions)));
   update::register_diagnostics_commands(dispatcher);
   content::packs::register_pack_commands(dispatcher, [](core::Core& core) { return game::game_root(core.config); });
   auto capes = std::make_shared<capes::CapeServices>();

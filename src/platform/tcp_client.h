@@ -23,7 +23,7 @@ struct SocketAddress {
 // The host's stream addresses at the port, in the resolver's order; an IP
 // address in text form is its own address. The error is the resolver's text.
 [[nodiscard]] std::expected<std::vector<SocketAddress>, std::string> resolve_tcp_addresses(std::string_view host,
-                                                                                          std::uint16_t port);
+                                                                                           std::uint16_t port);
 
 class TcpConnection {
  public:

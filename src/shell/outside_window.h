@@ -25,7 +25,8 @@ class OutsideWindows {
 
   // Shows the window, replacing one with the same label. gone runs once when
   // it is destroyed, whether the player closed it or close() did.
-  [[nodiscard]] std::expected<void, std::string> open(const core::OutsidePageWindow& request, std::function<void()> gone);
+  [[nodiscard]] std::expected<void, std::string> open(const core::OutsidePageWindow& request,
+                                                      std::function<void()> gone);
   void close(const std::string& label);
   [[nodiscard]] bool is_open(const std::string& label) const { return windows_.contains(label); }
 

@@ -66,7 +66,8 @@ class ShellSiteWindows final : public core::SiteWindows {
   explicit ShellSiteWindows(std::weak_ptr<UiState> ui) : ui_(std::move(ui)) {}
 
   bool exists(const std::string& label) override {
-    return ask_ui<bool>(ui_, [label](UiState& state) { return state.sites.exists(label); }, false);
+    return ask_ui<bool>(
+        ui_, [label](UiState& state) { return state.sites.exists(label); }, false);
   }
   void focus(const std::string& label) override {
     run_on_ui([ui = ui_, label] {
@@ -137,7 +138,7 @@ class ShellApp final : public core::AppHandle {
 
   // Commands ask from the pool; the main thread builds the window and answers.
   [[nodiscard]] std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,
-                                                                    std::function<void()> gone) override {
+                                                                     std::function<void()> gone) override {
     using Answer = std::expected<void, std::string>;
     auto answer = std::make_shared<std::promise<Answer>>();
     auto opened = answer->get_future();

@@ -10,8 +10,8 @@
 #include "core/memory_advice.h"
 #include "core/text.h"
 #include "game/folder/directory.h"
-#include "game/launch/launch_state.h"
 #include "game/install/receipt.h"
+#include "game/launch/launch_state.h"
 #include "platform/memory.h"
 #include "platform/system_version.h"
 #include "update/update_info.h"
@@ -76,8 +76,8 @@ SystemFacts system_facts(core::AppHandle& app, const std::filesystem::path& game
 }
 
 std::string utc_stamp_text(std::chrono::system_clock::time_point now) {
-  const auto seconds = std::max<std::int64_t>(
-      0, std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+  const auto seconds =
+      std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
   const std::time_t time = static_cast<std::time_t>(seconds);
   std::tm parts{};
   ::gmtime_r(&time, &parts);

@@ -22,10 +22,10 @@ namespace tesk::update {
 // What the summary reads from the system, gathered once per report.
 struct SystemFacts {
   std::chrono::system_clock::time_point now;
-  std::string system;                      // the "System: " value
-  std::optional<std::string> web_engine;   // WebKitGTK's version
-  std::optional<std::uint64_t> memory;     // physical memory in bytes
-  std::optional<std::uint64_t> free_space; // on the game folder's volume
+  std::string system;                       // the "System: " value
+  std::optional<std::string> web_engine;    // WebKitGTK's version
+  std::optional<std::uint64_t> memory;      // physical memory in bytes
+  std::optional<std::uint64_t> free_space;  // on the game folder's volume
 };
 
 // The facts of this machine now; the free space of the game folder.

@@ -35,9 +35,10 @@ std::expected<void, std::string> write_report_zip(const std::vector<ReportEntry>
   if (archive == nullptr) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    std::string text = zip_error_code_system(&error) != 0 && zip_error_system_type(&error) == ZIP_ET_SYS
-                           ? "i/o error: " + std::error_code(zip_error_code_system(&error), std::generic_category()).message()
-                           : std::string(zip_error_strerror(&error));
+    std::string text =
+        zip_error_code_system(&error) != 0 && zip_error_system_type(&error) == ZIP_ET_SYS
+            ? "i/o error: " + std::error_code(zip_error_code_system(&error), std::generic_category()).message()
+            : std::string(zip_error_strerror(&error));
     zip_error_fini(&error);
     return std::unexpected(std::move(text));
   }

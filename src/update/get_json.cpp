@@ -9,8 +9,7 @@
 namespace tesk::update {
 namespace {
 
-constexpr std::array<std::chrono::milliseconds, 3> kPauses{std::chrono::milliseconds(0),
-                                                           std::chrono::milliseconds(600),
+constexpr std::array<std::chrono::milliseconds, 3> kPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(600),
                                                            std::chrono::milliseconds(1200)};
 
 struct Attempt {
@@ -22,9 +21,9 @@ bool is_retried(long status) { return status == 429 || status >= 500; }
 
 }  // namespace
 
-core::Result<std::optional<std::string>> get_json(std::string_view url, std::string_view key,
-                                                  const RetryPause& pause) {
-  if (auto allowed = core::check_url_allowed(url); !allowed) return std::unexpected(core::error_string(key, std::move(allowed.error())));
+core::Result<std::optional<std::string>> get_json(std::string_view url, std::string_view key, const RetryPause& pause) {
+  if (auto allowed = core::check_url_allowed(url); !allowed)
+    return std::unexpected(core::error_string(key, std::move(allowed.error())));
   core::HttpRequest request;
   request.url = std::string(url);
   request.headers = {{"Accept", "application/json"}, {"Cache-Control", "no-cache"}};

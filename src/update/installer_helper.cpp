@@ -21,12 +21,12 @@ std::string helper_id(int pid) {
 }
 
 std::expected<HelperRequest, std::string> helper_request_for_self(fs::path executable, fs::path installer,
-                                                                   fs::path cache_folder, std::string sha256) {
+                                                                  fs::path cache_folder, std::string sha256) {
   const int self = platform::current_process_id();
   const auto start = platform::process_start_time(self);
   if (!start) return std::unexpected(std::string("cannot read this process's start time"));
-  return HelperRequest{std::move(executable), std::move(installer), std::move(cache_folder), std::move(sha256), self,
-                       *start};
+  return HelperRequest{
+      std::move(executable), std::move(installer), std::move(cache_folder), std::move(sha256), self, *start};
 }
 
 std::expected<void, std::string> start_installer_helper(const HelperRequest& request, const HelperOptions& options) {

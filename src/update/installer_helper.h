@@ -26,9 +26,9 @@ struct HelperRequest {
 
 // The request for this process: its id and start time.
 [[nodiscard]] std::expected<HelperRequest, std::string> helper_request_for_self(std::filesystem::path executable,
-                                                                                 std::filesystem::path installer,
-                                                                                 std::filesystem::path cache_folder,
-                                                                                 std::string sha256);
+                                                                                std::filesystem::path installer,
+                                                                                std::filesystem::path cache_folder,
+                                                                                std::string sha256);
 
 // "installer-helper-<pid>-<ns since 1970>" (0 for a clock before 1970).
 [[nodiscard]] std::string helper_id(int pid);

@@ -63,12 +63,16 @@ core::CommandError download_error(const game::GameError& error) {
 // The first bytes of an executable this system runs: an ELF header or "#!".
 Step check_installer_magic(const fs::path& installer) {
   std::ifstream file(installer, std::ios::binary);
-  if (!file) return std::unexpected(core::error_io(kUpdateFailed, std::make_error_code(std::errc::no_such_file_or_directory)));
+  if (!file)
+    return std::unexpected(core::error_io(kUpdateFailed, std::make_error_code(std::errc::no_such_file_or_directory)));
   char bytes[4] = {};
   file.read(bytes, sizeof bytes);
   const std::string_view head(bytes, static_cast<std::size_t>(file.gcount()));
   if (file.bad()) return std::unexpected(core::error_io(kUpdateFailed, std::make_error_code(std::errc::io_error)));
-  if (head.starts_with("\x7f" "ELF") || head.starts_with("#!")) return {};
+  if (head.starts_with("\x7f"
+                       "ELF") ||
+      head.starts_with("#!"))
+    return {};
   return std::unexpected(core::error_text(kUpdateFailed, kInvalidInstallerText));
 }
 
@@ -121,7 +125,8 @@ class UpdateRun {
     auto fresh = fetch_beta_launcher_manifest(**client);
     if (!fresh) return std::unexpected(std::move(fresh.error()));
     if (fresh->latestVersion != info_.latestVersion || fresh->sha256 != info_.sha256 || fresh->size != info_.size ||
-        fresh->downloadUrl != info_.downloadUrl || !same_installer_object(fresh->installerObject, info_.installerObject))
+        fresh->downloadUrl != info_.downloadUrl ||
+        !same_installer_object(fresh->installerObject, info_.installerObject))
       return std::unexpected(core::error_key(kCheckFailed));
     beta_ = *client;
     return {};
@@ -181,9 +186,8 @@ core::Result<void> start_update(core::AppHandle& app, std::shared_ptr<core::Core
   busy->updating = true;
   auto pending = core->update->with([](const UpdateState& state) { return state.pending; });
   const std::string channel = core->config.with([](const core::Config& config) { return config.launcherChannel; });
-  auto account = core->accounts->with([](const accounts::AccountStore& store) {
-    return accounts::clone_account(accounts::current_account(store));
-  });
+  auto account = core->accounts->with(
+      [](const accounts::AccountStore& store) { return accounts::clone_account(accounts::current_account(store)); });
   if (!pending || !may_start(*pending, channel, account)) {
     busy->updating = false;
     return std::unexpected(core::error_key("update.none"));

@@ -60,9 +60,8 @@ ChannelOutcome beta_step(core::AppHandle& app, core::Core& core, const UpdateSer
       continue;
     }
     if (auto guarded = core::login_guard(*busy); !guarded) return {std::nullopt, std::move(guarded.error())};
-    account = core.accounts->with([](const accounts::AccountStore& store) {
-      return accounts::clone_account(accounts::current_account(store));
-    });
+    account = core.accounts->with(
+        [](const accounts::AccountStore& store) { return accounts::clone_account(accounts::current_account(store)); });
     if (!account || account->kind == accounts::AccountKind::Offline) {
       busy->signingIn = false;
       return failed(kBetaDenied);
@@ -164,8 +163,7 @@ core::Result<std::optional<UpdateInfo>> check_update(core::AppHandle& app, core:
       outcome->error = core::error_text(kCheckFailed, kNoVerifiedInstallerText);
       continue;
     }
-    if (chosen &&
-        !is_newer_release(candidate.latestVersion, candidate.channel, chosen->latestVersion, chosen->channel))
+    if (chosen && !is_newer_release(candidate.latestVersion, candidate.channel, chosen->latestVersion, chosen->channel))
       continue;
     candidate.currentChannel = std::string(kBuildChannel);
     candidate.installerSize = installer_size;
@@ -173,12 +171,11 @@ core::Result<std::optional<UpdateInfo>> check_update(core::AppHandle& app, core:
   }
 
   auto busy = core.busy.lock();
-  const bool current = launcher_channel(core) == channel &&
-                       core.update->with([&](UpdateState& state) {
-                         if (state.generation != generation) return false;
-                         if (chosen) state.pending = chosen;
-                         return true;
-                       });
+  const bool current = launcher_channel(core) == channel && core.update->with([&](UpdateState& state) {
+    if (state.generation != generation) return false;
+    if (chosen) state.pending = chosen;
+    return true;
+  });
   if (!current) return std::optional<UpdateInfo>();
   if (chosen) return chosen;
   if (beta.error) return std::unexpected(std::move(*beta.error));

@@ -43,8 +43,7 @@ std::uint32_t progress_percent(std::uint64_t done, std::uint64_t total) {
   return static_cast<std::uint32_t>(std::clamp(percent, 0.0, 100.0));
 }
 
-UpdateProgress::UpdateProgress(core::AppHandle& app, Clock now)
-    : app_(app), now_(std::move(now)), last_(now_() - 1s) {}
+UpdateProgress::UpdateProgress(core::AppHandle& app, Clock now) : app_(app), now_(std::move(now)), last_(now_() - 1s) {}
 
 void UpdateProgress::operator()(std::uint64_t done, std::uint64_t total) {
   const auto now = now_();

@@ -14,7 +14,8 @@ nlohmann::ordered_json serialize_update_info(const UpdateInfo& info) {
   out["size"] = info.size;
   out["changelog"] = info.changelog;
   if (info.installer) {
-    out["installer"] = {{"url", info.installer->url}, {"sha256", info.installer->sha256}, {"size", info.installer->size}};
+    out["installer"] = {
+        {"url", info.installer->url}, {"sha256", info.installer->sha256}, {"size", info.installer->size}};
   } else {
     out["installer"] = nullptr;
   }

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "accounts/session.h"
 #include "core/app_handle.h"

@@ -57,9 +57,10 @@ class FakeSignInServices {
   std::string xsts_token = "xsts-secret";
   std::string user_hash = "uhs4711";
   std::string mc_token = "mc-access-secret";
-  nlohmann::json profile = {{"id", "0123456789abcdef0123456789abcdef"},
-                  {"name", "Steve"},
-                  {"skins", nlohmann::json::array({{{"state", "ACTIVE"}, {"url", "http://textures.test/skin/abc"}}})}};
+  nlohmann::json profile = {
+      {"id", "0123456789abcdef0123456789abcdef"},
+      {"name", "Steve"},
+      {"skins", nlohmann::json::array({{{"state", "ACTIVE"}, {"url", "http://textures.test/skin/abc"}}})}};
   bool answer_refresh_token = true;
   std::string stored_access;  // a Minecraft token from an earlier sign-in that the profile also accepts
 
@@ -171,10 +172,11 @@ class FakeSignInServices {
   FakeResponse user(const FakeRequest& request) {
     if (auto answer = scripted(request)) return *answer;
     const auto body = json_body(request);
-    const nlohmann::json expected = {{"Properties",
-                            {{"AuthMethod", "RPS"}, {"RpsTicket", "d=" + ms_access}, {"SiteName", "user.auth.xboxlive.com"}}},
-                           {"RelyingParty", "http://auth.xboxlive.com"},
-                           {"TokenType", "JWT"}};
+    const nlohmann::json expected = {
+        {"Properties",
+         {{"AuthMethod", "RPS"}, {"RpsTicket", "d=" + ms_access}, {"SiteName", "user.auth.xboxlive.com"}}},
+        {"RelyingParty", "http://auth.xboxlive.com"},
+        {"TokenType", "JWT"}};
     if (!body || *body != expected) return refuse("user: body");
     return json_answer(200, {{"IssueInstant", "2024-01-01T00:00:00Z"},
                              {"Token", user_token},
@@ -184,11 +186,13 @@ class FakeSignInServices {
   FakeResponse authorize(const FakeRequest& request) {
     if (auto answer = scripted(request)) return *answer;
     const auto body = json_body(request);
-    const nlohmann::json expected = {{"Properties", {{"SandboxId", "RETAIL"}, {"UserTokens", nlohmann::json::array({user_token})}}},
-                           {"RelyingParty", "rp://api.minecraftservices.com/"},
-                           {"TokenType", "JWT"}};
+    const nlohmann::json expected = {
+        {"Properties", {{"SandboxId", "RETAIL"}, {"UserTokens", nlohmann::json::array({user_token})}}},
+        {"RelyingParty", "rp://api.minecraftservices.com/"},
+        {"TokenType", "JWT"}};
     if (!body || *body != expected) return refuse("xsts: body");
-    return json_answer(200, {{"Token", xsts_token}, {"DisplayClaims", {{"xui", nlohmann::json::array({{{"uhs", user_hash}}})}}}});
+    return json_answer(
+        200, {{"Token", xsts_token}, {"DisplayClaims", {{"xui", nlohmann::json::array({{{"uhs", user_hash}}})}}}});
   }
 
   FakeResponse login(const FakeRequest& request) {
@@ -203,8 +207,8 @@ class FakeSignInServices {
   FakeResponse read_profile(const FakeRequest& request) {
     if (auto answer = scripted(request)) return *answer;
     const auto authorization = request.header("Authorization");
-    const bool known = authorization == "Bearer " + mc_token ||
-                       (!stored_access.empty() && authorization == "Bearer " + stored_access);
+    const bool known =
+        authorization == "Bearer " + mc_token || (!stored_access.empty() && authorization == "Bearer " + stored_access);
     if (!known || request.header("Accept") != "application/json") {
       return json_answer(401, nlohmann::json::object());
     }

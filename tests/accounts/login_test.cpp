@@ -67,7 +67,8 @@ TEST(LoginRedirectTest, AnswersAndTheAuthorizeAddress) {
   EXPECT_EQ(redirect_answer(Kind::Code),
             "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 44\r\n"
             "Connection: close\r\n\r\nSign-in received. You can close this window.");
-  EXPECT_TRUE(redirect_answer(Kind::Denied).ends_with("\r\n\r\nSign-in was cancelled. Return to the launcher to try again."));
+  EXPECT_TRUE(
+      redirect_answer(Kind::Denied).ends_with("\r\n\r\nSign-in was cancelled. Return to the launcher to try again."));
 
   MicrosoftEndpoints endpoints;
   endpoints.client_id = "id-1";
@@ -256,7 +257,8 @@ TEST_F(LoginTest, ADeniedSignInShowsTheCancelPageAndStoresNothing) {
 TEST_F(LoginTest, AnEmptyCodeKeepsTheWaitGoing) {
   browse({"code=%20"});
   (void)value_of(call("login_microsoft", {{"expected", nullptr}}));
-  EXPECT_EQ(answers(), (std::vector<std::string>{"204 ", "204 ", "204 ", "200 Sign-in received. You can close this window."}));
+  EXPECT_EQ(answers(),
+            (std::vector<std::string>{"204 ", "204 ", "204 ", "200 Sign-in received. You can close this window."}));
 }
 
 TEST_F(LoginTest, CancelClosingTheWindowAndTheTimeLimitEndTheWait) {
@@ -309,8 +311,8 @@ TEST_F(LoginTest, OneSignInAtATimeAndNoneWhileTheGameIsPrepared) {
 TEST_F(LoginTest, ReauthorizingWithAnotherAccountIsAMismatch) {
   {
     auto accounts = core_->accounts->lock();
-    accounts->accounts.push_back(Account{"Steve", "ffffffffffffffffffffffffffffffff", "r", "a",
-                                         AccountKind::Microsoft, AccountState::Online});
+    accounts->accounts.push_back(
+        Account{"Steve", "ffffffffffffffffffffffffffffffff", "r", "a", AccountKind::Microsoft, AccountState::Online});
     accounts->current = "Steve";
   }
   browse();

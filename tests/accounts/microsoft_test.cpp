@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "accounts/fake_services.h"
 #include "accounts/microsoft_requests.h"
 #include "core/text.h"
-#include "accounts/fake_services.h"
 #include "fakes/loopback_http_server.h"
 
 namespace tesk::accounts {
@@ -39,9 +39,10 @@ TEST(MicrosoftChainTest, CodeExchangeWalksTheWholeChain) {
             "client_id=11111111-2222-3333-4444-555555555555&code=M.C5%203_bf%2Fx%2By%3D&grant_type=authorization_code"
             "&redirect_uri=http%3A%2F%2F127.0.0.1%3A39802");
   ASSERT_EQ(services.user_auth.requests().size(), 1U);
-  EXPECT_EQ(services.user_auth.requests()[0].body,
-            R"({"Properties":{"AuthMethod":"RPS","RpsTicket":"d=ms-access-secret","SiteName":"user.auth.xboxlive.com"},)"
-            R"("RelyingParty":"http://auth.xboxlive.com","TokenType":"JWT"})");
+  EXPECT_EQ(
+      services.user_auth.requests()[0].body,
+      R"({"Properties":{"AuthMethod":"RPS","RpsTicket":"d=ms-access-secret","SiteName":"user.auth.xboxlive.com"},)"
+      R"("RelyingParty":"http://auth.xboxlive.com","TokenType":"JWT"})");
   EXPECT_EQ(services.xsts.request_count(), 1U);
   EXPECT_EQ(services.minecraft.request_count(), 2U);
 }
@@ -56,8 +57,9 @@ TEST(MicrosoftChainTest, RefreshSendsNoRedirectAndKeepsTheOldTokenWhenNoneComesB
     EXPECT_EQ(result->refreshToken, answered ? "ms-refresh-secret-2" : "ms-refresh-secret");
     EXPECT_EQ(result->accessToken, "mc-access-secret");
     EXPECT_TRUE(services.problems().empty());
-    EXPECT_EQ(services.identity.requests().at(0).body,
-              "client_id=11111111-2222-3333-4444-555555555555&grant_type=refresh_token&refresh_token=ms-refresh-secret");
+    EXPECT_EQ(
+        services.identity.requests().at(0).body,
+        "client_id=11111111-2222-3333-4444-555555555555&grant_type=refresh_token&refresh_token=ms-refresh-secret");
   }
 }
 
@@ -108,16 +110,15 @@ TEST(MicrosoftChainTest, EachFailureEndsTheChainWithItsKey) {
        "login.credentialsExpired", std::nullopt},
       {"other 400", Step::Token, json_answer(400, {{"error", "invalid_request"}}), "login.failedGeneric", "HTTP 400"},
       {"204 without body", Step::Token, FakeResponse::text(204, ""), "login.failedGeneric", std::nullopt},
-      {"no refresh token", Step::Token, json_answer(200, {{"access_token", "ms-access-secret"}}),
-       "login.failedGeneric", std::nullopt},
+      {"no refresh token", Step::Token, json_answer(200, {{"access_token", "ms-access-secret"}}), "login.failedGeneric",
+       std::nullopt},
       {"no user token", Step::UserAuth, json_answer(200, json::object()), "login.failedGeneric", std::nullopt},
       {"no user hash", Step::Xsts, json_answer(200, no_uhs), "login.failedGeneric", std::nullopt},
       {"xsts not JSON", Step::Xsts, FakeResponse::text(200, "<html>"), "login.failedGeneric", std::nullopt},
       {"service down", Step::Login, FakeResponse::text(503, "busy"), "login.failedGeneric", "HTTP 503"},
       {"no Java profile", Step::Profile, json_answer(404, {{"error", "NOT_FOUND"}, {"path", "/minecraft/profile"}}),
        "login.failedGeneric", "HTTP 404"},
-      {"profile without id", Step::Profile, json_answer(200, {{"name", "Steve"}}), "login.failedGeneric",
-       std::nullopt},
+      {"profile without id", Step::Profile, json_answer(200, {{"name", "Steve"}}), "login.failedGeneric", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -137,8 +138,7 @@ TEST(MicrosoftChainTest, EachFailureEndsTheChainWithItsKey) {
     // Nothing after the failing step is asked.
     EXPECT_EQ(services.user_auth.request_count(), c.step >= Step::UserAuth ? 1U : 0U);
     EXPECT_EQ(services.xsts.request_count(), c.step >= Step::Xsts ? 1U : 0U);
-    EXPECT_EQ(services.minecraft.request_count(),
-              c.step == Step::Profile ? 2U : (c.step == Step::Login ? 1U : 0U));
+    EXPECT_EQ(services.minecraft.request_count(), c.step == Step::Profile ? 2U : (c.step == Step::Login ? 1U : 0U));
   }
 }
 

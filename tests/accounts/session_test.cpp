@@ -139,8 +139,8 @@ TEST_F(SessionTest, OnDemandRenewalFallsBackToTheSavedSessionOnlyWhenAllowed) {
   FakeResponse broken = FakeResponse::text(200, "{}");
   broken.cut_after = 0;
   fake_.script("/oauth20_token.srf", broken);
-  const Account copy{"Steve", "0123456789abcdef0123456789abcdef", fake_.ms_refresh, "0", AccountKind::Microsoft,
-                     AccountState::Failed};
+  const Account copy{
+      "Steve", "0123456789abcdef0123456789abcdef", fake_.ms_refresh, "0", AccountKind::Microsoft, AccountState::Failed};
 
   const auto fallback = ensure_account_session(app_, *core_, copy, true, *services());
   ASSERT_TRUE(fallback.has_value()) << fallback.error().code;
@@ -161,7 +161,11 @@ TEST_F(SessionTest, OnDemandRenewalFallsBackToTheSavedSessionOnlyWhenAllowed) {
 }
 
 TEST_F(SessionTest, OnDemandRenewalReturnsTheRenewedCurrentAccount) {
-  const Account copy{"Steve", "0123456789abcdef0123456789abcdef", fake_.ms_refresh, "0", AccountKind::Microsoft,
+  const Account copy{"Steve",
+                     "0123456789abcdef0123456789abcdef",
+                     fake_.ms_refresh,
+                     "0",
+                     AccountKind::Microsoft,
                      AccountState::SignedOut};
   const auto renewed = ensure_account_session(app_, *core_, copy, false, *services());
   ASSERT_TRUE(renewed.has_value()) << renewed.error().code;

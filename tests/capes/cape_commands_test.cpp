@@ -3,10 +3,10 @@
 #include <future>
 #include <string>
 
+#include "cape_fixture.h"
 #include "capes/game_file.h"
 #include "capes/player_uuid.h"
 #include "capes/view_cache.h"
-#include "cape_fixture.h"
 #include "core/digest.h"
 #include "support/polling.h"
 
@@ -62,7 +62,8 @@ TEST_F(CapesCommandTest, ModeMatrix) {
   // Rate limited while refreshing: the remembered view, as "unavailable", also afterwards.
   close_online_session(*core_->online);
   SessionScript limited;
-  limited.challenge = FrameScript{FrameScript::Kind::Json, {{"type", "error"}, {"code", "RATE_LIMIT"}, {"retryAfter", 5}}, ""};
+  limited.challenge =
+      FrameScript{FrameScript::Kind::Json, {{"type", "error"}, {"code", "RATE_LIMIT"}, {"retryAfter", 5}}, ""};
   fake_.script(limited);
   json unavailable = capes(true);
   EXPECT_EQ(unavailable["mode"], "unavailable");
@@ -255,8 +256,10 @@ TEST_F(CapeUploadTest, AnAccountSwitchDuringTheRequestKeepsTheCache) {
   slow.path = "/v1/community/capes";
   slow.delay = std::chrono::milliseconds(2000);
   fake_.script(slow);
-  auto reply = std::async(std::launch::async, [&] { return call("upload_cape", upload("Cape", fake_png("x"), kRequestId)); });
-  ASSERT_TRUE(test::wait_until([&] { return !requests("POST", "/v1/community/capes").empty(); }, std::chrono::seconds(20)));
+  auto reply =
+      std::async(std::launch::async, [&] { return call("upload_cape", upload("Cape", fake_png("x"), kRequestId)); });
+  ASSERT_TRUE(
+      test::wait_until([&] { return !requests("POST", "/v1/community/capes").empty(); }, std::chrono::seconds(20)));
   make_current("Alex");
   EXPECT_EQ(code_of(reply.get()), "cape.notAllowed");
   EXPECT_EQ(remembered(), before);
@@ -266,7 +269,8 @@ TEST_F(CapeUploadTest, AnAccountSwitchDuringTheRequestKeepsTheCache) {
 TEST_F(CapeUploadTest, RenameDeleteAndAnimatedUpload) {
   const json uploaded = value_of(call("upload_cape", upload("Old", fake_png("r"), kRequestId)));
   const std::string key = uploaded["uploaded"]["key"];
-  json renamed = value_of(call("rename_cape", {{"account", "Steve"}, {"key", key}, {"name", " New "}, {"revision", 1}}));
+  json renamed =
+      value_of(call("rename_cape", {{"account", "Steve"}, {"key", key}, {"name", " New "}, {"revision", 1}}));
   EXPECT_EQ(requests("PUT", "/v1/community/capes/" + key.substr(7))[0].body, R"({"expectedRevision":1,"name":"New"})");
   EXPECT_EQ(code_of(call("rename_cape", {{"account", "Steve"}, {"key", key}, {"name", "x"}, {"revision", 1}})),
             "cape.conflict");
@@ -281,8 +285,12 @@ TEST_F(CapeUploadTest, RenameDeleteAndAnimatedUpload) {
     const std::scoped_lock lock(service_->mutex());
     service_->library(kSteveUuid).slots.push_back({slot, 1, true, 4, std::nullopt, 0, {}});
   }
-  json animated = {{"account", "Steve"}, {"key", "animated:" + slot}, {"pngBase64", core::base64_encode(fake_png("a"))},
-                   {"frames", 2},        {"delays", {2, 100}},        {"revision", 4},
+  json animated = {{"account", "Steve"},
+                   {"key", "animated:" + slot},
+                   {"pngBase64", core::base64_encode(fake_png("a"))},
+                   {"frames", 2},
+                   {"delays", {2, 100}},
+                   {"revision", 4},
                    {"requestId", kRequestId}};
   const json view = value_of(call("upload_animated_cape", animated));
   EXPECT_EQ(view["uploaded"]["key"], "animated:" + slot);

@@ -38,7 +38,8 @@ class CapeFixture : public test::CommandFixture {
     CommandFixture::SetUp();
     service_ = test::online::install_cape_routes(fake_);
     fake_.add_player("Steve", kSteveUuid, kSteveToken);
-    add_account({"Steve", "0f1e2d3c4b5a49788695a4b3c2d1e0f9", "refresh", kSteveToken, accounts::AccountKind::Microsoft});
+    add_account(
+        {"Steve", "0f1e2d3c4b5a49788695a4b3c2d1e0f9", "refresh", kSteveToken, accounts::AccountKind::Microsoft});
   }
 
   void add_account(accounts::Account account, bool current = true) {
@@ -57,7 +58,9 @@ class CapeFixture : public test::CommandFixture {
     zip.close();
   }
 
-  nlohmann::json capes(bool refresh) { return nlohmann::json::parse(value_of(call("capes", {{"refresh", refresh}})).dump()); }
+  nlohmann::json capes(bool refresh) {
+    return nlohmann::json::parse(value_of(call("capes", {{"refresh", refresh}})).dump());
+  }
 
   static nlohmann::json error_of(const core::Reply& reply) {
     EXPECT_EQ(reply.kind, core::Reply::Kind::Error) << reply.body;

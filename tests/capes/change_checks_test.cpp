@@ -15,9 +15,9 @@ const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
 TEST(CapeKeyId, KindAndDashedId) {
   EXPECT_EQ(cape_key_id("custom:AAAAAAAA-0000-4000-8000-00000000000F", "custom"),
             "AAAAAAAA-0000-4000-8000-00000000000F");
-  for (const char* key : {"custom:aaaaaaaa00004000800000000000000f", "animated:aaaaaaaa-0000-4000-8000-00000000000f",
-                          "custom:", "custom", "customx:aaaaaaaa-0000-4000-8000-00000000000f",
-                          "custom:aaaaaaaa-0000-4000-8000-00000000000g"}) {
+  for (const char* key :
+       {"custom:aaaaaaaa00004000800000000000000f", "animated:aaaaaaaa-0000-4000-8000-00000000000f", "custom:", "custom",
+        "customx:aaaaaaaa-0000-4000-8000-00000000000f", "custom:aaaaaaaa-0000-4000-8000-00000000000g"}) {
     EXPECT_EQ(cape_key_id(key, "custom").error(), core::error_key("cape.notAllowed")) << key;
   }
 }
@@ -41,8 +41,8 @@ TEST(CapeName, TrimmedCountedAndClean) {
   std::string forty;
   for (int i = 0; i < 40; ++i) forty += "\xE6\x96\x97";  // 40 Chinese characters
   EXPECT_EQ(check_cape_name(forty), forty);
-  for (const std::string& name : {forty + "a", std::string("   "), std::string("a\xC2\x85z"), std::string("a\x01"),
-                                 std::string()}) {
+  for (const std::string& name :
+       {forty + "a", std::string("   "), std::string("a\xC2\x85z"), std::string("a\x01"), std::string()}) {
     EXPECT_EQ(check_cape_name(name).error(), core::error_key("cape.invalidName")) << name;
   }
 }

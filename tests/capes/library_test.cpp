@@ -47,9 +47,13 @@ TEST(CapeLibraryFrame, OwnerAndSelectionDecide) {
 }
 
 TEST(CapeLibraryItems, ElementsFailingTheirChecksAreDropped) {
-  const json animation = {{"frames", 8}, {"frameWidth", 128}, {"frameHeight", 64}, {"delays", {5, 5, 5, 5, 5, 5, 5, 5, -1}}};
-  const json good_animated = merged({{"id", "AAAAAAAA-0000-4000-8000-000000000001"}, {"hash", kHash}, {"name", "Anim"},
-                                     {"kind", "animated"}, {"status", "AVAILABLE"}},
+  const json animation = {
+      {"frames", 8}, {"frameWidth", 128}, {"frameHeight", 64}, {"delays", {5, 5, 5, 5, 5, 5, 5, 5, -1}}};
+  const json good_animated = merged({{"id", "AAAAAAAA-0000-4000-8000-000000000001"},
+                                     {"hash", kHash},
+                                     {"name", "Anim"},
+                                     {"kind", "animated"},
+                                     {"status", "AVAILABLE"}},
                                     animation);
   json too_many = good_animated;
   too_many["id"] = "aaaaaaaa-0000-4000-8000-000000000002";
@@ -67,16 +71,28 @@ TEST(CapeLibraryItems, ElementsFailingTheirChecksAreDropped) {
       7,
   });
   const json custom = json::array({
-      {{"id", "cccccccc-0000-4000-8000-000000000001"}, {"hash", kHash2}, {"name", " \x01 "}, {"status", "AVAILABLE"},
-       {"revision", 4}, {"bytes", 2.5}, {"createdAt", "2026-01-01"}},
+      {{"id", "cccccccc-0000-4000-8000-000000000001"},
+       {"hash", kHash2},
+       {"name", " \x01 "},
+       {"status", "AVAILABLE"},
+       {"revision", 4},
+       {"bytes", 2.5},
+       {"createdAt", "2026-01-01"}},
       {{"id", "cccccccc-0000-4000-8000-000000000001"}, {"hash", kHash2}, {"bytes", -1}},
   });
   const json slots = json::array({
-      {{"id", "bbbbbbbb-0000-4000-8000-000000000003"}, {"slotNo", 3}, {"active", true},
+      {{"id", "bbbbbbbb-0000-4000-8000-000000000003"},
+       {"slotNo", 3},
+       {"active", true},
        {"item", merged({{"hash", kHash}, {"status", "PENDING"}}, animation)}},
       {{"id", "bbbbbbbb-0000-4000-8000-00000000000f"}, {"item", nullptr}},
-      {{"id", "bbbbbbbb-0000-4000-8000-000000000001"}, {"slotNo", 1}, {"active", false}, {"canUpload", true},
-       {"revision", 9}, {"uploadsUsed", 2}, {"item", merged({{"hash", kHash}, {"status", "AVAILABLE"}}, animation)}},
+      {{"id", "bbbbbbbb-0000-4000-8000-000000000001"},
+       {"slotNo", 1},
+       {"active", false},
+       {"canUpload", true},
+       {"revision", 9},
+       {"uploadsUsed", 2},
+       {"item", merged({{"hash", kHash}, {"status", "AVAILABLE"}}, animation)}},
   });
   const auto library = parse_cape_library(
       document({{"granted", {{"items", granted}}}, {"animated", {{"slots", slots}}}, {"items", custom}}), kPlayer);
@@ -133,17 +149,18 @@ TEST(CapeLibraryAnimation, FramesMustMatchTheKeptDelays) {
 }
 
 TEST(CapeLibraryManagement, QuotasAndTheSyncedOfficialSection) {
-  const json official = {{"capes", {{{"id", "dddddddd-0000-4000-8000-000000000001"},
-                                     {"url", "http://textures.minecraft.net/texture/" + std::string(40, 'e')}}}},
+  const json official = {{"capes",
+                          {{{"id", "dddddddd-0000-4000-8000-000000000001"},
+                            {"url", "http://textures.minecraft.net/texture/" + std::string(40, 'e')}}}},
                          {"activeCapeId", "DDDDDDDD000040008000000000000001"}};
   json synced = official;
   synced["synced"] = true;
-  const auto library = parse_cape_library(
-      document({{"permissions", {{"upload", true}, {"manage", true}}},
-                {"capeQuota", {{"canAdd", false}, {"overLimit", true}, {"used", 3}, {"limit", -2}}},
-                {"animated", {{"enabled", 1}, {"maxSlots", 2}, {"uploadsLimit", 5}}},
-                {"official", synced}}),
-      kPlayer);
+  const auto library =
+      parse_cape_library(document({{"permissions", {{"upload", true}, {"manage", true}}},
+                                   {"capeQuota", {{"canAdd", false}, {"overLimit", true}, {"used", 3}, {"limit", -2}}},
+                                   {"animated", {{"enabled", 1}, {"maxSlots", 2}, {"uploadsLimit", 5}}},
+                                   {"official", synced}}),
+                         kPlayer);
   ASSERT_TRUE(library);
   EXPECT_EQ(library->management, (Management{false, true, false, true, 3, 0, false, 2, 5}));
   ASSERT_TRUE(library->official);

@@ -30,7 +30,8 @@ TEST(JarPicture, EntryLimitsAndFailures) {
   EXPECT_EQ(read_jar_picture(jar, "tesk/cosmetics/cape/missing.png").error().code, "cape.unavailable");
 
   const auto missing = read_jar_picture(dir / "none.jar", kPath);
-  EXPECT_EQ(missing.error(), core::error_io("cape.unavailable", std::make_error_code(std::errc::no_such_file_or_directory)));
+  EXPECT_EQ(missing.error(),
+            core::error_io("cape.unavailable", std::make_error_code(std::errc::no_such_file_or_directory)));
   test::write_file(dir / "broken.jar", "not a zip at all");
   const auto broken = read_jar_picture(dir / "broken.jar", kPath);
   EXPECT_EQ(broken.error().code, "cape.unavailable");
@@ -50,8 +51,9 @@ TEST(CachedPicture, SizeAndDigestDecide) {
 TEST(CachedPicture, OnlyWellFormedVersionsNameFiles) {
   test::ScopedEnv data("TESK_DATA_ROOT", "/tmp/tesk-cape-names");
   EXPECT_TRUE(service_picture_path(std::string(64, 'a')));
-  for (const std::string& version : {std::string(64, 'A'), std::string(63, 'a'), std::string("../../x") + std::string(57, 'a'),
-                                    std::string(), std::string(65, 'a')}) {
+  for (const std::string& version :
+       {std::string(64, 'A'), std::string(63, 'a'), std::string("../../x") + std::string(57, 'a'), std::string(),
+        std::string(65, 'a')}) {
     EXPECT_FALSE(service_picture_path(version)) << version;
   }
   EXPECT_EQ(official_picture_path("ABCdef01")->filename(), "official-ABCdef01.png");

@@ -46,10 +46,11 @@ TEST(CapesViewJson, KeysInFieldOrderAndNullsForNone) {
   const json full = capes_view_json(sample_view());
   std::vector<std::string> management_keys;
   for (const auto& [key, value] : full["management"].items()) management_keys.push_back(key);
-  EXPECT_EQ(management_keys, (std::vector<std::string>{"canUpload", "canManage", "canAdd", "overLimit", "used",
-                                                       "limit", "animatedEnabled", "maxSlots", "uploadsLimit"}));
-  EXPECT_EQ(full["items"][1]["slot"].dump(),
-            R"({"active":true,"expiresAt":"2027-01-01","retainedUntil":null,"periodEndsAt":"2026-12-31","uploadsUsed":1})");
+  EXPECT_EQ(management_keys, (std::vector<std::string>{"canUpload", "canManage", "canAdd", "overLimit", "used", "limit",
+                                                       "animatedEnabled", "maxSlots", "uploadsLimit"}));
+  EXPECT_EQ(
+      full["items"][1]["slot"].dump(),
+      R"({"active":true,"expiresAt":"2027-01-01","retainedUntil":null,"periodEndsAt":"2026-12-31","uploadsUsed":1})");
 }
 
 TEST(CapesViewCacheFile, RoundTripAndOptionalKeys) {
@@ -101,12 +102,18 @@ TEST(PlayerUuid, OfflineNamesAndStoredUuids) {
 TEST(OfficialCapesAnswer, EntriesThatDoNotParseAreLeftOut) {
   const std::string host = "https://textures.minecraft.net/texture/";
   const auto official = parse_official_capes(nlohmann::json::parse(R"({"capes":[
-      {"id":"DDDDDDDD000040008000000000000001","url":")" + host + std::string(32, 'A') + R"(","alias":"\u00a76Gold"},
-      {"id":"dddddddd-0000-4000-8000-000000000002","url":")" + host + std::string(64, 'f') + R"(","alias":"  \u0007 "},
-      {"id":"dddddddd-0000-4000-8000-000000000003","url":"https://other.host/texture/)" + std::string(32, 'a') + R"("},
-      {"id":"dddddddd-0000-4000-8000-000000000004","url":")" + host + std::string(31, 'a') + R"("},
-      {"id":"dddddddd-0000-4000-8000-000000000005","url":")" + host + std::string(65, 'a') + R"("},
-      {"id":"dddddddd-0000-4000-8000-000000000006","url":")" + host + std::string(31, 'a') + R"(g"},
+      {"id":"DDDDDDDD000040008000000000000001","url":")" + host + std::string(32, 'A') +
+                                                                   R"(","alias":"\u00a76Gold"},
+      {"id":"dddddddd-0000-4000-8000-000000000002","url":")" + host +
+                                                                   std::string(64, 'f') + R"(","alias":"  \u0007 "},
+      {"id":"dddddddd-0000-4000-8000-000000000003","url":"https://other.host/texture/)" +
+                                                                   std::string(32, 'a') + R"("},
+      {"id":"dddddddd-0000-4000-8000-000000000004","url":")" + host +
+                                                                   std::string(31, 'a') + R"("},
+      {"id":"dddddddd-0000-4000-8000-000000000005","url":")" + host +
+                                                                   std::string(65, 'a') + R"("},
+      {"id":"dddddddd-0000-4000-8000-000000000006","url":")" + host +
+                                                                   std::string(31, 'a') + R"(g"},
       {"id":"nope","url":")" + host + std::string(32, 'a') + R"("}
     ],"activeCapeId":"DDDDDDDD000040008000000000000002"})"));
   ASSERT_EQ(official.capes.size(), 2U);

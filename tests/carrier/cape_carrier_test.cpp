@@ -31,12 +31,14 @@ class CapeCarrierTest : public ::testing::Test {
     service_ = online::install_cape_routes(fake_);
     fake_.add_player("Steve", kUuid, "steve-token");
     // A signed-in account as the launcher stores it (tokens in the clear are sealed on load).
-    write_file(dir_ / "data" / "config" / "Account.json",
-               json{{"Accounts",
-                     {{{"Access Token", "steve-token"}, {"Account Type", "MICROSOFT"}, {"Name", "Steve"},
-                       {"Refresh Token", "refresh"}, {"UUID", "0f1e2d3c4b5a49788695a4b3c2d1e0f9"}}}},
-                    {"Current Account", "Steve"}}
-                   .dump());
+    write_file(dir_ / "data" / "config" / "Account.json", json{{"Accounts",
+                                                                {{{"Access Token", "steve-token"},
+                                                                  {"Account Type", "MICROSOFT"},
+                                                                  {"Name", "Steve"},
+                                                                  {"Refresh Token", "refresh"},
+                                                                  {"UUID", "0f1e2d3c4b5a49788695a4b3c2d1e0f9"}}}},
+                                                               {"Current Account", "Steve"}}
+                                                              .dump());
   }
 
   // One command as the page sends it: the reply's status and body.
@@ -72,9 +74,9 @@ TEST_F(CapeCarrierTest, EveryCapeCommandAnswersOnTheRealRoad) {
 
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "carrier cape";
   const std::string request_id = "6a1f3b2c-9d4e-4f5a-8b6c-7d8e9f0a1b2c";
-  std::tie(status, view) = command(*base, "upload_cape",
-                                   {{"account", "Steve"}, {"name", "Road"}, {"pngBase64", core::base64_encode(png)},
-                                    {"requestId", request_id}});
+  std::tie(status, view) = command(
+      *base, "upload_cape",
+      {{"account", "Steve"}, {"name", "Road"}, {"pngBase64", core::base64_encode(png)}, {"requestId", request_id}});
   ASSERT_EQ(status, 200) << view.dump();
   const std::string key = view["uploaded"]["key"];
 
@@ -89,16 +91,21 @@ TEST_F(CapeCarrierTest, EveryCapeCommandAnswersOnTheRealRoad) {
   std::tie(status, view) = command(*base, "wear_cape", {{"key", key}});
   EXPECT_EQ(status, 200) << view.dump();
   EXPECT_EQ(view["worn"], key);
-  std::tie(status, view) = command(*base, "rename_cape", {{"account", "Steve"}, {"key", key}, {"name", "Renamed"}, {"revision", 1}});
+  std::tie(status, view) =
+      command(*base, "rename_cape", {{"account", "Steve"}, {"key", key}, {"name", "Renamed"}, {"revision", 1}});
   EXPECT_EQ(status, 200) << view.dump();
   // The carrier's save dialog answers a path: the picture is written there.
   std::tie(status, view) = command(*base, "download_cape", {{"account", "Steve"}, {"key", key}});
   EXPECT_EQ(view, true) << view.dump();
   EXPECT_EQ(read_file(dir_.path() / "saved" / "Road.png"), png);
   std::tie(status, view) = command(*base, "upload_animated_cape",
-                                   {{"account", "Steve"}, {"key", "animated:bbbbbbbb-0000-4000-8000-000000000001"},
-                                    {"pngBase64", core::base64_encode(png)}, {"frames", 2}, {"delays", {5, 5}},
-                                    {"revision", 1}, {"requestId", request_id}});
+                                   {{"account", "Steve"},
+                                    {"key", "animated:bbbbbbbb-0000-4000-8000-000000000001"},
+                                    {"pngBase64", core::base64_encode(png)},
+                                    {"frames", 2},
+                                    {"delays", {5, 5}},
+                                    {"revision", 1},
+                                    {"requestId", request_id}});
   EXPECT_EQ(view["code"], "cape.gone") << view.dump();
   std::tie(status, view) = command(*base, "delete_cape", {{"account", "Steve"}, {"key", key}, {"revision", 2}});
   EXPECT_EQ(status, 200) << view.dump();

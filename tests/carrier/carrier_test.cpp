@@ -11,10 +11,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iterator>
-#include <memory>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -440,8 +440,9 @@ TEST_F(CarrierTest, AnswersOnlyItsOwnPage) {
     int status;
   };
   const auto post_channel = [&](const std::string& headers) {
-    return "POST /_cmd/set_game_channel HTTP/1.1\r\n" + headers + "Content-Type: application/json\r\nContent-Length: " +
-           std::to_string(command.size()) + "\r\nConnection: close\r\n\r\n";
+    return "POST /_cmd/set_game_channel HTTP/1.1\r\n" + headers +
+           "Content-Type: application/json\r\nContent-Length: " + std::to_string(command.size()) +
+           "\r\nConnection: close\r\n\r\n";
   };
   const Case cases[] = {
       {post_channel("Host: " + host + "\r\nOrigin: http://evil.test\r\n"), 403},
@@ -466,17 +467,17 @@ TEST_F(CarrierTest, AnswersOnlyItsOwnPage) {
 }
 
 TEST_F(CarrierTest, ReadsRequestsWhoseLinesEndInABareLineFeed) {
-  const std::string answer =
-      exchange("\nGET /_test/taskbar HTTP/1.1\nHost: " + own_host() + "\nConnection: close\n\n");
+  const std::string answer = exchange("\nGET /_test/taskbar HTTP/1.1\nHost: " + own_host() + "\nConnection: close\n\n");
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
   EXPECT_TRUE(answer.ends_with(R"({"state":"none","percent":0})")) << answer;
 
   // Mixed ends, and a body after a bare blank line.
   const std::string body = R"({"channel":"beta"})";
-  const std::string posted = exchange("POST /_cmd/set_game_channel HTTP/1.1\r\nHost: " + own_host() +
-                                          "\nContent-Type: application/json\r\nContent-Length: " +
-                                          std::to_string(body.size()) + "\nConnection: close\n\n",
-                                      body);
+  const std::string posted =
+      exchange("POST /_cmd/set_game_channel HTTP/1.1\r\nHost: " + own_host() +
+                   "\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\nConnection: close\n\n",
+               body);
   EXPECT_TRUE(posted.ends_with(R"("beta")")) << posted;
 }
 
@@ -506,7 +507,7 @@ TEST_F(CarrierTest, ClosesConnectionsThatStayQuiet) {
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
 
   for (const std::string& sent : {std::string(), std::string("GET /_test/taskbar HTTP/1.1\r\n") + host,
-                                 "GET /_test/taskbar HTTP/1.1\r\n" + host + "\r\n"}) {
+                                  "GET /_test/taskbar HTTP/1.1\r\n" + host + "\r\n"}) {
     RawConnection connection("127.0.0.1", port);
     ASSERT_EQ(connection.connect_error(), 0);
     if (!sent.empty()) connection.send_text(sent);
@@ -543,8 +544,8 @@ TEST_F(CarrierTest, KeepsAcceptingAfterRunningOutOfDescriptors) {
       crowd.push_back(std::make_unique<RawConnection>("127.0.0.1", port_));
       ASSERT_EQ(crowd.back()->connect_error(), 0);
     }
-    ASSERT_TRUE(wait_until([&] { return carrier_->error_output().find("Too many open files") != std::string::npos; },
-                           20s))
+    ASSERT_TRUE(
+        wait_until([&] { return carrier_->error_output().find("Too many open files") != std::string::npos; }, 20s))
         << carrier_->error_output();
   }  // every client leaves, and the descriptors of their connections come free
   const std::string answer =

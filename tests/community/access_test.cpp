@@ -47,7 +47,8 @@ TEST_F(CommunityAccess, AnAccountSwitchedDuringTheSignInWaitIsUnavailable) {
   services.signInClock.sleep = [this](std::chrono::milliseconds) {
     {
       auto store = core_->accounts->lock();
-      store->accounts.push_back({"Other", "00000000000000000000000000000001", "r", "t", accounts::AccountKind::Microsoft});
+      store->accounts.push_back(
+          {"Other", "00000000000000000000000000000001", "r", "t", accounts::AccountKind::Microsoft});
       store->current = "Other";
     }
     core_->busy.lock()->signingIn = false;
@@ -64,8 +65,8 @@ TEST_F(CommunityAccess, SessionFailuresGetCommunityKeys) {
   } cases[] = {
       {"unlinked", SessionScript{.unlinked = true}, core::error_key("community.notLinked")},
       {"rate limited",
-       SessionScript{.answer = test::online::FrameScript{
-                         .json = {{"type", "error"}, {"code", "RATE_LIMIT"}, {"retryAfter", 7}}}},
+       SessionScript{
+           .answer = test::online::FrameScript{.json = {{"type", "error"}, {"code", "RATE_LIMIT"}, {"retryAfter", 7}}}},
        core::error_number("community.rateLimited", 7)},
       {"upgrade refused", SessionScript{.upgradeStatus = 503}, core::error_key("community.unavailable")},
   };
@@ -73,13 +74,15 @@ TEST_F(CommunityAccess, SessionFailuresGetCommunityKeys) {
     online_.script(c.script);
     auto session = community_session(*core_, services_);
     ASSERT_FALSE(session.has_value()) << c.name;
-    EXPECT_EQ(session.error(), c.error) << c.name << " " << session.error().code << " " << session.error().detail.value_or("-");
+    EXPECT_EQ(session.error(), c.error) << c.name << " " << session.error().code << " "
+                                        << session.error().detail.value_or("-");
   }
 }
 
 TEST_F(CommunityAccess, ARefusedSignInIsRenewedOnceBeforeItExpires) {
   add_microsoft_account();
-  online_.script(SessionScript{.answer = test::online::FrameScript{.json = {{"type", "error"}, {"code", "AUTH_FAILED"}}}});
+  online_.script(
+      SessionScript{.answer = test::online::FrameScript{.json = {{"type", "error"}, {"code", "AUTH_FAILED"}}}});
   auto session = community_session(*core_, services_);
   ASSERT_FALSE(session.has_value());
   EXPECT_EQ(session.error(), core::error_key("community.loginExpired"));
@@ -136,7 +139,8 @@ TEST_F(CommunityAccess, TheSessionIsReusedAndRequestFailuresLoseTheirDetail) {
 TEST(CommunityAnswer, TwoHundredsMustBeObjectsAndTheRestAreMapped) {
   EXPECT_EQ(read_community_answer({R"({"b":1,"a":2})", 200})->dump(), R"({"a":2,"b":1})");
   for (const char* body : {"[]", "null", "not json", ""}) {
-    EXPECT_EQ(read_community_answer({body, 204}).error(), core::error_text("community.unavailable", "unreadable answer"))
+    EXPECT_EQ(read_community_answer({body, 204}).error(),
+              core::error_text("community.unavailable", "unreadable answer"))
         << body;
   }
   EXPECT_EQ(read_community_answer({"", 404}).error(), core::error_key("community.unsupported"));

@@ -53,9 +53,14 @@ TEST_F(Announcements, PicturesBecomeDataUrlsByTheirContentType) {
     std::string content_type;
     std::optional<std::string> media;
   } cases[] = {
-      {"image/webp; q=1", "image/webp"}, {" image/png ", "image/png"},   {"image/jpeg", "image/jpeg"},
-      {"image/gif", "image/gif"},        {"image/svg+xml", std::nullopt}, {"application/octet-stream", std::nullopt},
-      {"", std::nullopt},                {"IMAGE/PNG", std::nullopt},
+      {"image/webp; q=1", "image/webp"},
+      {" image/png ", "image/png"},
+      {"image/jpeg", "image/jpeg"},
+      {"image/gif", "image/gif"},
+      {"image/svg+xml", std::nullopt},
+      {"application/octet-stream", std::nullopt},
+      {"", std::nullopt},
+      {"IMAGE/PNG", std::nullopt},
   };
   const std::string bytes("\x89PNG\0\xff", 6);
   for (const auto& c : cases) {

@@ -41,7 +41,8 @@ TEST_F(ConfigCommands, LibraryQueryTable) {
       {chinese, 0, "", "", "week", "q=" + encoded + "&page=0&tag=&version=&sort=week"},
   };
   for (const auto& c : cases) {
-    const auto reply = call("config_library", {{"q", c.q}, {"page", c.page}, {"tag", c.tag}, {"version", c.version}, {"sort", c.sort}});
+    const auto reply = call("config_library",
+                            {{"q", c.q}, {"page", c.page}, {"tag", c.tag}, {"version", c.version}, {"sort", c.sort}});
     EXPECT_EQ(reply.kind, core::Reply::Kind::Value) << reply.body;
     EXPECT_EQ(sent_query(), c.query) << c.q << " " << c.sort;
   }
@@ -55,13 +56,16 @@ TEST_F(ConfigCommands, LibraryQueryTable) {
 }
 
 TEST_F(ConfigCommands, AnswersPassThroughWithTheirKeysSorted) {
-  web_.script({.path = "/configs/options", .status = 200, .body = R"({"zeta":{"b":1,"a":[{"y":2,"x":1}]},"tags":["uhc"],"new":true})"});
+  web_.script({.path = "/configs/options",
+               .status = 200,
+               .body = R"({"zeta":{"b":1,"a":[{"y":2,"x":1}]},"tags":["uhc"],"new":true})"});
   const auto reply = call("config_options");
   ASSERT_EQ(reply.kind, core::Reply::Kind::Value) << reply.body;
   EXPECT_EQ(reply.body, R"({"new":true,"tags":["uhc"],"zeta":{"a":[{"x":1,"y":2}],"b":1}})");
   for (const char* body : {"[1,2]", "7"}) {
     web_.script({.path = "/configs/options", .status = 200, .body = body});
-    EXPECT_EQ(error_of(call("config_options")), json({{"code", "community.unavailable"}, {"detail", "unreadable answer"}}))
+    EXPECT_EQ(error_of(call("config_options")),
+              json({{"code", "community.unavailable"}, {"detail", "unreadable answer"}}))
         << body;
   }
 }
@@ -75,12 +79,9 @@ TEST_F(ConfigCommands, FavouriteIdTable) {
     std::string method;  // empty: refused, nothing sent
   };
   const std::vector<Case> cases = {
-      {lower, true, "PUT"},
-      {upper, false, "DELETE"},
-      {upper, true, "PUT"},
-      {"0f8fad5bd9cb469fa16570867728950e", true, ""},
-      {lower + "0", true, ""},
-      {"../../v1/community/account", false, ""},
+      {lower, true, "PUT"},    {upper, false, "DELETE"},
+      {upper, true, "PUT"},    {"0f8fad5bd9cb469fa16570867728950e", true, ""},
+      {lower + "0", true, ""}, {"../../v1/community/account", false, ""},
   };
   for (const auto& c : cases) {
     const auto path = "/v1/community/favorites/" + c.id;

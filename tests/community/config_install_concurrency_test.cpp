@@ -25,8 +25,12 @@ TEST_F(ConfigInstallConcurrency, InstallsAndASwitchKeepEveryEntry) {
   std::condition_variable answered;
   std::vector<core::Reply> replies;
   const auto start = [&](int n, int file) {
-    json args = {{"kind", "library"}, {"id", uuid(n)},           {"title", "Pack"},
-                 {"activate", false}, {"fileId", uuid(100 + file)}, {"recordId", uuid(200 + file)}};
+    json args = {{"kind", "library"},
+                 {"id", uuid(n)},
+                 {"title", "Pack"},
+                 {"activate", false},
+                 {"fileId", uuid(100 + file)},
+                 {"recordId", uuid(200 + file)}};
     dispatcher_->dispatch(core::Call{"install_config", std::move(args), {}}, [&](core::Reply reply) {
       const std::scoped_lock lock(mutex);
       replies.push_back(std::move(reply));

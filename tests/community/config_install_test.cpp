@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 // The document as the service sends it: its own key order and spacing.
-const std::string kDocument = R"({"Mods": {"zoom": true, "hud": [1, 2]}, "Name": "Crisp", "Profile Data": {"Icon": 9, "Server": "x", "Type": 1}})";
+const std::string kDocument =
+    R"({"Mods": {"zoom": true, "hud": [1, 2]}, "Name": "Crisp", "Profile Data": {"Icon": 9, "Server": "x", "Type": 1}})";
 
 class ConfigInstall : public ConfigFixture {
  protected:
@@ -44,14 +45,19 @@ TEST_F(ConfigInstall, TheSameDocumentTwiceMakesOneProfile) {
                       {"name", "Crisp"},
                       {"sourceHash", core::sha256_hex(kDocument)},
                       {"sourceId", uuid(1)}};
-  EXPECT_EQ(test::read_file(index_file), python_json(json{{"profiles", {{uuid(101) + ".json", entry}}}, {"version", 1}}.dump()));
+  EXPECT_EQ(test::read_file(index_file),
+            python_json(json{{"profiles", {{uuid(101) + ".json", entry}}}, {"version", 1}}.dump()));
 
   const auto again = json_of(install("library", uuid(1), "Another title", true, uuid(102), uuid(202)));
   EXPECT_EQ(again["name"], "Crisp");
   EXPECT_FALSE(fs::exists(file_of(102)));
   EXPECT_EQ(index(), json({{"active", uuid(201)}, {"profiles", {{uuid(101) + ".json", entry}}}, {"version", 1}}));
-  EXPECT_EQ(again["profiles"], json::array({{{"id", uuid(201)}, {"name", "Crisp"}, {"active", true}, {"default", false},
-                                             {"source", "community"}, {"server", ""}}}));
+  EXPECT_EQ(again["profiles"], json::array({{{"id", uuid(201)},
+                                             {"name", "Crisp"},
+                                             {"active", true},
+                                             {"default", false},
+                                             {"source", "community"},
+                                             {"server", ""}}}));
 }
 
 TEST_F(ConfigInstall, ChangedOrDeletedCopiesInstallAgainUnderTheNextName) {
@@ -101,7 +107,8 @@ TEST_F(ConfigInstall, RefusalsLeaveTheGameFolderAsItWas) {
       {"library", uuid(4), uuid(101), uuid(201), "community.unsupported", 1},  // 404 NOT_FOUND
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(error_of(install(c.kind, c.id, "T", true, c.file_id, c.record_id))["code"], c.code) << c.kind << " " << c.id;
+    EXPECT_EQ(error_of(install(c.kind, c.id, "T", true, c.file_id, c.record_id))["code"], c.code)
+        << c.kind << " " << c.id;
     const auto path = c.kind == "favorite" ? "/v1/community/favorites/" + c.id : "/configs/" + c.id + "/download";
     EXPECT_EQ(c.kind == "favorite" ? online_requests(path) : web_.hits(path), c.downloads) << c.id;
   }

@@ -69,8 +69,14 @@ TEST_F(HomeScene, NoSceneClearsTheCache) {
       {"404", [&] { web_.set_scene_answer(test::web::FakeHttpResponse::empty(404)); }},
       {"scene null", [&] { web_.set_scene(nullptr); }},
       {"scene empty", [&] { web_.set_scene(json::object()); }},
-      {"gif", [&] { web_.set_scene(json{{"id", "s-1"}, {"photoType", "image/gif"}}); }},
-      {"ended", [&] { web_.set_scene(json{{"id", "s-1"}, {"endsAt", "2020-01-01T00:00Z"}}); }},
+      {"gif",
+       [&] {
+         web_.set_scene(json{{"id", "s-1"}, {"photoType", "image/gif"}});
+       }},
+      {"ended",
+       [&] {
+         web_.set_scene(json{{"id", "s-1"}, {"endsAt", "2020-01-01T00:00Z"}});
+       }},
   };
   for (const auto& [name, answer] : answers) {
     web_.set_scene(json{{"id", "s-1"}, {"revision", 2}, {"photoType", "image/png"}});
@@ -89,13 +95,18 @@ TEST_F(HomeScene, AFailedRefreshAnswersTheCachedScene) {
       {"500", [&] { web_.set_scene_answer(test::web::FakeHttpResponse::empty(500)); }},
       {"not JSON", [&] { web_.set_scene_answer(test::web::FakeHttpResponse::bytes(200, "{", "application/json")); }},
       {"over 64 KiB",
-       [&] { web_.set_scene(json{{"id", "s-1"}, {"revision", 2}, {"pad", std::string(65536, 'p')}}); }},
+       [&] {
+         web_.set_scene(json{{"id", "s-1"}, {"revision", 2}, {"pad", std::string(65536, 'p')}});
+       }},
       {"new photo is html",
        [&] {
          web_.set_scene(json{{"id", "s-2"}, {"photoType", "image/png"}});
          web_.set_scene_photo("s-2", "<html>", "text/html");
        }},
-      {"new photo is missing", [&] { web_.set_scene(json{{"id", "s-3"}, {"photoType", "image/png"}}); }},
+      {"new photo is missing",
+       [&] {
+         web_.set_scene(json{{"id", "s-3"}, {"photoType", "image/png"}});
+       }},
   };
   for (const auto& [name, failure] : failures) {
     failure();
@@ -123,8 +134,9 @@ TEST_F(HomeScene, ACachedSceneNeedsItsPhotoAndValidFields) {
                                  R"({"id":"s-1","revision":2,"footX":0.5,"footY":0.5,"photoType":"text/html"})"));
   EXPECT_EQ(scene(false), nullptr);
   // A stale scene stays on disk until the next refresh.
-  ASSERT_TRUE(core::write_atomic(cache() / "scene.json",
-                                 R"({"id":"s-1","revision":2,"endsAt":1,"footX":0.5,"footY":0.5,"photoType":"image/png"})"));
+  ASSERT_TRUE(
+      core::write_atomic(cache() / "scene.json",
+                         R"({"id":"s-1","revision":2,"endsAt":1,"footX":0.5,"footY":0.5,"photoType":"image/png"})"));
   EXPECT_EQ(scene(false), nullptr);
   EXPECT_TRUE(fs::exists(cache() / "s-1-2.img"));
 }

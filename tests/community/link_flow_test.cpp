@@ -4,8 +4,8 @@
 
 #include <future>
 
-#include "community/link_session.h"
 #include "community/link_fixture.h"
+#include "community/link_session.h"
 
 namespace tesk::community {
 namespace {
@@ -20,10 +20,12 @@ class LinkFlow : public LinkFixture {};
 TEST_F(LinkFlow, ACodeIsPreviewedConfirmedAndTheConnectionBecomesTheSession) {
   ASSERT_EQ(begin(), "unlinked");
   const auto preview = value_of(call("bind_code_preview", {{"code", "ab12-cd34 ef56"}}));
-  EXPECT_EQ(preview.dump(),
-            R"({"accountHint":"site-player","code":"AB12CD34EF56","requestId":"launcher-link-1","type":"link_code_preview"})");
+  EXPECT_EQ(
+      preview.dump(),
+      R"({"accountHint":"site-player","code":"AB12CD34EF56","requestId":"launcher-link-1","type":"link_code_preview"})");
   const auto result = value_of(call("bind_code_confirm"));
-  EXPECT_EQ(result.dump(), R"({"accountHint":"site-player","linked":true,"requestId":"launcher-link-2","type":"link_result"})");
+  EXPECT_EQ(result.dump(),
+            R"({"accountHint":"site-player","linked":true,"requestId":"launcher-link-2","type":"link_result"})");
   EXPECT_EQ(sent(), (std::vector<std::string>{
                         R"({"code":"AB12CD34EF56","requestId":"launcher-link-1","type":"link_code_preview"})",
                         R"({"requestId":"launcher-link-2","type":"link_code_confirm"})"}));
@@ -143,7 +145,8 @@ TEST_F(LinkFlow, BeginReusesARunningFlowAndALinkedPlayerGetsASessionAtOnce) {
   // The authenticate message offered both capabilities, in this order.
   std::string authenticate;
   for (const auto& event : fake_.log())
-    if (event.kind == "message" && event.body.find(R"("type":"authenticate")") != std::string::npos) authenticate = event.body;
+    if (event.kind == "message" && event.body.find(R"("type":"authenticate")") != std::string::npos)
+      authenticate = event.body;
   EXPECT_NE(authenticate.find(R"("capabilities":["cape_library_v1","account_link_v1"])"), std::string::npos)
       << authenticate;
 
@@ -160,8 +163,8 @@ TEST_F(LinkFlow, BeginReusesARunningFlowAndALinkedPlayerGetsASessionAtOnce) {
 
 TEST_F(LinkFlow, TheServiceRefusingThePlayerIsUnsupported) {
   fake_.script(test::online::SessionScript{
-      .answer = test::online::FrameScript{test::online::FrameScript::Kind::Json,
-                                          json{{"type", "error"}, {"code", "BANNED"}}, {}}});
+      .answer = test::online::FrameScript{
+          test::online::FrameScript::Kind::Json, json{{"type", "error"}, {"code", "BANNED"}}, {}}});
   EXPECT_EQ(begin(), "unsupported");
   EXPECT_FALSE(flow_running());
 }

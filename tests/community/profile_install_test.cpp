@@ -19,10 +19,10 @@ TEST(FreeProfileName, Table) {
       {" \t\x02\xc2\x85\xc2\x9f ", "Tesk"},
       {hundred, std::string(72, 'x')},
       {"dEFAULT", "dEFAULT (2)"},
-      {"PACK", "PACK (3)"},           // "pack (2)" is taken as well
-      {"ünï", "ünï"},                 // only ASCII letters fold
+      {"PACK", "PACK (3)"},  // "pack (2)" is taken as well
+      {"ünï", "ünï"},        // only ASCII letters fold
       {"Ünï", "Ünï (2)"},
-      {"5", "5"},                     // a name that is no text takes nothing
+      {"5", "5"},  // a name that is no text takes nothing
       {"日本語の設定", "日本語の設定"},
   };
   for (const auto& [title, name] : cases) EXPECT_EQ(free_profile_name(title, known), name) << title;
@@ -44,7 +44,8 @@ TEST(NewProfileData, Table) {
   };
   const json fixed{{"Icon", 3}, {"Server", ""}, {"Type", 0}};
   const std::vector<Case> cases = {
-      {"backup", R"({"Icon": 64, "Server": "a\u0000b\u009f", "Type": 1, "Other": 1})",
+      {"backup",
+       R"({"Icon": 64, "Server": "a\u0000b\u009f", "Type": 1, "Other": 1})",
        {{"Icon", 64}, {"Server", "ab"}, {"Type", 1}}},
       {"backup", R"({"Icon": 0, "Type": 0})", {{"Icon", 0}, {"Server", ""}, {"Type", 0}}},
       {"backup", R"({"Icon": 65, "Type": 2, "Server": 7})", fixed},

@@ -19,14 +19,16 @@ class LocalProfilesTest : public test::ProfileFixture {};
 
 json entry(const std::string& id, const std::string& name, bool active, bool is_default, const std::string& source,
            const std::string& server = "") {
-  return {{"id", id}, {"name", name}, {"active", active}, {"default", is_default}, {"source", source}, {"server", server}};
+  return {{"id", id},         {"name", name},    {"active", active}, {"default", is_default},
+          {"source", source}, {"server", server}};
 }
 
 TEST_F(LocalProfilesTest, NoFolderListsNothing) { EXPECT_EQ(json_of(call("local_profiles")), json::array()); }
 
 TEST_F(LocalProfilesTest, DefaultAloneIsActiveWithItsServer) {
   client_profile("Default.json", R"({"Mods": [], "Profile Data": {"Type": 0, "Server": "hub.example", "Icon": 3}})");
-  EXPECT_EQ(json_of(call("local_profiles")), json::array({entry("default", "Default", true, true, "local", "hub.example")}));
+  EXPECT_EQ(json_of(call("local_profiles")),
+            json::array({entry("default", "Default", true, true, "local", "hub.example")}));
 }
 
 TEST_F(LocalProfilesTest, FilesTheIndexDoesNotKnowAndWhatIsNoProfile) {
@@ -53,10 +55,12 @@ TEST_F(LocalProfilesTest, IndexGivesIdsNamesSourcesAndTheSort) {
   for (const char* name : {"Default.json", "f1.json", "f2.json", "f3.json", "f4.json", "f5.json"}) client_profile(name);
   client_file(index_file, std::string(R"({"version": 1, "active": ")") + kIdB + R"(", "profiles": {
     "f1.json": {"name": "Banana", "id": "11111111-1111-1111-1111-111111111111", "sourceId": "cfg-1"},
-    "f2.json": {"name": "apple", "id": ")" + kIdB + R"(", "sourceId": "private-backup:b-1"},
+    "f2.json": {"name": "apple", "id": ")" +
+                              kIdB + R"(", "sourceId": "private-backup:b-1"},
     "f3.json": {"name": "Élan", "id": 7, "sourceId": ["x"]},
     "f4.json": {"name": "éclair", "id": "", "sourceId": ""},
-    "Default.json": {"id": ")" + kIdA + R"("}}})");
+    "Default.json": {"id": ")" +
+                              kIdA + R"("}}})");
   // Names compare lower-cased ("apple" before "Banana", "éclair" beside "Élan"),
   // ties keep the folder's order, and the default comes first although active elsewhere.
   const auto listed = json_of(call("local_profiles"));
@@ -79,8 +83,10 @@ class UseProfileTest : public test::ProfileFixture {
  protected:
   std::string index_text() {
     return R"({"version": 7, "active": ")" + std::string(kIdA) + R"(", "zeta": {"b": 1, "a": "ü"}, "profiles": {
-      "f1.json": {"sourceId": "cfg", "name": "Mine", "id": ")" + kIdA + R"(", "extra": [3, 2]},
-      "f2.json": {"name": "Other", "id": ")" + kIdB + R"("}}})";
+      "f1.json": {"sourceId": "cfg", "name": "Mine", "id": ")" +
+           kIdA + R"(", "extra": [3, 2]},
+      "f2.json": {"name": "Other", "id": ")" +
+           kIdB + R"("}}})";
   }
   void SetUp() override {
     test::ProfileFixture::SetUp();
@@ -117,7 +123,7 @@ TEST_F(UseProfileTest, UnknownIdsAreGoneAndLeaveTheFileAsItWas) {
   std::string upper = kIdB;
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const std::string& id : {std::string("Default"), upper, std::string("f2.json"), std::string(""),
-                               std::string("11111111-1111-1111-1111-111111111111")}) {
+                                std::string("11111111-1111-1111-1111-111111111111")}) {
     EXPECT_EQ(error_of(call("use_profile", {{"id", id}})), error_key("profile.gone")) << id;
   }
   EXPECT_EQ(test::read_file(index_file), before);

@@ -106,9 +106,8 @@ TEST(SceneAnswer, NormalisesEveryFieldButTheTwoThatReject) {
 TEST(SceneFile, WritesCompactlyInFieldOrderAndReadsItBack) {
   const SceneInfo scene{"s-1", 3, kJan31At8, 0.05, 0.95, "wave", "Hello", "image/png"};
   const std::string text = scene_json(scene).dump();
-  EXPECT_EQ(text,
-            R"({"id":"s-1","revision":3,"endsAt":1738310400000,"footX":0.05,"footY":0.95,"action":"wave",)"
-            R"("caption":"Hello","photoType":"image/png"})");
+  EXPECT_EQ(text, R"({"id":"s-1","revision":3,"endsAt":1738310400000,"footX":0.05,"footY":0.95,"action":"wave",)"
+                  R"("caption":"Hello","photoType":"image/png"})");
   EXPECT_EQ(read_scene_file(text), scene);
   const SceneInfo bare{"s-1", 1, std::nullopt, 0.625, 0.78, std::nullopt, std::nullopt, "image/jpeg"};
   EXPECT_EQ(scene_json(bare).dump(),
@@ -122,9 +121,10 @@ TEST(SceneFile, AFileThatFailsTheChecksHoldsNoScene) {
   const json good = json::parse(R"({"id":"s-1","revision":1,"footX":0.5,"footY":0.5,"photoType":"image/png"})");
   ASSERT_TRUE(read_scene_file(good.dump()).has_value());
   const json changes[] = {
-      {{"id", "../../x"}},     {{"id", ""}},           {{"photoType", "text/html"}}, {{"photoType", "image/gif"}},
-      {{"revision", -1}},      {{"revision", "1"}},    {{"footX", "0.5"}},           {{"endsAt", "soon"}},
-      {{"caption", 5}},        {{"action", json::array()}},
+      {{"id", "../../x"}},          {{"id", ""}},         {{"photoType", "text/html"}},
+      {{"photoType", "image/gif"}}, {{"revision", -1}},   {{"revision", "1"}},
+      {{"footX", "0.5"}},           {{"endsAt", "soon"}}, {{"caption", 5}},
+      {{"action", json::array()}},
   };
   for (const json& change : changes) {
     json file = good;

@@ -97,8 +97,8 @@ class SiteWindow : public LinkFixture {
   }
 
   void redirect(const std::string& query) {
-    EXPECT_EQ(windows_.navigate("http://127.0.0.1:9/account/launcher/?state=" + page_object()["state"].get<std::string>() +
-                                query),
+    EXPECT_EQ(windows_.navigate(
+                  "http://127.0.0.1:9/account/launcher/?state=" + page_object()["state"].get<std::string>() + query),
               NavigationVerdict::Cancel);
   }
 
@@ -112,19 +112,23 @@ TEST_F(SiteWindow, ACodeFromTheSiteLinksTheAccount) {
   EXPECT_EQ(windows_.built.back(), "http://127.0.0.1:9/account/");
   EXPECT_EQ(windows_.title(), "Tesk Launcher \xC2\xB7 Tesk 480x720");
   const std::string script = windows_.scripts.back();
-  EXPECT_TRUE(script.starts_with("Object.defineProperty(window,'__teskLauncher',{value:Object.freeze({\"minecraft\":\"Steve\",\"purpose\":\"link\",\"state\":\""))
+  EXPECT_TRUE(
+      script.starts_with("Object.defineProperty(window,'__teskLauncher',{value:Object.freeze({\"minecraft\":\"Steve\","
+                         "\"purpose\":\"link\",\"state\":\""))
       << script;
   EXPECT_TRUE(script.ends_with("\",\"uuid\":\"" + std::string(kPlayerUuid) + "\"}),configurable:false});")) << script;
   EXPECT_EQ(page_object()["state"].get<std::string>().size(), 64U);
   // A redirect with a wrong state is ignored and the wait goes on.
-  EXPECT_EQ(windows_.navigate("http://127.0.0.1:9/account/launcher/?state=x&code=ABCDEFGHJKLM"), NavigationVerdict::Cancel);
+  EXPECT_EQ(windows_.navigate("http://127.0.0.1:9/account/launcher/?state=x&code=ABCDEFGHJKLM"),
+            NavigationVerdict::Cancel);
   EXPECT_EQ(reply.wait_for(300ms), std::future_status::timeout);
   fake_.script_link("link_code_confirm", {{test::online::LinkStep::Kind::LinkResult, {{"accountHint", nullptr}}},
                                           {test::online::LinkStep::Kind::Authenticated}});
   redirect("&code=abcdefghjklm");
   const auto result = value_of(reply.get());
   // The preview's hint is carried over to a result without one.
-  EXPECT_EQ(result.dump(), R"({"accountHint":"site-player","linked":true,"requestId":"launcher-link-2","type":"link_result"})");
+  EXPECT_EQ(result.dump(),
+            R"({"accountHint":"site-player","linked":true,"requestId":"launcher-link-2","type":"link_result"})");
   EXPECT_EQ(sent().front(), R"({"code":"ABCDEFGHJKLM","requestId":"launcher-link-1","type":"link_code_preview"})");
   EXPECT_TRUE(windows_.wait_gone());
   EXPECT_NE(core_->online->current(), nullptr);

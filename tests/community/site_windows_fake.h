@@ -73,8 +73,7 @@ class FakeSiteWindows final : public core::SiteWindows {
   }
   std::string title() {
     const std::scoped_lock lock(mutex_);
-    return window_ ? window_->title + " " + std::to_string(window_->width) + "x" + std::to_string(window_->height)
-                   : "";
+    return window_ ? window_->title + " " + std::to_string(window_->width) + "x" + std::to_string(window_->height) : "";
   }
 
   std::optional<std::string> failure;

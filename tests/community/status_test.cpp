@@ -43,9 +43,8 @@ TEST_F(CommunityStatus, TheAccountRecordPassesThroughOrIsNull) {
   add_microsoft_account();
   online_.grant_capabilities({"account_manage_v1", "activity_v1"});
   community_->set_account(kSteveUuid, nlohmann::json::parse(R"({"zeta":1,"name":"steve","alpha":{"b":2,"a":1}})"));
-  EXPECT_EQ(status(),
-            R"({"mode":"linked","capabilities":["cape_library_v1","account_manage_v1","activity_v1"],)"
-            R"("account":{"alpha":{"a":1,"b":2},"name":"steve","zeta":1}})");
+  EXPECT_EQ(status(), R"({"mode":"linked","capabilities":["cape_library_v1","account_manage_v1","activity_v1"],)"
+                      R"("account":{"alpha":{"a":1,"b":2},"name":"steve","zeta":1}})");
   for (const HttpScript& script : {HttpScript{.path = "/v1/community/account", .status = 500},
                                    HttpScript{.path = "/v1/community/account", .body = "[]"},
                                    HttpScript{.path = "/v1/community/account", .body = "not json"},
@@ -65,8 +64,10 @@ TEST_F(CommunityStatus, ActivityPassesThroughAndErrorsAreMapped) {
   community_->set_activity(kSteveUuid, std::nullopt);
   online_.script(HttpScript{.path = "/v1/community/activity", .status = 404});
   EXPECT_EQ(error_of(call("community_activity"))["code"], "community.unsupported");
-  online_.script(HttpScript{.path = "/v1/community/activity", .status = 429, .retryAfter = 12, .body = R"({"retryAfter":12})"});
-  EXPECT_EQ(error_of(call("community_activity")), (nlohmann::json{{"code", "community.rateLimited"}, {"detail", "12"}}));
+  online_.script(
+      HttpScript{.path = "/v1/community/activity", .status = 429, .retryAfter = 12, .body = R"({"retryAfter":12})"});
+  EXPECT_EQ(error_of(call("community_activity")),
+            (nlohmann::json{{"code", "community.rateLimited"}, {"detail", "12"}}));
 }
 
 TEST_F(CommunityStatus, TheOnlineCountNeedsACountOfPlayers) {
@@ -74,9 +75,15 @@ TEST_F(CommunityStatus, TheOnlineCountNeedsACountOfPlayers) {
     std::string body;
     std::optional<std::uint64_t> count;
   } cases[] = {
-      {R"({"count":1234})", 1234},  {R"({"count":0,"x":[]})", 0}, {R"({"count":-1})", std::nullopt},
-      {R"({"count":12.5})", std::nullopt}, {R"({"count":"12"})", std::nullopt}, {"{}", std::nullopt},
-      {"[1]", std::nullopt},         {"1234", std::nullopt},     {"{", std::nullopt},
+      {R"({"count":1234})", 1234},
+      {R"({"count":0,"x":[]})", 0},
+      {R"({"count":-1})", std::nullopt},
+      {R"({"count":12.5})", std::nullopt},
+      {R"({"count":"12"})", std::nullopt},
+      {"{}", std::nullopt},
+      {"[1]", std::nullopt},
+      {"1234", std::nullopt},
+      {"{", std::nullopt},
   };
   for (const auto& c : cases) {
     community_->set_online_body(c.body);

@@ -55,9 +55,15 @@ TEST(CommunityQuery, WebIdsAreShortPlainAscii) {
     std::string id;
     bool ok;
   } cases[] = {
-      {"", false},          {std::string(64, 'a') , true}, {std::string(65, 'a'), false},
-      {"abc-DEF-123", true}, {"a_b", false},               {"a/b", false},
-      {"a.b", false},       {"a%20", false},               {"caf\xc3\xa9", false},
+      {"", false},
+      {std::string(64, 'a'), true},
+      {std::string(65, 'a'), false},
+      {"abc-DEF-123", true},
+      {"a_b", false},
+      {"a/b", false},
+      {"a.b", false},
+      {"a%20", false},
+      {"caf\xc3\xa9", false},
       {"a b", false},
   };
   for (const auto& c : cases) {

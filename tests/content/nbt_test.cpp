@@ -39,7 +39,9 @@ TEST(NbtReadTest, MalformedFilesReadAsNothing) {
       {"empty", ""},
       {"not a compound", "\x08" + name("") + name("x")},
       {"root cut before its end", "\x0A" + name("") + tag(1, "b", "\x01")},
-      {"name cut", "\x0A\x00\x05" "ab"},
+      {"name cut",
+       "\x0A\x00\x05"
+       "ab"},
       {"65 levels", nested(65)},
       {"negative count", root(tag(7, "a", be(0xFFFFFFFF, 4)))},
       {"count beyond the file", root(tag(11, "a", be(1000, 4)))},
@@ -65,14 +67,14 @@ TEST(NbtReadTest, EmptyListsKeepTheirTypeAndTrailingBytesAreIgnored) {
 TEST(NbtRoundTripTest, EveryTypeOrderDuplicatesAndBitPatternsSurvive) {
   // A NaN with a payload in both widths, a negative zero, repeated names, strings
   // that are not UTF-8, every array type, a list of lists.
-  const std::string entries = tag(1, "b", "\xFE") + tag(2, "s", be(0x8001, 2)) + tag(3, "i", be(0xFFFFFFFE, 4)) +
-                              tag(4, "l", be(0x8000000000000001ULL, 8)) + tag(5, "f", be(0x7FC12345, 4)) +
-                              tag(6, "d", be(0xFFF8000000000ABCULL, 8)) + tag(5, "f", be(0x80000000, 4)) +
-                              tag(7, "ba", be(3, 4) + "\x01\xFF\x7F") + tag(8, "str", name("\xED\xA0\xBD\xC0\x80\xFF")) +
-                              tag(9, "ll", "\x09" + be(2, 4) + "\x03" + be(1, 4) + be(7, 4) + byte(0) + be(0, 4)) +
-                              tag(10, "c", tag(8, "x", name("y")) + std::string(1, '\0')) +
-                              tag(11, "ia", be(2, 4) + be(1, 4) + be(0x80000000, 4)) +
-                              tag(12, "la", be(1, 4) + be(0xFFFFFFFFFFFFFFFFULL, 8));
+  const std::string entries =
+      tag(1, "b", "\xFE") + tag(2, "s", be(0x8001, 2)) + tag(3, "i", be(0xFFFFFFFE, 4)) +
+      tag(4, "l", be(0x8000000000000001ULL, 8)) + tag(5, "f", be(0x7FC12345, 4)) +
+      tag(6, "d", be(0xFFF8000000000ABCULL, 8)) + tag(5, "f", be(0x80000000, 4)) +
+      tag(7, "ba", be(3, 4) + "\x01\xFF\x7F") + tag(8, "str", name("\xED\xA0\xBD\xC0\x80\xFF")) +
+      tag(9, "ll", "\x09" + be(2, 4) + "\x03" + be(1, 4) + be(7, 4) + byte(0) + be(0, 4)) +
+      tag(10, "c", tag(8, "x", name("y")) + std::string(1, '\0')) +
+      tag(11, "ia", be(2, 4) + be(1, 4) + be(0x80000000, 4)) + tag(12, "la", be(1, 4) + be(0xFFFFFFFFFFFFFFFFULL, 8));
   const std::string file = root(entries);
   const auto read = read_nbt_file(file);
   ASSERT_TRUE(read);
@@ -102,7 +104,10 @@ TEST(NbtTextTest, ModifiedUtf8BothWays) {
   EXPECT_EQ(nbt_text(grin_modified), "\xF0\x9F\x98\x80");
   EXPECT_EQ(nbt_text("x\xC0\x80y"), std::string("x\0y", 3));
   EXPECT_EQ(nbt_text("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");  // plain UTF-8 still reads
-  EXPECT_EQ(nbt_text("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(nbt_text("a\xFF"
+                     "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(nbt_text("\xED\xA0\xBD!"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!");  // a lone half
 }
 

@@ -39,7 +39,8 @@ TEST_F(ServerListTest, MissingFileListsEmptyAndAddCreatesAFileWithOnlyTheList) {
   const auto added = list(call("server_add", {{"name", " Hub\x01 "}, {"address", "  play.example.org.. "}}));
   EXPECT_EQ(added, json::parse(R"([{"name":"Hub","address":"play.example.org","icon":null}])"));
   const NbtCompound expected{
-      {"servers", NbtValue{NbtList{kNbtCompound, {server({{"name", text("Hub")}, {"ip", text("play.example.org")}})}}}}};
+      {"servers",
+       NbtValue{NbtList{kNbtCompound, {server({{"name", text("Hub")}, {"ip", text("play.example.org")}})}}}}};
   EXPECT_EQ(read_root(), expected);
 }
 
@@ -58,8 +59,10 @@ TEST_F(ServerListTest, EntriesReadAsThePageSeesThem) {
 
 TEST_F(ServerListTest, AddKeepsEverythingElseAndMovesTheListToTheEnd) {
   const NbtValue nan{NbtFloat{0x7FA00001}};
-  const auto kept_server = server({{"ip", text("old.example")}, {"acceptTextures", NbtValue{std::int8_t{1}}},
-                                   {"name", text("Old \xED\xA0\xBD\xED\xB8\x80")}, {"extra", nan}});
+  const auto kept_server = server({{"ip", text("old.example")},
+                                   {"acceptTextures", NbtValue{std::int8_t{1}}},
+                                   {"name", text("Old \xED\xA0\xBD\xED\xB8\x80")},
+                                   {"extra", nan}});
   write_root({{"before", nan},
               {"servers", NbtValue{NbtList{kNbtCompound, {kept_server}}}},
               {"servers", NbtValue{NbtList{kNbtCompound, {server({{"ip", text("second.example")}})}}}},
@@ -70,9 +73,9 @@ TEST_F(ServerListTest, AddKeepsEverythingElseAndMovesTheListToTheEnd) {
   const NbtCompound expected{
       {"before", nan},
       {"after", NbtValue{NbtLongArray{-1, 2}}},
-      {"servers",
-       NbtValue{NbtList{kNbtCompound,
-                        {kept_server, server({{"name", text("Grin \xED\xA0\xBD\xED\xB8\x80")}, {"ip", text("new.example")}})}}}}};
+      {"servers", NbtValue{NbtList{kNbtCompound,
+                                   {kept_server, server({{"name", text("Grin \xED\xA0\xBD\xED\xB8\x80")},
+                                                         {"ip", text("new.example")}})}}}}};
   EXPECT_EQ(read_root(), expected);
 }
 
@@ -125,7 +128,8 @@ TEST_F(ServerListTest, AnUnreadableFileIsKeptAsideBeforeAnAddReplacesIt) {
   EXPECT_EQ(list(call("server_add", {{"name", "n"}, {"address", "a.example"}})).size(), 1u);
   std::vector<std::string> aside;
   for (const auto& entry : fs::directory_iterator(file.parent_path()))
-    if (entry.path().filename().string().starts_with("servers.dat.broken-")) aside.push_back(test::read_file(entry.path()));
+    if (entry.path().filename().string().starts_with("servers.dat.broken-"))
+      aside.push_back(test::read_file(entry.path()));
   EXPECT_EQ(aside, std::vector<std::string>{broken});
 }
 

@@ -73,8 +73,7 @@ TEST_F(ShotCommandsTest, OnlyPicturesDirectlyInTheFoldersAreServed) {
   fs::create_directories(tesk_folder);
   const std::string a_url = "data:image/png;base64," + core::base64_encode("png bytes");
   // ".." segments that land in a screenshot folder are fine; the canonical path is used.
-  EXPECT_EQ(text(call("shot_full", {{"path", (tesk_folder / ".." / ".." / "screenshots" / "a.png").string()}})),
-            a_url);
+  EXPECT_EQ(text(call("shot_full", {{"path", (tesk_folder / ".." / ".." / "screenshots" / "a.png").string()}})), a_url);
   for (const auto& path : {game_folder / "sub" / "b.png", game / "game" / "c.png", game_folder / "d.gif",
                            game_folder / "e.png", game_folder / "gone.png", fs::path("relative.png")})
     EXPECT_EQ(error(call("shot_full", {{"path", path.string()}})), key("shot.gone")) << path;
@@ -135,8 +134,8 @@ TEST(ThumbnailSizeTest, BoxAndRounding) {
   const struct {
     std::uint32_t w, h;
     PictureSize expected;
-  } cases[] = {{1920, 1080, {359, 202}}, {100, 50, {360, 180}}, {800, 600, {360, 270}}, {360, 1, {360, 1}},
-               {1000, 1, {360, 1}},      {1080, 1920, {360, 640}},  {3000, 1, {360, 1}},   {7, 3, {359, 154}}};
+  } cases[] = {{1920, 1080, {359, 202}}, {100, 50, {360, 180}},    {800, 600, {360, 270}}, {360, 1, {360, 1}},
+               {1000, 1, {360, 1}},      {1080, 1920, {360, 640}}, {3000, 1, {360, 1}},    {7, 3, {359, 154}}};
   for (const auto& c : cases) EXPECT_EQ(thumbnail_size(c.w, c.h), c.expected) << c.w << "x" << c.h;
 }
 
@@ -203,7 +202,9 @@ TEST_F(ShotCommandsTest, ConcurrencyEightParallelMissesLeaveOneCompleteCacheFile
   const auto shot = put(game_folder, "a.png", png_of(1920, 1080));
   std::vector<std::future<std::string>> answers;
   for (int i = 0; i < 8; ++i)
-    answers.push_back(std::async(std::launch::async, [&] { return text(call("shot_thumbnail", {{"path", shot.string()}})); }));
+    answers.push_back(std::async(std::launch::async, [&] {
+      return text(call("shot_thumbnail", {{"path", shot.string()}}));
+    }));
   std::vector<std::string> urls;
   for (auto& answer : answers) urls.push_back(answer.get());
   EXPECT_TRUE(std::ranges::all_of(urls, [&](const std::string& url) { return url == urls[0]; }));

@@ -52,8 +52,8 @@ TEST(StatusParseTest, FieldsOfTheAnswer) {
   for (const auto& c : cases) EXPECT_EQ(parsed(c.json), c.expected) << c.json;
   EXPECT_EQ(parsed(R"({"version":{"name":")" + std::string(70, 'v') + R"("}})").version, std::string(64, 'v'));
   EXPECT_EQ(parsed(R"({"description":")" + std::string(500, 'm') + R"("})").motd, std::string(400, 'm'));
-  EXPECT_FALSE(parsed(R"({"favicon":")" + std::string("data:image/png;base64,") + std::string(199'978, 'A') + R"("})")
-                   .favicon);
+  EXPECT_FALSE(
+      parsed(R"({"favicon":")" + std::string("data:image/png;base64,") + std::string(199'978, 'A') + R"("})").favicon);
 }
 
 TEST(StatusParseTest, StatusPacketsThatAreNoAnswer) {
@@ -61,13 +61,14 @@ TEST(StatusParseTest, StatusPacketsThatAreNoAnswer) {
   const std::string deepest_allowed = std::string(128, '[') + std::string(128, ']');
   EXPECT_TRUE(read_status_packet(status_packet("{}")));
   EXPECT_TRUE(read_status_packet(status_packet(deepest_allowed)));
-  EXPECT_TRUE(read_status_packet(status_packet(R"({"description":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})")));
+  EXPECT_TRUE(read_status_packet(status_packet(
+      R"({"description":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})")));
   EXPECT_FALSE(read_status_packet(status_packet(deep)));
   EXPECT_FALSE(read_status_packet(status_packet("{}", 1)));
   EXPECT_FALSE(read_status_packet(status_packet("{,}")));
-  EXPECT_FALSE(read_status_packet(std::string("\x00\x05{}", 4)));          // string longer than the packet
+  EXPECT_FALSE(read_status_packet(std::string("\x00\x05{}", 4)));                  // string longer than the packet
   EXPECT_FALSE(read_status_packet(std::string("\x00\xFF\xFF\xFF\xFF\x0F{}", 8)));  // negative length
-  EXPECT_FALSE(read_status_packet(std::string("\x00\x80\x80\x80\x80\x80", 6)));   // six-byte VarInt
+  EXPECT_FALSE(read_status_packet(std::string("\x00\x80\x80\x80\x80\x80", 6)));    // six-byte VarInt
   EXPECT_FALSE(read_status_packet(""));
   // Bytes after the string are ignored.
   EXPECT_TRUE(read_status_packet(status_packet("{}") + "tail"));
@@ -156,7 +157,9 @@ TEST(PingTest, AnswersTheStatusWithThePongsLatency) {
   const std::string port = server.address().substr(10);
   const auto port_number = static_cast<std::uint16_t>(std::stoi(port));
   std::string handshake = "\x2F";
-  handshake += "\x09" "127.0.0.1";
+  handshake +=
+      "\x09"
+      "127.0.0.1";
   handshake += {static_cast<char>(port_number >> 8), static_cast<char>(port_number & 0xFF), '\x01'};
   EXPECT_EQ(request, write_packet(0, handshake) + std::string("\x01\x00", 2));
 }
@@ -179,9 +182,9 @@ TEST(PingTest, BrokenAnswersAreOffline) {
   std::string too_long;
   write_varint(too_long, kMaxStatusAnswer + 1);
   const std::string deep = std::string(5000, '[') + std::string(5000, ']');
-  const std::string answers[] = {
-      framed(status_packet("{}", 1)), framed(status_packet("{oops")), framed(std::string("\x00\x7F{}", 4)),
-      too_long, framed(status_packet(deep)), std::string("\x80\x80\x80\x80\x80", 5)};
+  const std::string answers[] = {framed(status_packet("{}", 1)),       framed(status_packet("{oops")),
+                                 framed(std::string("\x00\x7F{}", 4)), too_long,
+                                 framed(status_packet(deep)),          std::string("\x80\x80\x80\x80\x80", 5)};
   for (const auto& bytes : answers) {
     RawServer server([&](platform::StreamSocket& socket) {
       read_request(socket);
@@ -193,7 +196,9 @@ TEST(PingTest, BrokenAnswersAreOffline) {
   EXPECT_EQ(ping_server("bad address@"), offline);
   // A port where nobody listens: the listener is gone once its server is.
   std::string closed;
-  { closed = RawServer([](platform::StreamSocket&) {}).address(); }
+  {
+    closed = RawServer([](platform::StreamSocket&) {}).address();
+  }
   EXPECT_EQ(ping_server(closed, kShort), offline);
 }
 

@@ -36,8 +36,9 @@ TEST(DigestTest, StateTokensAreHexAndDiffer) {
   for (int i = 0; i < 16; ++i) {
     const auto token = random_state_token();
     EXPECT_EQ(token.size(), 64u);
-    EXPECT_TRUE(std::all_of(token.begin(), token.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
-        << token;
+    EXPECT_TRUE(std::all_of(token.begin(), token.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    })) << token;
     tokens.insert(token);
   }
   EXPECT_EQ(tokens.size(), 16u);

@@ -42,8 +42,7 @@ TEST(WriteAtomicTest, FailuresLeaveTheOldContent) {
 
 std::string version_text(int version) {
   // Big enough that a torn write would be likely if the rename were not atomic.
-  return "{\"version\":" + std::to_string(version) + ",\"pad\":\"" + std::string(48 * 1024, 'a' + version % 26) +
-         "\"}";
+  return "{\"version\":" + std::to_string(version) + ",\"pad\":\"" + std::string(48 * 1024, 'a' + version % 26) + "\"}";
 }
 
 TEST(WriteAtomicTest, SurvivesTheWriterBeingKilledAtAnyMoment) {

@@ -15,13 +15,9 @@ TEST(EnvPathTest, TrimsAndTreatsBlankOrInvalidAsUnset) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {nullptr, std::nullopt},
-      {"", std::nullopt},
-      {" \t\n", std::nullopt},
+      {nullptr, std::nullopt},        {"", std::nullopt},         {" \t\n", std::nullopt},
       {"\xE3\x80\x80", std::nullopt},  // ideographic space only
-      {"  /data/x \n", "/data/x"},
-      {"\xFF/bad", std::nullopt},
-      {"rel/dir", "rel/dir"},
+      {"  /data/x \n", "/data/x"},    {"\xFF/bad", std::nullopt}, {"rel/dir", "rel/dir"},
   };
   for (const auto& c : cases) {
     ScopedEnv env("TESK_TEST_VARIABLE", c.value);

@@ -36,9 +36,9 @@ TEST(DecodeTextTest, Utf8StaysAndWindows1252IsConverted) {
 }
 
 TEST(Utf8Test, LossyReplacesEachMaximalInvalidPart) {
-  EXPECT_EQ(utf8_lossy("a\xF0\x9F\x98z"), "a\xEF\xBF\xBDz");      // a cut 4-byte sequence
+  EXPECT_EQ(utf8_lossy("a\xF0\x9F\x98z"), "a\xEF\xBF\xBDz");                      // a cut 4-byte sequence
   EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
-  EXPECT_EQ(utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // an overlong form
+  EXPECT_EQ(utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                  // an overlong form
   EXPECT_TRUE(is_valid_utf8("\xF4\x8F\xBF\xBF"));
   EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));
 }
@@ -48,10 +48,10 @@ TEST(Utf8Test, LongAsciiRunsAroundAFaultAreStillChecked) {
   const std::pair<std::string, bool> cases[] = {
       {ascii, true},
       {ascii + "\xC3\xA9" + ascii, true},
-      {ascii + "\xC3" + ascii, false},            // a cut sequence between two runs
-      {ascii + "\xED\xA0\x80" + ascii, false},   // a surrogate
-      {ascii + ascii + "\xFF", false},             // the last byte
-      {"\x80" + ascii, false},                     // the first byte
+      {ascii + "\xC3" + ascii, false},          // a cut sequence between two runs
+      {ascii + "\xED\xA0\x80" + ascii, false},  // a surrogate
+      {ascii + ascii + "\xFF", false},          // the last byte
+      {"\x80" + ascii, false},                  // the first byte
       {std::string(8, 'a') + "\xF0\x9F\x98\x80" + std::string(8, 'b'), true},
   };
   for (const auto& [text, valid] : cases) EXPECT_EQ(is_valid_utf8(text), valid) << text;
@@ -61,8 +61,13 @@ TEST(JsonStringTest, EscapedAsTheJsonLibraryWritesIt) {
   std::string every_ascii;
   for (int c = 0; c < 0x80; ++c) every_ascii.push_back(static_cast<char>(c));
   const std::string cases[] = {
-      "", "plain", every_ascii, "quote \" and \\ backslash", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
-      "\x7F\x1F\x00end", "tab\tline\nfeed\r\x08\x0C",
+      "",
+      "plain",
+      every_ascii,
+      "quote \" and \\ backslash",
+      "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+      "\x7F\x1F\x00end",
+      "tab\tline\nfeed\r\x08\x0C",
   };
   for (const auto& text : cases) {
     std::string ours;

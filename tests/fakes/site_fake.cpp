@@ -16,12 +16,15 @@ const mode = location.search;
 fetch('/seen?o=' + encodeURIComponent(JSON.stringify(now)) + '&intact=' + intact).then(() => {
   if (mode === '?tab=register') {
     const frame = document.createElement('iframe');
-    frame.src = ')" + foreign + R"(/frame';
-    frame.onload = () => { location.href = ')" + foreign + R"(/elsewhere'; };
+    frame.src = ')" +
+         foreign + R"(/frame';
+    frame.onload = () => { location.href = ')" +
+         foreign + R"(/elsewhere'; };
     document.body.appendChild(frame);
     return;
   }
-  const outcome = mode === '?section=minecraft' ? '&unlinked=1' : '&code=)" + kSiteFakeCode + R"(';
+  const outcome = mode === '?section=minecraft' ? '&unlinked=1' : '&code=)" +
+         kSiteFakeCode + R"(';
   location.href = '/account/launcher/?state=' + encodeURIComponent(now.state) + outcome;
 });
 </script></body></html>)";

@@ -18,7 +18,9 @@ namespace tesk::test {
 inline std::vector<game::ManifestFile> write_game_tree(const std::filesystem::path& root, int count) {
   std::vector<game::ManifestFile> files;
   for (int i = 0; i < count; ++i) {
-    const std::string path = (i % 3 == 0 ? "libraries/lib" : i % 3 == 1 ? "assets/objects/a" : "minecraft/m") +
+    const std::string path = (i % 3 == 0   ? "libraries/lib"
+                              : i % 3 == 1 ? "assets/objects/a"
+                                           : "minecraft/m") +
                              std::to_string(i / 50) + "/file" + std::to_string(i) + ".bin";
     const std::string content = "content of " + path + std::string(static_cast<std::size_t>(i % 17) * 31, 'x');
     write_file(root / path, content);

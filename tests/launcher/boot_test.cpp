@@ -22,8 +22,7 @@ TEST_F(BootTest, AnEmptyDataFolderGivesTheDefaults) {
   std::vector<std::string> keys;
   for (const auto& item : info.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"version", "launcherBuildChannel", "platform", "config", "gameRoot",
-                                            "defaultRoot", "rootOverridden", "accounts", "launch", "logs",
-                                            "session"}));
+                                            "defaultRoot", "rootOverridden", "accounts", "launch", "logs", "session"}));
   EXPECT_EQ(info["version"], "2.0.7");
   EXPECT_EQ(info["launcherBuildChannel"], "stable");
   EXPECT_EQ(info["platform"], "linux-x64");
@@ -59,7 +58,8 @@ TEST_F(BootTest, ADamagedAccountFileIsReportedAndNeverOverwritten) {
   start();
   EXPECT_EQ(boot_info()["accounts"].dump(), R"({"current":null,"accounts":[],"storageFailure":true})");
 
-  const auto saved = core_->accounts->with([](accounts::AccountStore& store) { return accounts::save_accounts(store); });
+  const auto saved =
+      core_->accounts->with([](accounts::AccountStore& store) { return accounts::save_accounts(store); });
   EXPECT_FALSE(saved.has_value());
   EXPECT_EQ(test::read_file(data() / "config" / "Account.json"), damaged);
 }

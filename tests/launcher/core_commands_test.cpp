@@ -26,15 +26,19 @@ TEST_F(CoreCommandsTest, SaveConfigKeepsFolderAndChannelsAndNormalises) {
     c.gameRoot = "/games/tesk";
     c.gameChannel = "beta";
   });
-  const auto stored = value_of(call("save_config", {{"config", {{"gameChannel", "stable"}, {"gameRoot", ""},
-                                                                 {"memoryGb", 99}, {"language", "ja_jp"},
-                                                                 {"unknownKey", true}}}}));
+  const auto stored = value_of(call("save_config", {{"config",
+                                                     {{"gameChannel", "stable"},
+                                                      {"gameRoot", ""},
+                                                      {"memoryGb", 99},
+                                                      {"language", "ja_jp"},
+                                                      {"unknownKey", true}}}}));
   EXPECT_EQ(stored["gameChannel"], "beta");
   EXPECT_EQ(stored["gameRoot"], "/games/tesk");
   EXPECT_EQ(stored["memoryGb"], 8);
   EXPECT_EQ(stored["language"], "ja_jp");
   EXPECT_EQ(stored["glassStrength"], 70);  // missing keys take their defaults
-  EXPECT_EQ(test::read_file(config_file()), core::serialize_config_pretty(core_->config.with([](auto& c) { return c; })));
+  EXPECT_EQ(test::read_file(config_file()),
+            core::serialize_config_pretty(core_->config.with([](auto& c) { return c; })));
 
   // The file, read back at the next start, is the same record.
   start();
@@ -88,7 +92,7 @@ TEST_F(CoreCommandsTest, ChannelValuesMustBeExact) {
 TEST_F(CoreCommandsTest, ChannelCommandsFollowTheBusyFlags) {
   struct Case {
     const char* command;
-    bool core::BusyFlags::* flag;
+    bool core::BusyFlags::*flag;
     bool refused;
   };
   const Case cases[] = {
@@ -100,7 +104,10 @@ TEST_F(CoreCommandsTest, ChannelCommandsFollowTheBusyFlags) {
       {"set_launcher_channel", &core::BusyFlags::updating, true},
   };
   for (const auto& c : cases) {
-    core_->busy.with([&](core::BusyFlags& flags) { flags = {}; flags.*c.flag = true; });
+    core_->busy.with([&](core::BusyFlags& flags) {
+      flags = {};
+      flags.*c.flag = true;
+    });
     const auto reply = call(c.command, {{"channel", "beta"}});
     if (c.refused)
       EXPECT_EQ(error_of(reply)["code"], "repair.failure.busy") << c.command;

@@ -183,7 +183,8 @@ bool page_booted(WebDriverSession& session) {
 // mark the new one lacks, so a page still standing before the reload (a busy
 // machine may take seconds to begin it) is never taken for the new one.
 bool page_reloaded(WebDriverSession& session) {
-  const auto marked = session.execute("window.__teskBeforeReload = true; setTimeout(() => location.reload(), 0); return true;");
+  const auto marked =
+      session.execute("window.__teskBeforeReload = true; setTimeout(() => location.reload(), 0); return true;");
   if (!marked.has_value()) return false;
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline) {

@@ -17,11 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "accounts/microsoft_login.h"
+#include "accounts/profile_skins.h"
 #include "core/digest.h"
 #include "core/guarded.h"
 #include "core/text.h"
-#include "accounts/microsoft_login.h"
-#include "accounts/profile_skins.h"
 #include "launcher/assembly.h"
 #include "launcher/session_services.h"
 #include "shell/shell.h"

@@ -50,9 +50,9 @@ class SignInWindow : public ::testing::Test {
     });
     const auto endpoints = services_.endpoints();
     const json hosts = {{"identity", endpoints.identity_base}, {"userAuth", endpoints.user_auth_base},
-                       {"xsts", endpoints.xsts_base},         {"minecraft", endpoints.minecraft_base},
-                       {"textureHost", "textures.test"},      {"textureBase", textures_.url("")},
-                       {"clientId", endpoints.client_id}};
+                        {"xsts", endpoints.xsts_base},         {"minecraft", endpoints.minecraft_base},
+                        {"textureHost", "textures.test"},      {"textureBase", textures_.url("")},
+                        {"clientId", endpoints.client_id}};
     env_ = std::make_unique<ScopedEnv>("TESK_TESTHOST_SIGN_IN", hosts.dump().c_str());
     driver_ = std::make_unique<WebDriverProcess>(root_.path());
     ASSERT_TRUE(driver_->failure().empty()) << driver_->failure();

@@ -25,7 +25,8 @@ TEST(WebRenderer, OnlyAnOpenableRenderNodeCountsAsAGpu) {
   if (::geteuid() != 0) {
     EXPECT_FALSE(has_render_node(devices)) << "a render node this user cannot open";
   }
-  std::filesystem::permissions(devices / "renderD128", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(devices / "renderD128",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_TRUE(has_render_node(devices));
 }
 

@@ -2,9 +2,9 @@
 // An AppHandle for tests: records every event, opened link and taskbar state.
 
 #include <functional>
-#include <thread>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 

@@ -17,10 +17,9 @@ TEST(ChangelogTest, KeepsUsableEntriesInOrderAndReadsTheirKinds) {
       {"type": 0, "text": "   "}, {"type": 0}, {"type": 0, "text": 5}, "text", 7, null, [],
       {"type": 0, "text": "last", "extra": true}], "other": 1})");
   ASSERT_TRUE(entries.has_value());
-  const std::vector<ChangelogEntry> expected = {
-      {"add", "Faster start"}, {"remove", "Old tray"}, {"fix", "one"},      {"fix", "two point oh"},
-      {"fix", "minus"},        {"fix", "string"},      {"fix", "no type"}, {"fix", "null type"},
-      {"add", "last"}};
+  const std::vector<ChangelogEntry> expected = {{"add", "Faster start"}, {"remove", "Old tray"}, {"fix", "one"},
+                                                {"fix", "two point oh"}, {"fix", "minus"},       {"fix", "string"},
+                                                {"fix", "no type"},      {"fix", "null type"},   {"add", "last"}};
   EXPECT_EQ(*entries, expected);
   EXPECT_EQ(serialize_changelog({{"add", "x"}}).dump(), R"([{"type":"add","text":"x"}])");
 

@@ -45,8 +45,7 @@ TEST(DiagnosticsRedactionTest, MasksLogPatternsTokensAndEverySpellingOfTheHomeFo
       {"short7! stays", std::nullopt, "short7! stays"},
       {"C:\\Users\\Ann\\x c:\\users\\ann\\y C:/Users/Ann/z C:\\\\Users\\\\Ann\\\\w", "C:\\Users\\Ann",
        "%USERPROFILE%\\x %USERPROFILE%\\y %USERPROFILE%/z %USERPROFILE%\\\\w"},
-      {"/home/ann/.tesk /HOME/ANN/x /home/annie", "/home/ann",
-       "%USERPROFILE%/.tesk %USERPROFILE%/x %USERPROFILE%ie"},
+      {"/home/ann/.tesk /HOME/ANN/x /home/annie", "/home/ann", "%USERPROFILE%/.tesk %USERPROFILE%/x %USERPROFILE%ie"},
       {"/home/Zoë/a /home/zoë/b", "/home/Zoë", "%USERPROFILE%/a /home/zoë/b"},
   };
   for (const auto& c : cases) EXPECT_EQ(redact_report_text(c.text, secrets, c.profile), c.redacted) << c.text;
@@ -73,9 +72,12 @@ TEST(DiagnosticsExcerptTest, CutsAtTheLimitWithAMarkerAndNamesTheNewestFiles) {
   }
   fs::create_directory(dir / "crash-folder.txt");
   fs::create_symlink(dir / "crash-4.txt", dir / "crash-link.txt");
-  const auto newest = newest_files(dir.path(), [](std::string_view n) { return n.starts_with("crash-"); }, 3);
+  const auto newest = newest_files(
+      dir.path(), [](std::string_view n) { return n.starts_with("crash-"); }, 3);
   EXPECT_EQ(newest, (std::vector<fs::path>{dir / "crash-4.txt", dir / "crash-3.txt", dir / "crash-2.txt"}));
-  EXPECT_TRUE(newest_files(dir / "missing", [](std::string_view) { return true; }, 3).empty());
+  EXPECT_TRUE(newest_files(
+                  dir / "missing", [](std::string_view) { return true; }, 3)
+                  .empty());
 }
 
 TEST(DiagnosticsSummaryTest, StampsAndPageLinesFollowTheirRules) {
@@ -121,8 +123,7 @@ class DiagnosticsExportTest : public test::CommandFixture {
     std::string upper_home = home;
     for (char& c : upper_home) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     test::write_file(data() / "logs" / "launch.log",
-                     "INFO start\r\nINFO token mc-access-SECRET-2 in " + home + "/x\r\nINFO " + upper_home +
-                         "/y\r\n");
+                     "INFO start\r\nINFO token mc-access-SECRET-2 in " + home + "/x\r\nINFO " + upper_home + "/y\r\n");
     test::write_file(data() / "logs" / "big.txt", "A" + std::string(2097152, 'b'));
     test::write_file(data() / "logs" / "notes.md", "not a log");
     test::write_file(game_ / "logs" / "latest.log", "first latest ms-refresh-SECRET-1\n");
@@ -207,16 +208,18 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   for (char& c : lower_home) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_EQ(lower.find(lower_home), std::string::npos);
   EXPECT_EQ(contents.find('\r'), std::string::npos);
-  EXPECT_NE(contents.find("== launcher/launch.log\nINFO start\nINFO token *** in %USERPROFILE%/x\nINFO %USERPROFILE%/y\n=="),
-            std::string::npos)
+  EXPECT_NE(
+      contents.find("== launcher/launch.log\nINFO start\nINFO token *** in %USERPROFILE%/x\nINFO %USERPROFILE%/y\n=="),
+      std::string::npos)
       << contents.substr(0, 3000);
   EXPECT_NE(contents.find("== launcher/big.txt\n[only the last 2097152 of 2097153 bytes]\nbbb"), std::string::npos);
   EXPECT_NE(contents.find("== game/latest.log\nfirst latest ***\n"), std::string::npos);
   EXPECT_NE(contents.find("== game/hs_err_pid7.log\nouter jvm crash\n"), std::string::npos);
   EXPECT_NE(contents.find("Accounts: 2 [Microsoft, Offline], current Offline\n"), std::string::npos);
   EXPECT_NE(contents.find("Game folder: %USERPROFILE%/.teskclient-orvik\n"), std::string::npos);
-  EXPECT_NE(contents.find("Page:\n  gpu: MesaIntel\n  screen: 1920x1080\nLast game: 42 s, exit code Some(1), crash None\n"),
-            std::string::npos);
+  EXPECT_NE(
+      contents.find("Page:\n  gpu: MesaIntel\n  screen: 1920x1080\nLast game: 42 s, exit code Some(1), crash None\n"),
+      std::string::npos);
 
   EXPECT_TRUE(value_of(call("reveal_diagnostics")).is_null());
   ASSERT_EQ(app_.files.revealed().size(), 1U);

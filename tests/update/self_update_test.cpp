@@ -25,7 +25,9 @@ using namespace std::chrono_literals;
 // launcher that records how it was started.
 std::string recording_installer(const fs::path& argv_file) {
   return "#!/bin/sh\n"
-         "for a; do printf '%s\\n' \"$a\"; done >'" + argv_file.string() + "'\n"
+         "for a; do printf '%s\\n' \"$a\"; done >'" +
+         argv_file.string() +
+         "'\n"
          "dir=${4#/DIR=}\n"
          "printf '#!/bin/sh\\necho \"$PWD $*\" >>\"$0.started\"\\n' >\"$dir/TeskLauncher\"\n"
          "chmod +x \"$dir/TeskLauncher\"\n";
@@ -153,8 +155,8 @@ TEST_F(SelfUpdateTest, DownloadsVerifiesAndHandsOverToTheHelperWhichInstallsOnce
   EXPECT_EQ(types.back(), "restarting");
   for (std::size_t i = 0; i + 2 < types.size(); ++i) EXPECT_EQ(types[i], "progress");
   const auto events = update_events();
-  EXPECT_EQ(events[events.size() - 3], (json{{"type", "progress"}, {"percent", 100}, {"done", installer.size()},
-                                             {"total", installer.size()}}));
+  EXPECT_EQ(events[events.size() - 3],
+            (json{{"type", "progress"}, {"percent", 100}, {"done", installer.size()}, {"total", installer.size()}}));
   EXPECT_EQ(exits_, 1);
   EXPECT_EQ(app_.taskbar.back().state, core::TaskbarProgress::State::Indeterminate);
 
@@ -187,7 +189,10 @@ TEST_F(SelfUpdateTest, DownloadsVerifiesAndHandsOverToTheHelperWhichInstallsOnce
   EXPECT_EQ(run_to_end(before), (std::vector<std::string>{"verifying", "restarting"})) << last_event().dump();
   EXPECT_EQ(host_.request_count("/installer"), before_requests);
   ASSERT_TRUE(test::wait_until(
-      [&] { return test::read_file_if_any(install_ / "TeskLauncher.started").find("\n" + install_.string()) != std::string::npos; },
+      [&] {
+        return test::read_file_if_any(install_ / "TeskLauncher.started").find("\n" + install_.string()) !=
+               std::string::npos;
+      },
       30s));
 }
 
@@ -212,7 +217,8 @@ TEST_F(SelfUpdateTest, ABetaReleaseIsCheckedAgainAndItsInstallerComesFromTheBeta
       EXPECT_TRUE(request.header("Authorization").value_or("").starts_with("Bearer "));
     }
   }
-  EXPECT_TRUE(fs::exists(data() / "update-cache" / "next" / "beta" / "2.0.9" / ("installer-" + core::sha256_hex(installer))));
+  EXPECT_TRUE(
+      fs::exists(data() / "update-cache" / "next" / "beta" / "2.0.9" / ("installer-" + core::sha256_hex(installer))));
 
   // A release that changed on the service since the check is not installed.
   json changed = beta_manifest("2.0.9", installer);
@@ -222,7 +228,8 @@ TEST_F(SelfUpdateTest, ABetaReleaseIsCheckedAgainAndItsInstallerComesFromTheBeta
   EXPECT_TRUE(value_of(call("start_update")).is_null());
   run_to_end(before);
   EXPECT_EQ(last_event(), (json{{"type", "failed"}, {"code", "update.checkFailed"}, {"detail", nullptr}}));
-  ASSERT_TRUE(test::wait_until([&] { return fs::exists(install_ / "TeskLauncher.started"); }, 30s)) << "the first run's helper";
+  ASSERT_TRUE(test::wait_until([&] { return fs::exists(install_ / "TeskLauncher.started"); }, 30s))
+      << "the first run's helper";
 }
 
 TEST_F(SelfUpdateTest, ACancelDuringTheDownloadEndsTheRunAndTheSameUpdateCanStartAgain) {
@@ -254,13 +261,25 @@ TEST_F(SelfUpdateTest, EveryFailureBeforeTheHandOverIsAFailedEvent) {
     HelperOptions helper;
     json failed;
   } cases[] = {
-      {"wrong magic", "MZ not for this system", "TeskLauncher", {},
+      {"wrong magic",
+       "MZ not for this system",
+       "TeskLauncher",
+       {},
        {{"type", "failed"}, {"code", "update.failed"}, {"detail", "Invalid installer executable"}}},
-      {"not the installed launcher", "#!/bin/sh\n", "TeskLauncher (1)", {},
+      {"not the installed launcher",
+       "#!/bin/sh\n",
+       "TeskLauncher (1)",
+       {},
        {{"type", "failed"}, {"code", "update.notInstalled"}, {"detail", nullptr}}},
-      {"a helper that exits at once", "#!/bin/sh\n", "teskLAUNCHER", {"/bin/false", 15000ms, 50ms},
+      {"a helper that exits at once",
+       "#!/bin/sh\n",
+       "teskLAUNCHER",
+       {"/bin/false", 15000ms, 50ms},
        {{"type", "failed"}, {"code", "update.notWritable"}, {"detail", "Installer helper exited before it was ready"}}},
-      {"a helper that never answers", "#!/bin/sh\n", "TeskLauncher", {never_ready, 1000ms, 50ms},
+      {"a helper that never answers",
+       "#!/bin/sh\n",
+       "TeskLauncher",
+       {never_ready, 1000ms, 50ms},
        {{"type", "failed"}, {"code", "update.notWritable"}, {"detail", "Installer helper did not start"}}},
   };
   for (const auto& c : cases) {

@@ -48,8 +48,12 @@ TEST(UpdateManifestTest, ReadsStrictlyAndRefusesEveryMalformedDocument) {
       {"platform null", with("platform", nullptr), std::nullopt},
       {"platform missing", without("platform"), std::nullopt},
       {"upper-case digest", with("sha256", std::string(64, 'F')), std::nullopt},
-      {"missing changelog and required", json{{"latestVersion", "2.0.8"}, {"downloadUrl", "https://x.net/p"},
-                                              {"sha256", std::string(64, '0')}, {"size", 1}}.dump(),
+      {"missing changelog and required",
+       json{{"latestVersion", "2.0.8"},
+            {"downloadUrl", "https://x.net/p"},
+            {"sha256", std::string(64, '0')},
+            {"size", 1}}
+           .dump(),
        std::nullopt},
       {"duplicate key",
        R"({"latestVersion":"2.0.8","size":5,"size":5,"downloadUrl":"https://x.net/p","sha256":")" +
@@ -97,9 +101,14 @@ TEST(UpdateVersionTest, ComparesDigitRunsAndLetsStableReplaceAnEqualBeta) {
     const char* b;
     bool greater;
   } cases[] = {
-      {"2.0.10", "2.0.9", true},  {"2.0.9", "2.0.10", false},     {"2.0", "2.0.0", false},
-      {"2.0.0", "2.0", false},    {"2.0.10-beta3", "2.0.10.2", true}, {"2.0.10-beta3", "2.0.10.3", false},
-      {"2.0.8", "2.0.7", true},   {"99999999999999999999.1", "1", false},  // the huge run is left out
+      {"2.0.10", "2.0.9", true},
+      {"2.0.9", "2.0.10", false},
+      {"2.0", "2.0.0", false},
+      {"2.0.0", "2.0", false},
+      {"2.0.10-beta3", "2.0.10.2", true},
+      {"2.0.10-beta3", "2.0.10.3", false},
+      {"2.0.8", "2.0.7", true},
+      {"99999999999999999999.1", "1", false},  // the huge run is left out
   };
   for (const auto& c : cases) EXPECT_EQ(version_greater(c.a, c.b), c.greater) << c.a << " > " << c.b;
   EXPECT_TRUE(is_newer_release("2.0.7", "stable", "2.0.7", "beta"));
@@ -151,16 +160,18 @@ TEST_F(UpdateCheckTest, AnswersTheStableHostsFailuresAndNothingWhenThereIsNoNewe
       {"404 at once", FakeResponse::text(404, ""), 1, "HTTP 404"},
       {"204", FakeResponse::text(204, ""), 1, std::nullopt},
       {"blank body", FakeResponse::text(200, " \n\t "), 1, std::nullopt},
-      {"the running version", FakeResponse::text(200, stable_manifest("2.0.7", host_.url("/i"), kInstaller).dump()),
-       1, std::nullopt},
+      {"the running version", FakeResponse::text(200, stable_manifest("2.0.7", host_.url("/i"), kInstaller).dump()), 1,
+       std::nullopt},
       {"an older version", FakeResponse::text(200, stable_manifest("2.0.6", host_.url("/i"), kInstaller).dump()), 1,
        std::nullopt},
       {"not JSON", FakeResponse::text(200, "<html>"), 1, std::string(kInvalidManifestText)},
-      {"no installer", FakeResponse::text(200, [&] {
-         json m = stable_manifest("2.0.8", host_.url("/i"), kInstaller);
-         m.erase("installer");
-         return m.dump();
-       }()),
+      {"no installer",
+       FakeResponse::text(200,
+                          [&] {
+                            json m = stable_manifest("2.0.8", host_.url("/i"), kInstaller);
+                            m.erase("installer");
+                            return m.dump();
+                          }()),
        1, std::string(kNoVerifiedInstallerText)},
       {"installer on plain http elsewhere",
        FakeResponse::text(200, stable_manifest("2.0.8", "http://files.example.net/i", kInstaller).dump()), 1,

@@ -86,8 +86,8 @@ class UpdateFixture : public test::CommandFixture {
     sign_in_.answer_refresh_token = false;  // every renewal may use the same refresh token
     auto accounts = core_->accounts->lock();
     accounts->protection = std::make_shared<test::FakeProtection>();
-    accounts->accounts = {accounts::Account{"Steve", uuid(), sign_in_.ms_refresh, "0",
-                                            accounts::AccountKind::Microsoft, accounts::AccountState::SignedOut}};
+    accounts->accounts = {accounts::Account{"Steve", uuid(), sign_in_.ms_refresh, "0", accounts::AccountKind::Microsoft,
+                                            accounts::AccountState::SignedOut}};
     accounts->current = "Steve";
   }
   std::string uuid() const { return sign_in_.profile["id"]; }

@@ -37,7 +37,8 @@ core::Result<std::string> start_worker(const std::shared_ptr<core::Core>& core, 
     return std::unexpected(core::error_text("community.unavailable", "cannot start the link worker"));
   }
   auto record = std::make_shared<LinkSession>(std::move(channel), identity.uuid, std::move(running));
-  std::optional<std::shared_ptr<LinkSession>> replaced;  // dropped outside the lock: its worker finds its channel closed
+  std::optional<std::shared_ptr<LinkSession>>
+      replaced;  // dropped outside the lock: its worker finds its channel closed
   {
     auto slot = core->linkSession.lock();
     replaced.swap(*slot);

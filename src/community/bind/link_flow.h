@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "community/community_services.h"
 #include "community/bind/link_timings.h"
+#include "community/community_services.h"
 #include "core/errors.h"
 
 namespace tesk::core {

@@ -61,12 +61,9 @@ LinkMessage read_link_message(std::string_view text) {
 
 core::CommandError link_error(const json& message) {
   static const std::map<std::string, std::string, std::less<>> keys = {
-      {"BANNED", "community.banned"},
-      {"CODE_INVALID", "bind.linkCodeInvalid"},
-      {"CODE_EXPIRED", "bind.linkCodeExpired"},
-      {"EMAIL_REQUIRED", "bind.emailRequired"},
-      {"ALREADY_LINKED", "bind.alreadyLinked"},
-      {"CONFIRM_INVALID", "bind.confirmInvalid"},
+      {"BANNED", "community.banned"},           {"CODE_INVALID", "bind.linkCodeInvalid"},
+      {"CODE_EXPIRED", "bind.linkCodeExpired"}, {"EMAIL_REQUIRED", "bind.emailRequired"},
+      {"ALREADY_LINKED", "bind.alreadyLinked"}, {"CONFIRM_INVALID", "bind.confirmInvalid"},
   };
   const auto code_value = message.is_object() ? message.find("code") : message.end();
   const bool has_code = message.is_object() && code_value != message.end() && code_value->is_string();

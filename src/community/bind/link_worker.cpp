@@ -45,8 +45,7 @@ class Worker {
     if (!pending_) {
       if (const End end = take_request(); end != End::None) return end;
     }
-    if (pending_ && now() - pending_->sentAt > s_.timings.pending)
-      settle(core::error_key("community.unavailable"));
+    if (pending_ && now() - pending_->sentAt > s_.timings.pending) settle(core::error_key("community.unavailable"));
     if (now() - lastPing_ >= s_.timings.ping) {
       lastPing_ = now();
       if (!s_.socket.websocket->send_text(kLinkPingFrame)) {

@@ -34,7 +34,8 @@ core::Outcome passed_through(core::Result<nlohmann::json> answer) {
 std::expected<std::uint32_t, std::string> page_argument(const core::Args& args) {
   const auto page = args.unsigned_integer("page");
   if (!page) return std::unexpected(page.error());
-  if (*page > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(args.invalid("page", "out of range for u32"));
+  if (*page > std::numeric_limits<std::uint32_t>::max())
+    return std::unexpected(args.invalid("page", "out of range for u32"));
   return static_cast<std::uint32_t>(*page);
 }
 
@@ -80,8 +81,8 @@ core::Outcome config_favorite(core::CommandContext& context, const core::Args& a
 core::Outcome install_config(core::CommandContext& context, const core::Args& args, const Community& community,
                              const Profiles& profiles) {
   InstallRequest request;
-  for (const auto& [key, field] : {std::pair{"kind", &request.kind}, std::pair{"id", &request.id},
-                                   std::pair{"title", &request.title}}) {
+  for (const auto& [key, field] :
+       {std::pair{"kind", &request.kind}, std::pair{"id", &request.id}, std::pair{"title", &request.title}}) {
     auto text = args.text(key);
     if (!text) return std::unexpected(text.error());
     *field = std::move(*text);

@@ -17,8 +17,8 @@ core::Result<std::string> body_of(std::uint16_t status, std::string body) {
 
 }  // namespace
 
-core::Result<std::string> download_config(core::Core& core, const CommunityServices& community,
-                                          std::string_view kind, const std::string& id) {
+core::Result<std::string> download_config(core::Core& core, const CommunityServices& community, std::string_view kind,
+                                          const std::string& id) {
   if (kind == "library") {
     if (auto checked = check_web_id(id); !checked) return std::unexpected(checked.error());
     auto answer = web_get(web_api_base() + "/configs/" + id + "/download", "application/json", kDocumentLimit);

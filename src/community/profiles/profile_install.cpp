@@ -58,7 +58,8 @@ struct Found {
 std::optional<Found> earlier_install(const fs::path& game_root, const json& known, const std::string& source_id,
                                      const std::string& source_hash) {
   for (const auto& [key, entry] : known.items()) {
-    if (json_text_field(entry, "sourceId") != source_id || json_text_field(entry, "sourceHash") != source_hash) continue;
+    if (json_text_field(entry, "sourceId") != source_id || json_text_field(entry, "sourceHash") != source_hash)
+      continue;
     if (!is_plain_file_name(key)) continue;
     std::error_code error;
     if (!fs::is_regular_file(profile_dir(game_root) / key, error)) continue;
@@ -80,8 +81,8 @@ core::Result<void> write_profile_file(const fs::path& game_root, const std::stri
 }
 
 // Steps that read and rewrite the index; the name of the profile installed or found.
-core::Result<std::string> register_document(const fs::path& game_root, const InstallRequest& request,
-                                            json document, const std::string& source_hash) {
+core::Result<std::string> register_document(const fs::path& game_root, const InstallRequest& request, json document,
+                                            const std::string& source_hash) {
   auto read = read_profiles_index_for_change(game_root);
   if (!read) return std::unexpected(read.error());
   json index = read->index;
@@ -129,7 +130,8 @@ json new_profile_data(std::string_view kind, const json& document) {
     if (const auto value = integer_in(*icon, 0, 64)) data["Icon"] = *value;
   }
   if (const auto server = old->find("Server"); server != old->end() && server->is_string()) {
-    data["Server"] = core::first_scalars(core::erase_scalars_if(server->get<std::string>(), is_control), kServerScalars);
+    data["Server"] =
+        core::first_scalars(core::erase_scalars_if(server->get<std::string>(), is_control), kServerScalars);
   }
   if (const auto type = old->find("Type"); type != old->end()) {
     if (const auto value = integer_in(*type, 0, 1)) data["Type"] = *value;

@@ -21,9 +21,8 @@ constexpr std::string_view kBackupPrefix = "private-backup:";
 bool ends_in_json_any_case(std::string_view name) {
   if (name.size() < kJson.size()) return false;
   const auto tail = name.substr(name.size() - kJson.size());
-  return std::equal(tail.begin(), tail.end(), kJson.begin(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-  });
+  return std::equal(tail.begin(), tail.end(), kJson.begin(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; });
 }
 
 // "a.json.json" shows as "a"; an upper-case ".JSON" stays.

@@ -96,8 +96,8 @@ std::optional<std::uint64_t> parse_ends_at(std::string_view text) {
     const std::string_view zone = rest.substr(sign + 1);
     const auto colon = zone.find(':');
     const auto hours = parse_integer(zone.substr(0, colon));
-    const auto minutes = colon == std::string_view::npos ? std::optional<std::int64_t>(0)
-                                                         : parse_integer(zone.substr(colon + 1));
+    const auto minutes =
+        colon == std::string_view::npos ? std::optional<std::int64_t>(0) : parse_integer(zone.substr(colon + 1));
     if (!hours || !minutes) return std::nullopt;
     const Wide offset = Wide(*hours) * 60 + *minutes;
     adjustment = rest[sign] == '+' ? -offset : offset;

@@ -17,8 +17,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 14> kActions{"idle",   "walk", "run",    "wave",  "cheer",   "dance", "crouch",
-                                                    "sit",    "rummage", "hit", "swim",  "fly",     "flaunt", "elytra"};
+constexpr std::array<std::string_view, 14> kActions{"idle", "walk",    "run", "wave", "cheer", "dance",  "crouch",
+                                                    "sit",  "rummage", "hit", "swim", "fly",   "flaunt", "elytra"};
 constexpr std::size_t kCaptionScalars = 40;
 
 const json* member(const json& object, const char* key) {
@@ -77,7 +77,8 @@ std::optional<SceneInfo> read_service_scene(const json& answer) {
   const std::string* type = text_member(*scene, "photoType");
   info.photoType = type == nullptr ? "image/jpeg" : *type;
   if (!is_scene_photo_type(info.photoType)) return std::nullopt;
-  if (const json* revision = member(*scene, "revision"); revision != nullptr && capes::is_non_negative_integer(*revision))
+  if (const json* revision = member(*scene, "revision");
+      revision != nullptr && capes::is_non_negative_integer(*revision))
     info.revision = revision->get<std::uint64_t>();
   info.endsAt = service_ends_at(*scene);
   info.footX = foot(*scene, "footX", 0.625);
@@ -99,8 +100,14 @@ std::optional<SceneInfo> read_scene_file(std::string_view text) {
   if (id == nullptr || !is_web_id(*id) || type == nullptr || !is_scene_photo_type(*type)) return std::nullopt;
   if (revision == nullptr || !capes::is_non_negative_integer(*revision)) return std::nullopt;
   if (foot_x == nullptr || !foot_x->is_number() || foot_y == nullptr || !foot_y->is_number()) return std::nullopt;
-  SceneInfo info{*id, revision->get<std::uint64_t>(), std::nullopt, foot_x->get<double>(), foot_y->get<double>(),
-                 std::nullopt, std::nullopt, *type};
+  SceneInfo info{*id,
+                 revision->get<std::uint64_t>(),
+                 std::nullopt,
+                 foot_x->get<double>(),
+                 foot_y->get<double>(),
+                 std::nullopt,
+                 std::nullopt,
+                 *type};
   // The optional keys: missing or null is absent; another type is no scene.
   if (const json* ends = member(file, "endsAt"); ends != nullptr && !ends->is_null()) {
     if (!capes::is_non_negative_integer(*ends)) return std::nullopt;

@@ -91,7 +91,8 @@ SiteNavigation site_navigation(const core::ParsedUrl& site_base, const std::stri
   return {NavigationVerdict::Cancel, launcher_result(query, state)};
 }
 
-std::string site_page_object(const capes::OnlineIdentity& identity, std::string_view purpose, const std::string& state) {
+std::string site_page_object(const capes::OnlineIdentity& identity, std::string_view purpose,
+                             const std::string& state) {
   // nlohmann's object keeps its keys in byte order: minecraft, purpose, state, uuid.
   const nlohmann::json object{
       {"minecraft", identity.name}, {"purpose", purpose}, {"state", state}, {"uuid", identity.uuid}};

@@ -23,8 +23,8 @@ constexpr std::string_view kIncomingName = "incoming.tmp";
 bool is_photo(const fs::path& entry) {
   const std::string name = entry.filename().native();
   const auto dot = name.rfind('.');
-  const std::string_view stem = (dot == std::string::npos || dot == 0) ? std::string_view(name)
-                                                                      : std::string_view(name).substr(0, dot);
+  const std::string_view stem =
+      (dot == std::string::npos || dot == 0) ? std::string_view(name) : std::string_view(name).substr(0, dot);
   return stem == "photo";
 }
 

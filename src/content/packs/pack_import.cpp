@@ -39,7 +39,9 @@ bool forbidden_in_stem(char32_t c) {
 
 std::string trimmed(std::string_view text) { return std::string(core::trim_unicode_whitespace(text)); }
 
-bool ends_in_zip_ascii(std::string_view text) { return text.size() >= 4 && ascii_lower(text.substr(text.size() - 4)) == ".zip"; }
+bool ends_in_zip_ascii(std::string_view text) {
+  return text.size() >= 4 && ascii_lower(text.substr(text.size() - 4)) == ".zip";
+}
 
 // One lock for every import: the free-name search and the write happen as one step.
 std::mutex& import_lock() {

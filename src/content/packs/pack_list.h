@@ -47,7 +47,7 @@ inline constexpr std::uint64_t kMaxFolderWalkEntries = 50'000;
 [[nodiscard]] std::uint64_t folder_pack_bytes(const std::filesystem::path& folder);
 // The pack's path in the packs folder, or "packs.gone".
 [[nodiscard]] core::Result<std::filesystem::path> resolve_pack_path(const std::filesystem::path& working,
-                                                                   std::string_view name);
+                                                                    std::string_view name);
 // Never fails: what cannot be read is left out.
 [[nodiscard]] std::vector<PackEntry> list_resource_packs(const std::filesystem::path& working);
 

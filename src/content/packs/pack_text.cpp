@@ -32,8 +32,8 @@ bool nesting_within(std::string_view text, std::size_t cap) {
 }
 
 constexpr std::array<std::string_view, 16> kColourNames = {
-    "black", "dark_blue", "dark_green", "dark_aqua", "dark_red", "dark_purple", "gold",         "gray",
-    "dark_gray", "blue", "green",      "aqua",      "red",      "light_purple", "yellow", "white",
+    "black",     "dark_blue", "dark_green", "dark_aqua", "dark_red", "dark_purple",  "gold",   "gray",
+    "dark_gray", "blue",      "green",      "aqua",      "red",      "light_purple", "yellow", "white",
 };
 
 void flatten_into(std::string& out, const nlohmann::json& value) {

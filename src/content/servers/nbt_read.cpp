@@ -75,10 +75,14 @@ struct Reader {
 
   bool payload_at_depth(std::uint8_t type, NbtValue& out) {
     switch (type) {
-      case 1: return signed_into<std::int8_t, std::uint8_t>(out);
-      case 2: return signed_into<std::int16_t, std::uint16_t>(out);
-      case 3: return signed_into<std::int32_t, std::uint32_t>(out);
-      case 4: return signed_into<std::int64_t, std::uint64_t>(out);
+      case 1:
+        return signed_into<std::int8_t, std::uint8_t>(out);
+      case 2:
+        return signed_into<std::int16_t, std::uint16_t>(out);
+      case 3:
+        return signed_into<std::int32_t, std::uint32_t>(out);
+      case 4:
+        return signed_into<std::int64_t, std::uint64_t>(out);
       case 5: {
         NbtFloat value;
         if (!number(value.bits)) return false;
@@ -103,8 +107,10 @@ struct Reader {
         out.value = std::move(value);
         return true;
       }
-      case 9: return list(out);
-      case 10: return compound(out);
+      case 9:
+        return list(out);
+      case 10:
+        return compound(out);
       case 11: {
         NbtIntArray value;
         if (!array<std::int32_t, std::uint32_t>(value)) return false;
@@ -117,7 +123,8 @@ struct Reader {
         out.value = std::move(value);
         return true;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -177,9 +184,7 @@ const NbtValue* nbt_find(const NbtCompound& compound, std::string_view name) {
   return nullptr;
 }
 
-bool operator==(const NbtList& a, const NbtList& b) {
-  return a.element_type == b.element_type && a.items == b.items;
-}
+bool operator==(const NbtList& a, const NbtList& b) { return a.element_type == b.element_type && a.items == b.items; }
 bool operator==(const NbtValue& a, const NbtValue& b) { return a.value == b.value; }
 bool operator==(const NbtEntry& a, const NbtEntry& b) { return a.name == b.name && a.value == b.value; }
 

@@ -38,7 +38,7 @@ struct PayloadWriter {
   std::string& out;
 
   template <class Signed>
-    requires std::is_integral_v<Signed>
+  requires std::is_integral_v<Signed>
   bool operator()(Signed value) {
     put(out, static_cast<std::make_unsigned_t<Signed>>(value));
     return true;

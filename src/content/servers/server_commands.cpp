@@ -51,7 +51,8 @@ core::Outcome server_add(core::CommandContext& context, const core::Args& args, 
   auto elements = servers_list_of(read_servers_dat(root));
   for (const auto& element : elements) {
     const auto entry = server_entry_of(element);
-    if (entry && same_server_address(entry->address, *cleaned)) return std::unexpected(core::error_key("server.exists"));
+    if (entry && same_server_address(entry->address, *cleaned))
+      return std::unexpected(core::error_key("server.exists"));
   }
   elements.push_back(new_server(clean_server_name(*name), *cleaned));
   return answer(write_servers_dat(root, std::move(elements)));

@@ -16,13 +16,29 @@ constexpr std::size_t kMaxFaviconBytes = 199'999;
 constexpr std::string_view kFaviconPrefix = "data:image/png;base64,";
 
 constexpr std::array<std::pair<std::string_view, char>, 16> kColours = {{
-    {"black", '0'}, {"dark_blue", '1'}, {"dark_green", '2'}, {"dark_aqua", '3'},
-    {"dark_red", '4'}, {"dark_purple", '5'}, {"gold", '6'}, {"gray", '7'},
-    {"dark_gray", '8'}, {"blue", '9'}, {"green", 'a'}, {"aqua", 'b'},
-    {"red", 'c'}, {"light_purple", 'd'}, {"yellow", 'e'}, {"white", 'f'},
+    {"black", '0'},
+    {"dark_blue", '1'},
+    {"dark_green", '2'},
+    {"dark_aqua", '3'},
+    {"dark_red", '4'},
+    {"dark_purple", '5'},
+    {"gold", '6'},
+    {"gray", '7'},
+    {"dark_gray", '8'},
+    {"blue", '9'},
+    {"green", 'a'},
+    {"aqua", 'b'},
+    {"red", 'c'},
+    {"light_purple", 'd'},
+    {"yellow", 'e'},
+    {"white", 'f'},
 }};
 constexpr std::array<std::pair<std::string_view, char>, 5> kStyles = {{
-    {"bold", 'l'}, {"italic", 'o'}, {"underlined", 'n'}, {"strikethrough", 'm'}, {"obfuscated", 'k'},
+    {"bold", 'l'},
+    {"italic", 'o'},
+    {"underlined", 'n'},
+    {"strikethrough", 'm'},
+    {"obfuscated", 'k'},
 }};
 
 void append_code(std::string& out, char code) {
@@ -46,9 +62,12 @@ bool nests_too_deep(std::string_view text) {
   bool escaped = false;
   for (const char c : text) {
     if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {

@@ -14,9 +14,9 @@ namespace tesk::content {
 struct PngPicture {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint32_t format = 0;     // libpng's simplified format of the samples
-  std::size_t channels = 0;     // 1 to 4
-  std::size_t sample_bytes = 1;  // 1 or 2 (native byte order)
+  std::uint32_t format = 0;           // libpng's simplified format of the samples
+  std::size_t channels = 0;           // 1 to 4
+  std::size_t sample_bytes = 1;       // 1 or 2 (native byte order)
   std::vector<std::uint8_t> samples;  // rows top to bottom, no padding
 };
 

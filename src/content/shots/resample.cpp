@@ -74,7 +74,8 @@ void resample_samples(const PngPicture& source, PngPicture& target) {
       for (std::size_t k = 0; k < stride; ++k) sums[k] += tap.weights[i] * row[k];
     }
     Sample* written = out + std::size_t{y} * stride;
-    for (std::size_t k = 0; k < stride; ++k) written[k] = static_cast<Sample>(std::clamp(std::round(sums[k]), 0.0F, kMax));
+    for (std::size_t k = 0; k < stride; ++k)
+      written[k] = static_cast<Sample>(std::clamp(std::round(sums[k]), 0.0F, kMax));
   }
 }
 

@@ -102,8 +102,7 @@ void register_shot_commands(core::Dispatcher& dispatcher, Services services) {
                        [services, decodes](core::CommandContext& context, const core::Args& args) -> core::Outcome {
                          const auto path = args.text("path");
                          if (!path) return std::unexpected(path.error());
-                         return text_or_error(
-                             make_shot_thumbnail(services->game_root(*context.core), *path, *decodes));
+                         return text_or_error(make_shot_thumbnail(services->game_root(*context.core), *path, *decodes));
                        });
 }
 

@@ -43,8 +43,8 @@ core::Result<std::string> reduced_png(const fs::path& canonical, DecodeGate& dec
 }  // namespace
 
 fs::path thumbnail_cache_path(const fs::path& canonical, std::uint64_t written_ms, std::uintmax_t size) {
-  const std::string key = core::utf8_lossy(canonical.native()) + "|" + std::to_string(written_ms) + "|" +
-                          std::to_string(size);
+  const std::string key =
+      core::utf8_lossy(canonical.native()) + "|" + std::to_string(written_ms) + "|" + std::to_string(size);
   return core::cache_dir() / "thumbs" / (core::sha256_hex(key).substr(0, 32) + ".png");
 }
 

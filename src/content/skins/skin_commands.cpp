@@ -109,12 +109,10 @@ Outcome skin_wear(CommandContext& context, const Args& args, const SkinServices&
 
 void register_skin_commands(core::Dispatcher& dispatcher, std::shared_ptr<SkinServices> services) {
   dispatcher.add_async("skin_library", [](CommandContext& context, const Args&) { return view(*context.core); });
-  dispatcher.add_async("skin_add", [services](CommandContext& context, const Args& args) {
-    return skin_add(context, args, *services);
-  });
-  dispatcher.add_async("skin_keep_own", [services](CommandContext& context, const Args&) {
-    return skin_keep_own(context, *services);
-  });
+  dispatcher.add_async(
+      "skin_add", [services](CommandContext& context, const Args& args) { return skin_add(context, args, *services); });
+  dispatcher.add_async("skin_keep_own",
+                       [services](CommandContext& context, const Args&) { return skin_keep_own(context, *services); });
   dispatcher.add_async("skin_update", [services](CommandContext& context, const Args& args) {
     return skin_update(context, args, *services);
   });

@@ -20,7 +20,7 @@ struct Saved {
   std::string id;
   std::string name;
   bool slim = false;
-  bool armsChosen = false;  // the player chose the arm model; else it was detected
+  bool armsChosen = false;    // the player chose the arm model; else it was detected
   std::uint64_t addedAt = 0;  // Unix milliseconds
 
   friend bool operator==(const Saved&, const Saved&) = default;

@@ -24,11 +24,8 @@ json optional_text(const std::optional<std::string>& text) { return text ? json(
 json skin_library_json(const SkinLibrary& library) {
   json items = json::array();
   for (const auto& item : library.items) {
-    items.push_back(json{{"id", item.id},
-                         {"name", item.name},
-                         {"slim", item.slim},
-                         {"addedAt", item.addedAt},
-                         {"image", item.image}});
+    items.push_back(json{
+        {"id", item.id}, {"name", item.name}, {"slim", item.slim}, {"addedAt", item.addedAt}, {"image", item.image}});
   }
   return json{{"items", std::move(items)},
               {"worn", optional_text(library.worn)},
@@ -56,7 +53,7 @@ std::optional<AccountSkin> account_skin_bytes(core::Core& core) {
   if (account == nullptr) return std::nullopt;
   AccountSkin skin{account->kind, std::nullopt};
   const auto path = account->kind == accounts::AccountKind::Offline ? accounts::account_skin_path(account->name)
-                                                                     : accounts::profile_skin_path(account->name);
+                                                                    : accounts::profile_skin_path(account->name);
   if (path) {
     if (auto bytes = core::read_file_at_most(*path, accounts::kMaxSkinBytes)) skin.bytes = std::move(*bytes);
   }
@@ -75,8 +72,7 @@ SkinLibrary skin_library_view(core::Core& core) {
         library.own = core::png_data_url(*own->bytes);
         library.ownSlim = detect_slim_arms(*skin);
         const auto id = accounts::skin_id(*skin);
-        const bool listed =
-            std::ranges::any_of(library.items, [&](const SkinItem& item) { return item.id == id; });
+        const bool listed = std::ranges::any_of(library.items, [&](const SkinItem& item) { return item.id == id; });
         if (listed) library.worn = id;
       }
     }
@@ -85,8 +81,8 @@ SkinLibrary skin_library_view(core::Core& core) {
   return library;
 }
 
-core::Result<SkinLibrary> save_skin(core::Core& core, SkinIndexLock& lock, std::string_view name,
-                                    std::string_view png, std::optional<bool> slim) {
+core::Result<SkinLibrary> save_skin(core::Core& core, SkinIndexLock& lock, std::string_view name, std::string_view png,
+                                    std::optional<bool> slim) {
   auto skin = accounts::decode_skin_png(png);
   if (!skin) return std::unexpected(skin.error());
   const auto id = accounts::skin_id(*skin);

@@ -28,9 +28,9 @@ struct SkinItem {
 };
 
 struct SkinLibrary {
-  std::vector<SkinItem> items;          // index order, newest first
-  std::optional<std::string> worn;      // the listed skin the current account wears
-  std::optional<std::string> own;       // the account's own skin as a data URL
+  std::vector<SkinItem> items;      // index order, newest first
+  std::optional<std::string> worn;  // the listed skin the current account wears
+  std::optional<std::string> own;   // the account's own skin as a data URL
   bool ownSlim = false;
   std::optional<accounts::AccountKind> account;
   bool full = false;

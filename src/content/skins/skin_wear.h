@@ -17,7 +17,7 @@ class AppHandle;
 
 namespace tesk::content::skins {
 
-[[nodiscard]] core::Result<SkinLibrary> wear_skin(core::AppHandle& app, core::Core& core,
-                                                  const SkinServices& services, std::string_view id);
+[[nodiscard]] core::Result<SkinLibrary> wear_skin(core::AppHandle& app, core::Core& core, const SkinServices& services,
+                                                  std::string_view id);
 
 }  // namespace tesk::content::skins

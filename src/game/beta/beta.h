@@ -26,8 +26,8 @@
 #include "core/url_policy.h"
 #include "game/beta/beta_endpoints.h"
 #include "game/files/download.h"
-#include "game/game_error.h"
 #include "game/files/manifest.h"
+#include "game/game_error.h"
 
 namespace tesk::core {
 struct Core;

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/busy.h"
-#include "game/job_services.h"
 #include "game/files/check_report.h"
 #include "game/files/file_hasher.h"
-#include "game/game_error.h"
 #include "game/files/manifest.h"
+#include "game/game_error.h"
+#include "game/job_services.h"
 
 namespace tesk::core {
 struct Core;

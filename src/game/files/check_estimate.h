@@ -8,8 +8,8 @@
 
 #include "game/files/check_report.h"
 #include "game/files/file_hasher.h"
-#include "game/game_error.h"
 #include "game/files/manifest.h"
+#include "game/game_error.h"
 
 namespace tesk::game {
 

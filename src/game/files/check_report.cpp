@@ -38,9 +38,8 @@ nlohmann::ordered_json check_report_json(const CheckReport& report) {
     issues.push_back({{"path", issue.path}, {"state", file_state_word(issue.state)}, {"size", issue.size}});
   ordered_json package = nullptr;
   if (report.fullPackage)
-    package = {{"url", report.fullPackage->url},
-               {"sha256", report.fullPackage->sha256},
-               {"size", report.fullPackage->size}};
+    package = {
+        {"url", report.fullPackage->url}, {"sha256", report.fullPackage->sha256}, {"size", report.fullPackage->size}};
   return {
       {"platform", report.platform},
       {"channel", optional_text(report.channel)},

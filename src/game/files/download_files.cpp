@@ -11,9 +11,9 @@
 
 #include "core/digest.h"
 #include "core/text.h"
-#include "game/folder/directory.h"
 #include "game/files/download.h"
 #include "game/files/manifest.h"
+#include "game/folder/directory.h"
 #include "platform/io_error_class.h"
 
 namespace tesk::game {

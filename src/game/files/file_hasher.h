@@ -28,7 +28,7 @@ class FileHasher {
 // A regular file, itself no link, of the size, whose content hashes to the
 // digest. The length comes first, so a file of the wrong size is never read;
 // any failure counts as no match.
-[[nodiscard]] bool file_content_matches(const std::filesystem::path& path, std::string_view sha256,
-                                        std::uint64_t size, const FileHasher& hasher = system_file_hasher());
+[[nodiscard]] bool file_content_matches(const std::filesystem::path& path, std::string_view sha256, std::uint64_t size,
+                                        const FileHasher& hasher = system_file_hasher());
 
 }  // namespace tesk::game

@@ -258,7 +258,8 @@ class ManifestEvents {
       --skipping_;
       return true;
     }
-    if (!frames_.back().files && frames_.back().record == Record::Bootstrap) manifest_.bootstrap = std::move(bootstrap_);
+    if (!frames_.back().files && frames_.back().record == Record::Bootstrap)
+      manifest_.bootstrap = std::move(bootstrap_);
     frames_.pop_back();
     return true;
   }

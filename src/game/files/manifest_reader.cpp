@@ -23,7 +23,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-
 std::string_view type_words(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:

@@ -9,10 +9,10 @@
 
 #include "core/text.h"
 #include "core/url_policy.h"
-#include "game/folder/directory.h"
 #include "game/files/download.h"
-#include "game/install/installed_manifest.h"
 #include "game/files/manifest.h"
+#include "game/folder/directory.h"
+#include "game/install/installed_manifest.h"
 
 namespace tesk::game {
 

@@ -22,9 +22,8 @@ std::expected<CheckReport, GameError> check_configured_channel(core::AppHandle& 
   if (!fetched) return std::unexpected(fetched.error());
   if (auto valid = validate_manifest(root, fetched->manifest); !valid) return std::unexpected(valid.error());
   auto report = check_files(
-      root, *fetched, [&](std::uint64_t done, std::uint64_t total, std::string_view path) {
-        reporter.report(done, total, path);
-      },
+      root, *fetched,
+      [&](std::uint64_t done, std::uint64_t total, std::string_view path) { reporter.report(done, total, path); },
       cancel);
   if (!report) return report;
   report->channelKey = channel_key(*beta ? std::optional<std::string_view>((*beta)->account.uuid) : std::nullopt);

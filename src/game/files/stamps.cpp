@@ -94,7 +94,8 @@ std::pair<std::string, bool> verify_with_stamp(const std::filesystem::path& root
   if (!text) return {file.path, false};  // its stamp is neither used nor removed
 
   const auto before = stamp_of(text->c_str());
-  if (before && before->size == file.size && store.vouches_for(file.path, *before, file.sha256)) return {file.path, true};
+  if (before && before->size == file.size && store.vouches_for(file.path, *before, file.sha256))
+    return {file.path, true};
 
   const std::filesystem::path resolved(std::move(*text));
   if (!file_content_matches(resolved, file.sha256, file.size, hasher)) {

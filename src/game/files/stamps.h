@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <shared_mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,7 +24,7 @@ namespace tesk::game {
 struct Stamp {
   std::string sha256;  // the manifest's text when the file was proven to match it
   std::uint64_t size = 0;
-  std::uint64_t modified = 0;             // Unix nanoseconds
+  std::uint64_t modified = 0;            // Unix nanoseconds
   std::optional<std::uint64_t> created;  // Unix nanoseconds, when the system keeps it
 
   friend bool operator==(const Stamp&, const Stamp&) = default;

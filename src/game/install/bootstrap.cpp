@@ -12,10 +12,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "game/files/download.h"
+#include "game/folder/directory.h"
 #include "game/install/bootstrap_zip.h"
 #include "game/install/extract_workers.h"
-#include "game/folder/directory.h"
-#include "game/files/download.h"
 #include "platform/output_file.h"
 
 namespace tesk::game {
@@ -37,7 +37,6 @@ GameError package_invalid(std::string_view message, std::string_view what) {
 }
 
 bool is_folder_entry(std::string_view name) { return name.ends_with('/') || name.ends_with('\\'); }
-
 
 std::expected<void, GameError> make_executable(const fs::path& path) {
   if (const auto error = platform::make_executable(path)) return std::unexpected(GameError::io(error));
@@ -126,9 +125,8 @@ class PackageInstall {
         if (!readers[worker]) {
           auto opened = ZipReader::open(package);
           if (!opened) {
-            fail(index, opened.error().file_error
-                            ? GameError::io(opened.error().file_error)
-                            : package_invalid("Invalid installation ZIP: ", opened.error().text));
+            fail(index, opened.error().file_error ? GameError::io(opened.error().file_error)
+                                                  : package_invalid("Invalid installation ZIP: ", opened.error().text));
             return;
           }
           readers[worker].emplace(std::move(*opened));

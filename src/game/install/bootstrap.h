@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/game_error.h"
 #include "game/files/manifest.h"
+#include "game/game_error.h"
 
 namespace tesk::game {
 
@@ -62,8 +62,8 @@ using WritePathGuard = std::function<std::expected<void, GameError>(const std::f
 // "Invalid ZIP: <error>".
 using RefusedEntries = std::vector<std::string>;
 [[nodiscard]] std::expected<RefusedEntries, GameError> extract_zip_to(const std::filesystem::path& root,
-                                                            std::string_view extract_to,
-                                                            const std::filesystem::path& archive,
-                                                            const WritePathGuard& guard);
+                                                                      std::string_view extract_to,
+                                                                      const std::filesystem::path& archive,
+                                                                      const WritePathGuard& guard);
 
 }  // namespace tesk::game

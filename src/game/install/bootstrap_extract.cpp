@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "game/folder/directory.h"
 #include "game/install/bootstrap.h"
 #include "game/install/bootstrap_zip.h"
-#include "game/folder/directory.h"
 
 namespace tesk::game {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "core/busy.h"
 #include "game/files/file_hasher.h"
-#include "game/game_error.h"
 #include "game/files/manifest.h"
+#include "game/game_error.h"
 
 namespace tesk::game {
 

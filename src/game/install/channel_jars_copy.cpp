@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "game/install/channel_jars.h"
-#include "game/folder/directory.h"
 #include "game/files/download.h"
+#include "game/folder/directory.h"
+#include "game/install/channel_jars.h"
 #include "platform/output_file.h"
 
 namespace tesk::game {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game_error.h"
 #include "game/files/manifest.h"
+#include "game/game_error.h"
 #include "game/install/receipt.h"
 
 namespace tesk::game {

@@ -19,7 +19,11 @@ struct SharedDownloads {
   SharedDownloads(const std::filesystem::path& root_folder, const Manifest& release,
                   const std::vector<const ManifestFile*>& list, LaunchReporter& launch_reporter, StampStore& store,
                   const DownloadOptions& download_options)
-      : root(root_folder), manifest(release), files(list), reporter(launch_reporter), stamps(store),
+      : root(root_folder),
+        manifest(release),
+        files(list),
+        reporter(launch_reporter),
+        stamps(store),
         options(download_options) {
     for (const auto* file : files) total_bytes = core::add_saturating(total_bytes, file->size);
   }

@@ -10,10 +10,10 @@
 
 #include "core/busy.h"
 #include "game/files/download.h"
-#include "game/game_error.h"
-#include "game/launch/launch_reporter.h"
 #include "game/files/manifest.h"
 #include "game/files/stamps.h"
+#include "game/game_error.h"
+#include "game/launch/launch_reporter.h"
 
 namespace tesk::game {
 
@@ -24,11 +24,8 @@ void relay_cancel(const std::atomic<int>& active_workers, const core::CancelFlag
 // Downloads the files (manifest paths in manifest order), recording a stamp
 // for each that lands. Answers the first failure that is not a cancel; a stop
 // caused by cancel answers nothing, so the caller looks at the cancel flag.
-[[nodiscard]] std::optional<GameError> download_files_parallel(const std::filesystem::path& root,
-                                                               const Manifest& manifest,
-                                                               const std::vector<const ManifestFile*>& files,
-                                                               LaunchReporter& reporter, StampStore& stamps,
-                                                               const core::CancelFlag& cancel,
-                                                               const DownloadOptions& options = {});
+[[nodiscard]] std::optional<GameError> download_files_parallel(
+    const std::filesystem::path& root, const Manifest& manifest, const std::vector<const ManifestFile*>& files,
+    LaunchReporter& reporter, StampStore& stamps, const core::CancelFlag& cancel, const DownloadOptions& options = {});
 
 }  // namespace tesk::game

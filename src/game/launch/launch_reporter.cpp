@@ -21,7 +21,9 @@ std::string_view manifest_file_name(std::string_view path) {
 }
 
 LaunchReporter::LaunchReporter(core::AppHandle& app, core::Guarded<LaunchState>& launch, Clock clock)
-    : app_(app), launch_(launch), clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+    : app_(app),
+      launch_(launch),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
       last_(clock_() - kProgressInterval) {}
 
 void LaunchReporter::info(std::string_view text) { log_info(app_, launch_, text); }
@@ -50,9 +52,9 @@ void LaunchReporter::download_progress(std::string_view path, std::uint64_t file
 
 void LaunchReporter::package_progress(PackageStage stage, std::uint64_t done, std::uint64_t total) {
   if (!take_turn(done == total)) return;
-  publish_launch_event(app_, launch_,
-                       PackageEvent{stage == PackageStage::Download ? "download" : "extract",
-                                    progress_percent(done, total)});
+  publish_launch_event(
+      app_, launch_,
+      PackageEvent{stage == PackageStage::Download ? "download" : "extract", progress_percent(done, total)});
 }
 
 }  // namespace tesk::game

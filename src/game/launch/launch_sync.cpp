@@ -8,10 +8,10 @@
 #include <string>
 
 #include "accounts/view.h"
-#include "game/launch/command_line.h"
 #include "game/folder/directory.h"
-#include "game/launch/launch_log.h"
 #include "game/install/receipt.h"
+#include "game/launch/command_line.h"
+#include "game/launch/launch_log.h"
 
 namespace tesk::game {
 namespace {
@@ -43,7 +43,8 @@ core::Result<content::ResolvedServer> resolve(const LaunchServices& services, st
 std::expected<std::vector<fs::path>, GameError> library_classpath(const fs::path& root) {
   const auto installed = read_installed_manifest(root);
   if (!installed || installed->files.empty())
-    return std::unexpected(GameError::text(GameErrorKind::ManifestInvalid, "Missing verified game installation manifest"));
+    return std::unexpected(
+        GameError::text(GameErrorKind::ManifestInvalid, "Missing verified game installation manifest"));
   const fs::path libraries = root / "libraries";
   std::vector<fs::path> kept;
   std::set<std::string> seen;
@@ -81,8 +82,8 @@ core::Result<void> run_launch(core::AppHandle& app, const std::shared_ptr<core::
   core::Core& core = *core_ptr;
   const fs::path root = game_root(core.config);
   log_info(app, *core.launch,
-           "Launch identity: username=" + account.name + ", type=" +
-               std::string(accounts::account_kind_display(account.kind)));
+           "Launch identity: username=" + account.name +
+               ", type=" + std::string(accounts::account_kind_display(account.kind)));
 
   std::optional<GameFolderLock> lock;
   if (auto locked = lock_game_folder(root)) {

@@ -17,10 +17,10 @@
 #include "core/app_handle.h"
 #include "core/core.h"
 #include "game/beta/beta.h"
-#include "game/files/download.h"
 #include "game/endpoints.h"
-#include "game/launch/launch_reporter.h"
+#include "game/files/download.h"
 #include "game/files/manifest.h"
+#include "game/launch/launch_reporter.h"
 #include "game/monitor/monitor.h"
 
 namespace tesk::game {

@@ -7,16 +7,16 @@
 #include "core/sizes.h"
 #include "core/text.h"
 #include "game/beta/beta.h"
+#include "game/files/check.h"
+#include "game/files/download_pool.h"
+#include "game/files/stamps.h"
+#include "game/folder/directory.h"
 #include "game/install/bootstrap.h"
 #include "game/install/channel_jars.h"
-#include "game/files/check.h"
-#include "game/folder/directory.h"
 #include "game/install/installed_manifest.h"
-#include "game/files/download_pool.h"
+#include "game/install/receipt.h"
 #include "game/launch/launch_downloads.h"
 #include "game/launch/launch_sync.h"
-#include "game/install/receipt.h"
-#include "game/files/stamps.h"
 
 namespace tesk::game {
 namespace {
@@ -60,9 +60,8 @@ Expected<SyncedFiles> use_installed_release(const fs::path& root, const GameErro
       !validate_manifest(root, *installed)) {
     return std::unexpected(fetch_failure);
   }
-  reporter.warn("Game manifest unavailable (" + game_error_text(fetch_failure) +
-                "); starting the installed release " + installed->version.value_or("?") +
-                " without checking for updates");
+  reporter.warn("Game manifest unavailable (" + game_error_text(fetch_failure) + "); starting the installed release " +
+                installed->version.value_or("?") + " without checking for updates");
   auto stamps = load_stamps(root);
   auto results = quick_check(root, installed->files, stamps, reporter, cancel);
   save_stamps(stamps, root, installed->files);
@@ -84,8 +83,8 @@ Expected<void> install_full_package(const fs::path& root, const Manifest& manife
   auto url = resolve_file_url(bootstrap.url, manifest);
   if (!url) return std::unexpected(url.error());
   const fs::path package = package_zip_path(root, bootstrap.sha256);
-  const DownloadRequest request{*url, package, bootstrap.sha256, std::string(kPackageDownloadName), bootstrap.size,
-                                false};
+  const DownloadRequest request{*url,           package, bootstrap.sha256, std::string(kPackageDownloadName),
+                                bootstrap.size, false};
   auto downloaded = download_file(
       request,
       [&](std::uint64_t done, std::uint64_t total) {
@@ -163,7 +162,8 @@ Expected<SyncedFiles> sync_game_files(const fs::path& root, GameChannel channel,
   if (!fetched) {
     const auto kind = fetched.error().kind;
     const bool unreachable = kind == GameErrorKind::ManifestUnavailable || kind == GameErrorKind::ManifestInvalid;
-    if (unreachable && channel == GameChannel::Stable) return use_installed_release(root, fetched.error(), reporter, cancel);
+    if (unreachable && channel == GameChannel::Stable)
+      return use_installed_release(root, fetched.error(), reporter, cancel);
     return std::unexpected(fetched.error());
   }
   Manifest& manifest = fetched->manifest;

@@ -10,14 +10,14 @@
 
 #include "core/sizes.h"
 #include "core/text.h"
+#include "game/files/check.h"
+#include "game/files/download_pool.h"
+#include "game/folder/directory.h"
 #include "game/install/bootstrap.h"
 #include "game/install/channel_jars.h"
-#include "game/files/check.h"
-#include "game/folder/directory.h"
-#include "game/files/download_pool.h"
 #include "game/install/installed_manifest.h"
-#include "game/launch/launch_downloads.h"
 #include "game/install/receipt.h"
+#include "game/launch/launch_downloads.h"
 #include "game/repair/repair_run.h"
 
 namespace tesk::game {

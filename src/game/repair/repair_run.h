@@ -13,8 +13,8 @@
 #include "core/busy.h"
 #include "game/beta/beta.h"
 #include "game/files/check_report.h"
-#include "game/game_error.h"
 #include "game/files/manifest.h"
+#include "game/game_error.h"
 #include "game/repair/repair.h"
 #include "game/repair/repair_event.h"
 

@@ -11,10 +11,10 @@
 
 #include "core/paths.h"
 #include "core/text.h"
-#include "game/folder/directory.h"
-#include "game/fixed_patterns.h"
-#include "game/launch/launch_log.h"
 #include "game/files/manifest.h"
+#include "game/fixed_patterns.h"
+#include "game/folder/directory.h"
+#include "game/launch/launch_log.h"
 #include "game/repair/repair.h"
 
 namespace tesk::game {

@@ -184,8 +184,7 @@ std::vector<char*> null_terminated(std::vector<std::string>& texts) {
 
 // Starts the program with standard output and error on these descriptors, or
 // on the null device for -1; the pid or the system's error.
-std::expected<pid_t, std::error_code> spawn_with_output(const ProcessRequest& request, int out_write,
-                                                        int err_write) {
+std::expected<pid_t, std::error_code> spawn_with_output(const ProcessRequest& request, int out_write, int err_write) {
   SpawnActions actions;
   SpawnAttributes attributes;
   int error = (!actions.ok() || !attributes.ok()) ? ENOMEM : 0;

@@ -67,14 +67,16 @@ TEST_F(PackFilesTest, FallsBackToTheJarAndKeepsTheAnimationWithItsPicture) {
                          }));
   // Without the pack's picture, the jar's animation comes along with the jar's picture.
   const auto vanilla = files(nullptr, {"textures/blocks/fire_layer_0.png", "textures/blocks/fire_layer_0.png.mcmeta"});
-  EXPECT_EQ(rows(vanilla), (std::vector<Row>{{"textures/blocks/fire_layer_0.png", core::png_data_url(jar_fire_), false},
-                                             {"textures/blocks/fire_layer_0.png.mcmeta", R"({"animation":{}})", false}}));
+  EXPECT_EQ(rows(vanilla),
+            (std::vector<Row>{{"textures/blocks/fire_layer_0.png", core::png_data_url(jar_fire_), false},
+                              {"textures/blocks/fire_layer_0.png.mcmeta", R"({"animation":{}})", false}}));
 }
 
 TEST_F(PackFilesTest, FolderPacksTextAndMissingJar) {
   write_file(packs() / "folder" / "pack.mcmeta", "{}");
   write_file(packs() / "folder" / kAssets / "textures/blocks/stone.png", "not a png");
-  const auto reply = files("folder", {"textures/blocks/stone.png", "models/block/bom.json", "textures/blocks/stone.png"});
+  const auto reply =
+      files("folder", {"textures/blocks/stone.png", "models/block/bom.json", "textures/blocks/stone.png"});
   using Row = std::tuple<std::string, std::string, bool>;
   EXPECT_EQ(rows(reply), (std::vector<Row>{{"textures/blocks/stone.png", "data:image/png;base64,bm90IGEgcG5n", true},
                                            {"models/block/bom.json", "{\"a\":\"\xEF\xBF\xBD\"}", false},
@@ -89,9 +91,9 @@ TEST_F(PackFilesTest, SkipsPathsOutsideTheFilter) {
   ASSERT_EQ(long_path.size(), 160u);
   EXPECT_TRUE(content::packs::is_preview_path(long_path));
   const char* refused[] = {
-      "textures/blocks/Stone.png", "textures/../blocks/stone.png", "/textures/blocks/stone.png",
-      "textures//blocks/stone.png", "textures/blocks/stone.png/", "textures/blocks/stone.txt",
-      "textures/blocks/stone.mcmeta", "textures/./stone.png", "textures/blocks/st one.png",
+      "textures/blocks/Stone.png",    "textures/../blocks/stone.png", "/textures/blocks/stone.png",
+      "textures//blocks/stone.png",   "textures/blocks/stone.png/",   "textures/blocks/stone.txt",
+      "textures/blocks/stone.mcmeta", "textures/./stone.png",         "textures/blocks/st one.png",
   };
   for (const char* path : refused) EXPECT_FALSE(content::packs::is_preview_path(path)) << path;
   EXPECT_FALSE(content::packs::is_preview_path("t" + long_path));
@@ -118,13 +120,13 @@ TEST_F(PackFilesTest, StopsAtTheTotalCap) {
   const std::string big(content::packs::kMaxPreviewFileBytes, 'b');
   python_zip(packs() / "big.zip", {{"pack.mcmeta", "{}"}, {std::string(kAssets) + "models/big.json", big}});
   // Read without the command, whose 160 MiB reply would only make the test slow.
-  const auto answered = content::packs::read_preview_files(root(), "big.zip", std::vector<std::string>(11, "models/big.json"));
+  const auto answered =
+      content::packs::read_preview_files(root(), "big.zip", std::vector<std::string>(11, "models/big.json"));
   ASSERT_TRUE(answered);
   EXPECT_EQ((*answered)["files"].size(), 10u);
   // A file above the per-file cap counts as missing in the pack: the jar's answers.
   python_zip(packs() / "huge.zip",
-             {{"pack.mcmeta", "{}"},
-              {std::string(kAssets) + "textures/blocks/stone.png", big + "+"}});
+             {{"pack.mcmeta", "{}"}, {std::string(kAssets) + "textures/blocks/stone.png", big + "+"}});
   const auto reply = files("huge.zip", {"textures/blocks/stone.png"});
   ASSERT_EQ(reply["files"].size(), 1u);
   EXPECT_EQ(reply["files"][0]["fromPack"], false);

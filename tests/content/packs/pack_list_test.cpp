@@ -35,10 +35,14 @@ TEST_F(PackListTest, ListsFolderAndArchivePacksOnly) {
 
   const auto entries = list();
   EXPECT_EQ(ids(entries), (std::vector<std::string>{"A.ZIP", "big64.zip", "debian.zip", "Folder Pack", "stored.zip"}));
-  EXPECT_EQ(entries[0].dump(),
-            ordered_json({{"id", "A.ZIP"}, {"description", "upper"}, {"format", 1}, {"icon", nullptr},
-                          {"folder", false}, {"bytes", fs::file_size(packs() / "A.ZIP")}, {"enabled", nullptr}})
-                .dump());
+  EXPECT_EQ(entries[0].dump(), ordered_json({{"id", "A.ZIP"},
+                                             {"description", "upper"},
+                                             {"format", 1},
+                                             {"icon", nullptr},
+                                             {"folder", false},
+                                             {"bytes", fs::file_size(packs() / "A.ZIP")},
+                                             {"enabled", nullptr}})
+                                   .dump());
   EXPECT_EQ((*find(entries, "debian.zip"))["icon"], "data:image/png;base64,cG5n");
   EXPECT_EQ((*find(entries, "Folder Pack"))["folder"], true);
 }
@@ -71,7 +75,9 @@ TEST_F(PackListTest, ReadsDescriptionFormatAndIconWithinTheirLimits) {
   EXPECT_EQ(at("negative.zip")["format"], nullptr);
   EXPECT_EQ(at("text.zip")["format"], nullptr);
   EXPECT_EQ(at("three.zip")["format"], 3);
-  EXPECT_EQ(at("three.zip")["description"], "\xC2\xA7" "cx");
+  EXPECT_EQ(at("three.zip")["description"],
+            "\xC2\xA7"
+            "cx");
   EXPECT_EQ(at("long.zip")["description"], std::string(400, 'd'));
   EXPECT_EQ(at("nested.zip")["format"], nullptr);  // too deep counts as not JSON
   EXPECT_TRUE(at("icons.zip")["icon"].is_string());
@@ -96,13 +102,15 @@ TEST_F(PackListTest, EnabledPlacesCountFromTheEndOfTheFirstPacksLine) {
        {{"b", 0}, {"a.zip", 1}, {"c", -1}}},
       {"resourcePacks:[\"b\",\"gone\"]\r\n", {"b", "a.zip", "c", "Z.zip", "\xC3\xA9t\xC3\xA9"}, {{"b", 1}}},
       {"resourcePacks:[\"B\"]\n", {"a.zip", "b", "c", "Z.zip", "\xC3\xA9t\xC3\xA9"}, {{"b", -1}}},
-      {"resourcePacks:  [\"c\"]  \nresourcePacks:[\"b\"]\n", {"c", "a.zip", "b", "Z.zip", "\xC3\xA9t\xC3\xA9"},
+      {"resourcePacks:  [\"c\"]  \nresourcePacks:[\"b\"]\n",
+       {"c", "a.zip", "b", "Z.zip", "\xC3\xA9t\xC3\xA9"},
        {{"c", 0}, {"b", -1}}},
       {"resourcePacks:[\"c\"] x\n", {"a.zip", "b", "c", "Z.zip", "\xC3\xA9t\xC3\xA9"}, {{"c", -1}}},
       {"ResourcePacks:[\"c\"]\n", {"a.zip", "b", "c", "Z.zip", "\xC3\xA9t\xC3\xA9"}, {{"c", -1}}},
       {"resourcePacks:[\"c\",1]\n", {"a.zip", "b", "c", "Z.zip", "\xC3\xA9t\xC3\xA9"}, {{"c", -1}}},
       // Written by the game in the locale's charset (UTF-8), not escaped.
-      {"resourcePacks:[\"\xC3\xA9t\xC3\xA9\"]\n", {"\xC3\xA9t\xC3\xA9", "a.zip", "b", "c", "Z.zip"},
+      {"resourcePacks:[\"\xC3\xA9t\xC3\xA9\"]\n",
+       {"\xC3\xA9t\xC3\xA9", "a.zip", "b", "c", "Z.zip"},
        {{"\xC3\xA9t\xC3\xA9", 0}}},
   };
   for (const auto& c : cases) {
@@ -123,7 +131,7 @@ TEST_F(PackListTest, TakesAtMostTheFirstFiveHundredEntries) {
 }
 
 TEST_F(PackListTest, FolderSizesSkipLinksAndStopAfterTheWalkLimit) {
-  write_file(packs() / "sized" / "pack.mcmeta", "{}");   // 2
+  write_file(packs() / "sized" / "pack.mcmeta", "{}");  // 2
   write_file(packs() / "sized" / "a" / "b" / "c.png", std::string(100, 'c'));
   write_file(dir_ / "outside" / "big.bin", std::string(5000, 'o'));
   fs::create_directory_symlink(dir_ / "outside", packs() / "sized" / "linked");

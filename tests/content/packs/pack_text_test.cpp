@@ -17,12 +17,15 @@ TEST(PackText, FlattensTextComponents) {
   };
   const Case cases[] = {
       {R"({"text":"A ","extra":[{"text":"B","color":"gold"},{"text":"C","color":"#ff0000","bold":true}]})",
-       "A \xC2\xA7" "6BC"},
+       "A \xC2\xA7"
+       "6BC"},
       {R"(["x",1,true,null])", "x1true"},
       {R"("plain")", "plain"},
       {R"(2.5)", "2.5"},
-      {R"({"color":"Gold","text":"t"})", "t"},        // colour names are exact
-      {R"({"color":"dark_gray","text":5})", "\xC2\xA7" "8"},  // a non-text "text" adds nothing
+      {R"({"color":"Gold","text":"t"})", "t"},  // colour names are exact
+      {R"({"color":"dark_gray","text":5})",
+       "\xC2\xA7"
+       "8"},  // a non-text "text" adds nothing
       {R"({"extra":"no list","text":"k"})", "k"},
       {R"(null)", ""},
   };

@@ -77,9 +77,15 @@ TEST_F(PackUseTest, RefusesWithoutTouchingTheFile) {
   const std::string before = "resourcePacks:[\"ok.zip\"]\n";
   write_file(options(), before);
   const std::pair<ordered_json, const char*> cases[] = {
-      {"", "packs.gone"},          {"../game/ok.zip", "packs.gone"}, {"a/b", "packs.gone"},
-      {"a\\b", "packs.gone"},      {"..", "packs.gone"},             {".", "packs.gone"},
-      {"missing.zip", "packs.gone"}, {"junk.zip", "packs.unreadable"}, {"nometa", "packs.unreadable"},
+      {"", "packs.gone"},
+      {"../game/ok.zip", "packs.gone"},
+      {"a/b", "packs.gone"},
+      {"a\\b", "packs.gone"},
+      {"..", "packs.gone"},
+      {".", "packs.gone"},
+      {"missing.zip", "packs.gone"},
+      {"junk.zip", "packs.unreadable"},
+      {"nometa", "packs.unreadable"},
   };
   for (const auto& [pack, code] : cases) {
     EXPECT_EQ(error_code_of(use(pack)), code) << pack;

@@ -44,8 +44,7 @@ class SkinCommandsFixture : public test::CommandFixture {
     register_skin_commands(*dispatcher_, services_);
   }
 
-  nlohmann::ordered_json add(const std::string& name, const std::string& png,
-                             nlohmann::json slim = nullptr) {
+  nlohmann::ordered_json add(const std::string& name, const std::string& png, nlohmann::json slim = nullptr) {
     return value_of(call("skin_add", {{"name", name}, {"pngBase64", core::base64_encode(png)}, {"slim", slim}}));
   }
 

@@ -43,7 +43,8 @@ TEST(SkinIndexTest, ReadsEntriesStrictlyAndAnyFaultEmptiesTheWholeIndex) {
   const std::vector<Case> cases = {
       {"[" + good + "]", {{"a", "A", true, false, 5}}, false},
       {R"([{"id":"a","name":"A","slim":false,"armsChosen":true,"addedAt":7,"extra":[1]}])",
-       {{"a", "A", false, true, 7}}, false},
+       {{"a", "A", false, true, 7}},
+       false},
       {"[]", {}, false},
       {"[" + good + R"(,{"id":"b","name":"B","slim":true}])", {}, true},          // no addedAt
       {R"([{"id":"a","id":"b","name":"A","slim":true,"addedAt":5}])", {}, true},  // a key twice
@@ -80,7 +81,10 @@ TEST(SkinPathTest, OnlyTwentyLowerCaseHexDigitsNameAFile) {
 TEST(SkinRulesTest, NamesAreCleanedAndCutToThirtyTwoCharacters) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"  Steve \t", "Steve"},
-      {"a\x01" "b\x7f" "c\u0085d", "abcd"},
+      {"a\x01"
+       "b\x7f"
+       "c\u0085d",
+       "abcd"},
       {"\x01 \x02", ""},
       {std::string(40, 'x'), std::string(32, 'x')},
       {"\u00e9" + std::string(40, 'y'), "\u00e9" + std::string(31, 'y')},
@@ -96,10 +100,11 @@ TEST(SkinRulesTest, SlimArmsAreDetectedFromTheClassicOnlyStrips) {
       return (x >= 50 && x < 52 && y >= 16 && y < 20) || (x >= 54 && x < 56 && y >= 20 && y < 32) ||
              (x >= 42 && x < 44 && y >= 48 && y < 52) || (x >= 46 && x < 48 && y >= 52 && y < 64);
     };
-    return accounts::decode_skin_png(test::rgba_png(64, 64, [&](std::uint32_t x, std::uint32_t y) {
-             if (one_pixel != 0 && x == 55 && y == 31) return one_pixel;
-             return in_strips(x, y) ? strip : 0x808080FFu;
-           }))
+    return accounts::decode_skin_png(test::rgba_png(64, 64,
+                                                    [&](std::uint32_t x, std::uint32_t y) {
+                                                      if (one_pixel != 0 && x == 55 && y == 31) return one_pixel;
+                                                      return in_strips(x, y) ? strip : 0x808080FFu;
+                                                    }))
         .value();
   };
   struct Case {
@@ -264,8 +269,12 @@ TEST_F(SkinLibraryTest, RemoveDropsEveryEntryOfTheIdAndDeletesOnlyFilesOfTheSkin
 
 TEST_F(SkinLibraryTest, TheViewShowsTheAccountAndItsOwnSkin) {
   auto view = value_of(call("skin_library"));
-  EXPECT_EQ(view, (ordered_json{{"items", ordered_json::array()}, {"worn", nullptr}, {"own", nullptr},
-                                {"ownSlim", false}, {"account", nullptr}, {"full", false}}));
+  EXPECT_EQ(view, (ordered_json{{"items", ordered_json::array()},
+                                {"worn", nullptr},
+                                {"own", nullptr},
+                                {"ownSlim", false},
+                                {"account", nullptr},
+                                {"full", false}}));
   EXPECT_EQ(error_of(call("skin_keep_own")), key("launch.noAccount"));
 
   add_offline_account("Alex");

@@ -68,8 +68,8 @@ TEST_F(SkinWearTest, AnExpiredTokenIsRenewedOnceAndTheSkinIsWorn) {
     SetUp();
     uploads_ = 0;
     const auto png = skin_png(texture_host_serves ? 20 : 21);
-    textures_.route("GET", "/skin/worn", texture_host_serves ? FakeResponse::text(200, png)
-                                                             : FakeResponse::text(404, ""));
+    textures_.route("GET", "/skin/worn",
+                    texture_host_serves ? FakeResponse::text(200, png) : FakeResponse::text(404, ""));
     add_microsoft_account("old-access-secret");
     serve_uploads();
     const auto id = add("Worn", png)["items"][0]["id"].get<std::string>();
@@ -113,8 +113,8 @@ TEST_F(SkinWearTest, FailuresOfTheUploadAndTheRenewalAreAnswered) {
   EXPECT_EQ(error_of(wear(id).first)["code"], "login.accountMismatch");
   EXPECT_EQ(uploads_.load(), 1);
 
-  for (const auto& [status, code] :
-       std::vector<std::pair<int, std::string>>{{400, "skin.rejected"}, {429, "skin.tooOften"}, {500, "skin.uploadFailed"}}) {
+  for (const auto& [status, code] : std::vector<std::pair<int, std::string>>{
+           {400, "skin.rejected"}, {429, "skin.tooOften"}, {500, "skin.uploadFailed"}}) {
     sign_in_.minecraft.route("POST", "/minecraft/profile/skins", FakeResponse::text(status, "{}"));
     EXPECT_EQ(error_of(wear(id).first)["code"], code) << status;
   }

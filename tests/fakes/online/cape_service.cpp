@@ -30,8 +30,8 @@ std::string new_id() {
 }
 
 json cape_json(const FakeCape& cape) {
-  return {{"id", cape.id},       {"hash", sha256_hex(cape.png)}, {"name", cape.name},
-          {"status", cape.status}, {"revision", cape.revision},  {"bytes", cape.png.size()}};
+  return {{"id", cape.id},         {"hash", sha256_hex(cape.png)}, {"name", cape.name},
+          {"status", cape.status}, {"revision", cape.revision},    {"bytes", cape.png.size()}};
 }
 
 FakeHttpResponse picture(const std::optional<std::string>& png) {
@@ -61,18 +61,25 @@ json CapeService::document(const std::string& uuid) {
   for (const FakeCape& cape : lib.granted) granted.push_back(cape_json(cape));
   json slots = json::array();
   for (const FakeSlot& slot : lib.slots) {
-    json entry = {{"id", slot.id},         {"slotNo", slot.slotNo}, {"active", slot.active},
-                  {"revision", slot.revision}, {"canUpload", true},  {"uploadsUsed", 0}, {"item", nullptr}};
+    json entry = {{"id", slot.id},     {"slotNo", slot.slotNo}, {"active", slot.active}, {"revision", slot.revision},
+                  {"canUpload", true}, {"uploadsUsed", 0},      {"item", nullptr}};
     if (slot.png)
-      entry["item"] = {{"hash", sha256_hex(*slot.png)}, {"status", "AVAILABLE"}, {"frames", slot.frames},
-                       {"frameWidth", 128},             {"frameHeight", 64},     {"delays", slot.delays}};
+      entry["item"] = {{"hash", sha256_hex(*slot.png)},
+                       {"status", "AVAILABLE"},
+                       {"frames", slot.frames},
+                       {"frameWidth", 128},
+                       {"frameHeight", 64},
+                       {"delays", slot.delays}};
     slots.push_back(std::move(entry));
   }
   return {{"minecraftUuid", uuid},
           {"selection", lib.selection},
           {"permissions", {{"upload", true}, {"manage", true}}},
           {"capeQuota",
-           {{"canAdd", lib.custom.size() < lib.limit}, {"overLimit", false}, {"used", lib.custom.size()}, {"limit", lib.limit}}},
+           {{"canAdd", lib.custom.size() < lib.limit},
+            {"overLimit", false},
+            {"used", lib.custom.size()},
+            {"limit", lib.limit}}},
           {"granted", {{"items", granted}}},
           {"animated", {{"enabled", true}, {"maxSlots", 2}, {"uploadsLimit", 5}, {"slots", slots}}},
           {"items", custom}};
@@ -96,7 +103,8 @@ std::shared_ptr<CapeService> install_cape_routes(OnlineFake& fake) {
     return FakeHttpResponse::json(200, doc);
   };
 
-  fake.route("GET", "/v1/community/capes", with_library([library_answer](CapeService& s, FakeLibrary&, const RouteCall& call) {
+  fake.route("GET", "/v1/community/capes",
+             with_library([library_answer](CapeService& s, FakeLibrary&, const RouteCall& call) {
                const bool large = call.request.query_value("animated_large").has_value();
                const bool granted = call.request.query_value("granted").has_value();
                if ((large && s.refusedQueryOptions >= 1) || (granted && s.refusedQueryOptions >= 2) ||
@@ -118,7 +126,8 @@ std::shared_ptr<CapeService> install_cape_routes(OnlineFake& fake) {
                return library_answer(s, call);
              }));
 
-  fake.route("POST", "/v1/community/capes", with_library([library_answer](CapeService& s, FakeLibrary& lib, const RouteCall& call) {
+  fake.route("POST", "/v1/community/capes",
+             with_library([library_answer](CapeService& s, FakeLibrary& lib, const RouteCall& call) {
                const json body = json::parse(call.request.body, nullptr, false);
                if (!body.is_object() || !body.contains("pngBase64")) return FakeHttpResponse::error(400, "BAD_BODY");
                const auto key = call.request.header("idempotency-key");
@@ -155,7 +164,8 @@ std::shared_ptr<CapeService> install_cape_routes(OnlineFake& fake) {
                return FakeHttpResponse::error(404, "CAPE_NOT_FOUND");
              }));
 
-  fake.route("PUT", "/v1/community/capes/:id", with_library([library_answer](CapeService& s, FakeLibrary& lib, const RouteCall& call) {
+  fake.route("PUT", "/v1/community/capes/:id",
+             with_library([library_answer](CapeService& s, FakeLibrary& lib, const RouteCall& call) {
                const json body = json::parse(call.request.body, nullptr, false);
                for (FakeCape& cape : lib.custom) {
                  if (cape.id != call.params.at("id")) continue;
@@ -215,7 +225,8 @@ std::shared_ptr<CapeService> install_cape_routes(OnlineFake& fake) {
   const auto official_list = [](FakeLibrary& lib) {
     json capes = json::array();
     for (const FakeOfficialCape& cape : lib.official)
-      capes.push_back({{"id", cape.id}, {"alias", cape.alias}, {"url", "https://textures.minecraft.net/texture/" + cape.hash}});
+      capes.push_back(
+          {{"id", cape.id}, {"alias", cape.alias}, {"url", "https://textures.minecraft.net/texture/" + cape.hash}});
     return json{{"capes", capes}, {"activeCapeId", lib.activeOfficial ? json(*lib.activeOfficial) : json(nullptr)}};
   };
   fake.route(
@@ -260,7 +271,8 @@ std::shared_ptr<CapeService> install_cape_routes(OnlineFake& fake) {
         FakeLibrary& lib = service->library(body["uuid"].get<std::string>());
         for (const json& cape : body.value("official", json::array()))
           lib.official.push_back({cape.value("id", ""), cape.value("alias", ""), cape.value("hash", "")});
-        if (body.contains("active") && body["active"].is_string()) lib.activeOfficial = body["active"].get<std::string>();
+        if (body.contains("active") && body["active"].is_string())
+          lib.activeOfficial = body["active"].get<std::string>();
         for (const json& cape : body.value("custom", json::array()))
           lib.custom.push_back({new_id(), cape.value("name", ""), decode_base64(cape.value("pngBase64", ""))});
         return FakeHttpResponse::empty(204);

@@ -135,9 +135,9 @@ void install_builtin_routes(OnlineFake& fake, OnlineFake::State& state) {
   control("POST", "link", [&fake](const RouteCall& call) {
     const json body = body_of(call);
     static const std::map<std::string, LinkStep::Kind> kinds = {
-        {"preview", LinkStep::Kind::Preview},   {"linkResult", LinkStep::Kind::LinkResult},
-        {"error", LinkStep::Kind::Error},       {"authenticated", LinkStep::Kind::Authenticated},
-        {"silence", LinkStep::Kind::Silence},   {"close", LinkStep::Kind::Close}};
+        {"preview", LinkStep::Kind::Preview}, {"linkResult", LinkStep::Kind::LinkResult},
+        {"error", LinkStep::Kind::Error},     {"authenticated", LinkStep::Kind::Authenticated},
+        {"silence", LinkStep::Kind::Silence}, {"close", LinkStep::Kind::Close}};
     std::vector<LinkStep> steps;
     for (const auto& entry : body.value("steps", json::array())) {
       const auto kind = kinds.find(entry.value("kind", std::string()));

@@ -339,8 +339,7 @@ void serve_session(OnlineFake::State& state, asio::io_context& io, tcp::socket s
     state.record(std::move(event));
   }
   const json message = json::parse(*authenticate, nullptr, false);
-  json capabilities =
-      message.is_object() && message.contains("capabilities") ? message["capabilities"] : json::array();
+  json capabilities = message.is_object() && message.contains("capabilities") ? message["capabilities"] : json::array();
   if (!capabilities.is_array()) capabilities = json::array();
   {
     // The service's grants for every player, beside what the client asked for.
@@ -373,7 +372,8 @@ void serve_session(OnlineFake::State& state, asio::io_context& io, tcp::socket s
     issue_bearer(state, username, joined->uuid, answer, capabilities);
   }
   std::optional<LinkPeer> link_peer;
-  if (!script.answer && joined && (script.unlinked || !linked)) link_peer = LinkPeer{username, joined->uuid, capabilities};
+  if (!script.answer && joined && (script.unlinked || !linked))
+    link_peer = LinkPeer{username, joined->uuid, capabilities};
   {
     // Open from here on: frames pushed before the live phase runs wait for it.
     const std::scoped_lock lock(state.mutex);

@@ -45,8 +45,8 @@ bool answer_link_message(OnlineFake::State& state, const LinkPeer& peer, const j
     json frame;
     switch (step.kind) {
       case LinkStep::Kind::Preview:
-        frame = json{{"type", "link_code_preview"}, {"code", message.value("code", json())},
-                     {"accountHint", kFakeAccountHint}};
+        frame = json{
+            {"type", "link_code_preview"}, {"code", message.value("code", json())}, {"accountHint", kFakeAccountHint}};
         break;
       case LinkStep::Kind::LinkResult:
         frame = json{{"type", "link_result"}, {"accountHint", kFakeAccountHint}, {"linked", true}};

@@ -74,7 +74,8 @@ std::shared_ptr<ConfigLibrary> install_config_library(WebApiFake& fake) {
     const auto pages = std::max<std::size_t>(1, (found.size() + size - 1) / size);
     json items = json::array();
     for (std::size_t i = page * size; i < found.size() && i < (page + 1) * size; ++i) items.push_back(found[i]);
-    return FakeHttpResponse::json(200, {{"items", items}, {"page", page}, {"total", found.size()}, {"totalPages", pages}});
+    return FakeHttpResponse::json(200,
+                                  {{"items", items}, {"page", page}, {"total", found.size()}, {"totalPages", pages}});
   });
   fake.route("GET", "/configs/:id/download", [library](const RouteCall& call) {
     const std::scoped_lock lock(library->mutex_);

@@ -10,10 +10,10 @@
 
 #include "core/digest.h"
 #include "fakes/loopback_http_server.h"
-#include "game/install/channel_jars.h"
 #include "game/files/check_report_json.h"
 #include "game/files/download.h"
 #include "game/game_tree.h"
+#include "game/install/channel_jars.h"
 #include "game/install/receipt.h"
 #include "game/repair/repair_event.h"
 #include "game/repair/repair_state.h"
@@ -55,7 +55,7 @@ std::vector<std::string> damage_tree(const fs::path& root, const std::vector<Man
   write_file(root / "elsewhere.bin", test::read_file(root / files[100].path));
   fs::remove(root / files[100].path);
   fs::create_symlink(root / "elsewhere.bin", root / files[100].path);
-  return {files[10].path + " content_mismatch", files[20].path + " missing", files[100].path + " redirected",
+  return {files[10].path + " content_mismatch",  files[20].path + " missing",  files[100].path + " redirected",
           files[150].path + " content_mismatch", files[200].path + " missing", files[299].path + " content_mismatch"};
 }
 
@@ -155,7 +155,8 @@ TEST(CheckFilesTest, PackageIsChosenWhenHalfIsMissingAndItIsCheaper) {
     EXPECT_EQ(report->downloadBytes, c.expected_bytes);
     ASSERT_EQ(report->fullPackage.has_value(), c.expected_package_bytes.has_value());
     if (report->fullPackage) {
-      EXPECT_EQ(*report->fullPackage, (PackageEstimate{"http://127.0.0.1:1/base/pkg.zip", package_sha, c.package_size}));
+      EXPECT_EQ(*report->fullPackage,
+                (PackageEstimate{"http://127.0.0.1:1/base/pkg.zip", package_sha, c.package_size}));
     }
   }
 }
@@ -175,8 +176,8 @@ TEST(CheckFilesTest, PackageThatIsThereCostsNothingAndARelativeUrlNeedsABase) {
   fetched.manifest.baseUrl = " ";
   const auto failed = check_files(dir.path(), fetched, {}, core::make_cancel_flag());
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), GameError::text(GameErrorKind::ManifestInvalid,
-                                            "Relative file url requires manifest baseUrl: pkg.zip"));
+  EXPECT_EQ(failed.error(),
+            GameError::text(GameErrorKind::ManifestInvalid, "Relative file url requires manifest baseUrl: pkg.zip"));
 }
 
 TEST(CheckFilesTest, CachedChannelJarIsListedButNotDownloaded) {
@@ -203,8 +204,10 @@ TEST(CheckFilesTest, ReceiptAndVersionChange) {
       {std::nullopt, "1.4", {"none", std::nullopt, std::nullopt}, false},
       {R"({"version":"1.3","files":[]})", "1.4", {"invalid", std::nullopt, std::nullopt}, false},
       {"not json", "1.4", {"invalid", std::nullopt, std::nullopt}, false},
-      {R"({"version":"1.3","channel":"stable-runtime","files":[)" + file + "]}", "1.4",
-       {"present", "1.3", "stable-runtime"}, true},
+      {R"({"version":"1.3","channel":"stable-runtime","files":[)" + file + "]}",
+       "1.4",
+       {"present", "1.3", "stable-runtime"},
+       true},
       {R"({"version":"1.4","files":[)" + file + "]}", "1.4", {"present", "1.4", std::nullopt}, false},
       {R"({"version":"1.4","files":[)" + file + "]}", std::nullopt, {"present", "1.4", std::nullopt}, true},
       {R"({"files":[)" + file + "]}", std::nullopt, {"present", std::nullopt, std::nullopt}, false},
@@ -259,8 +262,13 @@ TEST(CheckWithStampsTest, VerdictsComeInManifestOrderAndCancelStopsBeforeAnyFile
   auto cancelled = core::make_cancel_flag();
   cancelled->store(true);
   std::atomic<int> calls{0};
-  const auto none = check_with_stamps(files, [&](const ManifestFile& f) { ++calls; return std::pair{f.path, true}; }, {},
-                                      cancelled);
+  const auto none = check_with_stamps(
+      files,
+      [&](const ManifestFile& f) {
+        ++calls;
+        return std::pair{f.path, true};
+      },
+      {}, cancelled);
   EXPECT_FALSE(none.has_value());
   EXPECT_EQ(calls.load(), 0);
   EXPECT_LE(check_worker_count(), 6u);
@@ -286,7 +294,8 @@ TEST(ScanReporterTest, ThrottlesTo60MsButAlwaysSendsTheLastFile) {
                                                 R"({"type":"scanning","done":4,"total":4,"path":"d"})",
                                                 R"({"type":"scanning","done":4,"total":4,"path":"d"})"}));
   using State = core::TaskbarProgress::State;
-  EXPECT_EQ(app.taskbar, (std::vector<core::TaskbarProgress>{{State::Normal, 50}, {State::Normal, 100}, {State::Normal, 100}}));
+  EXPECT_EQ(app.taskbar,
+            (std::vector<core::TaskbarProgress>{{State::Normal, 50}, {State::Normal, 100}, {State::Normal, 100}}));
   reporter.report(0, 0, "");
   EXPECT_EQ(app.taskbar.back(), (core::TaskbarProgress{State::Indeterminate, 0}));
 }
@@ -327,10 +336,13 @@ class StartCheckTest : public test::CommandFixture {
 
   void serve_manifest(const std::vector<ManifestFile>& files) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const auto& f : files) list.push_back({{"path", f.path}, {"url", f.url}, {"sha256", f.sha256}, {"size", f.size}});
-    manifest_body_ = nlohmann::ordered_json{{"version", "1.4"}, {"platform", "linux-x64"}, {"channel", "stable-runtime"},
-                                            {"files", list}}
-                         .dump();
+    for (const auto& f : files)
+      list.push_back({{"path", f.path}, {"url", f.url}, {"sha256", f.sha256}, {"size", f.size}});
+    manifest_body_ = nlohmann::ordered_json{
+        {"version", "1.4"},
+        {"platform", "linux-x64"},
+        {"channel", "stable-runtime"},
+        {"files", list}}.dump();
     server_.route("GET", "/manifest.json", test::FakeResponse::text(200, manifest_body_));
   }
 
@@ -348,7 +360,9 @@ class StartCheckTest : public test::CommandFixture {
     return {};
   }
 
-  bool repairing() { return core_->busy.with([](core::BusyFlags& b) { return b.repairing; }); }
+  bool repairing() {
+    return core_->busy.with([](core::BusyFlags& b) { return b.repairing; });
+  }
 
   test::LoopbackHttpServer server_;
   test::ScopedEnv root_env_;
@@ -444,7 +458,8 @@ TEST_F(StartCheckTest, ManifestFailureIsReportedAndStored) {
   EXPECT_EQ(events.back()["failure"], "manifestUnavailable");
   EXPECT_EQ(events.back()["detail"], "Game manifest failed: HTTP 404");
   core_->repair->with([&](RepairState& r) {
-    EXPECT_EQ(r.check_failure, core::error_text("repair.failure.manifestUnavailable", "Game manifest failed: HTTP 404"));
+    EXPECT_EQ(r.check_failure,
+              core::error_text("repair.failure.manifestUnavailable", "Game manifest failed: HTTP 404"));
     EXPECT_FALSE(r.cancel.has_value());
   });
   EXPECT_EQ(app_.taskbar.back(), (core::TaskbarProgress{core::TaskbarProgress::State::Error, 0}));

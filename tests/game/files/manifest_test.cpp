@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "core/digest.h"
-#include "game/files/manifest_events.h"
 #include "fakes/loopback_http_server.h"
+#include "game/files/manifest_events.h"
 #include "support/temp_dir.h"
 
 namespace tesk::game {

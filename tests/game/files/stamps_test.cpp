@@ -155,7 +155,10 @@ TEST(StampsFileTest, ReadingRules) {
       {R"({"version":1,"files":{"a":{"sha256":"ab","modified":7}}})", false},
       {R"({"version":1,"files":{}}x)", false},
       {R"([1,{},3])", false},
-      {"\xEF\xBB\xBF" R"({"version":1,"files":{"a":)" + entry + "}}", true},  // a byte-order mark
+      {"\xEF\xBB\xBF"
+       R"({"version":1,"files":{"a":)" +
+           entry + "}}",
+       true},  // a byte-order mark
       {R"({"version":1,"files":{"a":{"sha256":"ab","size":3,"modified":-0}}})", false},
       {R"({"version":1,"files":{"a":{"sha256":"ab","size":3,"modified":7e0}}})", false},
       {R"({"version":1,"files":{"a":{"sha256":"ab","size":18446744073709551616,"modified":7}}})", false},
@@ -164,7 +167,7 @@ TEST(StampsFileTest, ReadingRules) {
       {R"({"version":1,"files":{"\udc00":)" + entry + "}}", false},  // a lone surrogate
       {R"({"version":1,"files":{"\ud83d\ude00":)" + entry + "}}", true},
       {"{\"version\":1,\"files\":{\"\xC3\":" + entry + "}}", false},  // not UTF-8
-      {"{\"version\":1,\"files\":{\"a\xEF", false},                      // cut at the end
+      {"{\"version\":1,\"files\":{\"a\xEF", false},                   // cut at the end
       // Raw control characters deep in a long string, where the reader scans 16 bytes at a time.
       {"{\"version\":1,\"files\":{\"" + std::string(40, 'a') + "\x1a\":" + entry + "}}", false},
       {"{\"version\":1,\"files\":{\"" + std::string(40, 'a') + "\x1f\":" + entry + "}}", false},
@@ -177,7 +180,8 @@ TEST(StampsFileTest, ReadingRules) {
   };
   for (const auto& c : cases) EXPECT_EQ(parse_stamps(c.text).has_value(), c.valid) << c.text;
 
-  const auto later = parse_stamps(R"({"version":1,"files":{"a":{"sha256":"x","size":1,"modified":1},"a":)" + entry + "}}");
+  const auto later =
+      parse_stamps(R"({"version":1,"files":{"a":{"sha256":"x","size":1,"modified":1},"a":)" + entry + "}}");
   ASSERT_TRUE(later.has_value());
   EXPECT_EQ(later->at("a"), (Stamp{"ab", 3, 7, std::nullopt}));
 }

@@ -13,9 +13,9 @@
 
 #include "core/digest.h"
 #include "fakes/loopback_http_server.h"
-#include "game/install/bootstrap_zip.h"
-#include "game/folder/directory.h"
 #include "game/files/download.h"
+#include "game/folder/directory.h"
+#include "game/install/bootstrap_zip.h"
 #include "support/temp_dir.h"
 #include "support/zip_maker.h"
 
@@ -562,7 +562,8 @@ TEST_F(PackageConcurrencyTest, SeveralWorkersInstallEveryEntryAndAWorkersFailure
   ASSERT_TRUE(install());
   for (const auto& file : files) expect_installed(file);
   ASSERT_EQ(reports.size(), files.size() + 1);
-  for (std::uint64_t i = 0; i <= files.size(); ++i) EXPECT_EQ(reports[i], std::make_pair(i, std::uint64_t{files.size()}));
+  for (std::uint64_t i = 0; i <= files.size(); ++i)
+    EXPECT_EQ(reports[i], std::make_pair(i, std::uint64_t{files.size()}));
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 
 #include "core/core.h"
 #include "game/files/download.h"
-#include "game/launch/launch_reporter.h"
 #include "game/install/receipt.h"
+#include "game/launch/launch_reporter.h"
 #include "launcher/assembly.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
@@ -77,7 +77,7 @@ TEST(LaunchReporterTest, OneRecordPer60MsExceptCompletedCounts) {
 
   reporter.check_progress(1, 10, "a/b.jar");  // the first goes out at once
   now += std::chrono::milliseconds(10);
-  reporter.check_progress(2, 10, "a/c.jar");  // too soon
+  reporter.check_progress(2, 10, "a/c.jar");   // too soon
   reporter.check_progress(10, 10, "a/d.jar");  // complete: always
   now += std::chrono::milliseconds(59);
   reporter.download_progress("x.jar", 1, 4, 5, 10);  // the instant is shared by every kind

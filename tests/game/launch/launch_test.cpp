@@ -19,13 +19,13 @@
 #include "core/digest.h"
 #include "core/events.h"
 #include "fakes/loopback_http_server.h"
-#include "game/launch/command_line.h"
-#include "game/folder/directory.h"
 #include "game/fake_beta_service.h"
+#include "game/folder/directory.h"
 #include "game/install/installed_manifest.h"
+#include "game/install/receipt.h"
+#include "game/launch/command_line.h"
 #include "game/launch/launch_state.h"
 #include "game/monitor/monitor_commands.h"
-#include "game/install/receipt.h"
 #include "support/command_fixture.h"
 #include "support/game_folder.h"
 #include "support/polling.h"
@@ -111,8 +111,8 @@ class LaunchTest : public test::CommandFixture {
     manifest.channel = "stable-runtime";
     manifest.baseUrl = host_.url("/files");
     for (const auto& file : release_)
-      manifest.files.push_back({file.path, file.path, core::sha256_hex(file.bytes), file.bytes.size(), file.extract_to,
-                                false});
+      manifest.files.push_back(
+          {file.path, file.path, core::sha256_hex(file.bytes), file.bytes.size(), file.extract_to, false});
     manifest.bootstrap = Bootstrap{host_.url("/package.zip"), core::sha256_hex(package_), package_.size()};
     return manifest;
   }
@@ -145,8 +145,9 @@ class LaunchTest : public test::CommandFixture {
       if (drop_first_half_ && first_answers_.insert("package").second) answer.cut_after = package_.size() / 2;
       return answer;
     });
-    host_.route("GET", "/manifest.json",
-                [this](const FakeRequest&) { return FakeResponse::text(200, serialize_installed_manifest(manifest())); });
+    host_.route("GET", "/manifest.json", [this](const FakeRequest&) {
+      return FakeResponse::text(200, serialize_installed_manifest(manifest()));
+    });
   }
 
   std::size_t count(std::string_view event, std::string_view type = "") const {
@@ -235,7 +236,8 @@ TEST_F(LaunchTest, FromAnEmptyFolderToARunningGameThenQuickAndThenSingleFiles) {
   const json first = launch_game({"argv:argv.bin", "out:hello from the game", "sleep:1800", "exit:3"});
   ASSERT_EQ(first["type"], "exited") << first.dump() << "\n" << json(log_lines()).dump(1);
   EXPECT_EQ(first["code"], 3);
-  EXPECT_EQ(types_since(mark_), (std::vector<std::string>{"check", "package", "check", "starting", "running", "exited"}));
+  EXPECT_EQ(types_since(mark_),
+            (std::vector<std::string>{"check", "package", "check", "starting", "running", "exited"}));
   EXPECT_TRUE(logged("l-info INFO Launch identity: username=Steve, type=Offline"));
   EXPECT_TRUE(logged("Downloading full installation package"));
   EXPECT_TRUE(logged("hello from the game"));
@@ -245,10 +247,11 @@ TEST_F(LaunchTest, FromAnEmptyFolderToARunningGameThenQuickAndThenSingleFiles) {
   // The game saw exactly the command line the launcher built.
   const auto libraries = library_classpath(root_);
   ASSERT_TRUE(libraries.has_value());
-  const auto account = core_->accounts->with([](const accounts::AccountStore& store) {
-    return *accounts::clone_account(accounts::current_account(store));
-  });
-  const auto expected = build_game_command(game_paths(root_), account, launch_options(core_->config.with([](const core::Config& c) { return c; }), std::nullopt), false, *libraries);
+  const auto account = core_->accounts->with(
+      [](const accounts::AccountStore& store) { return *accounts::clone_account(accounts::current_account(store)); });
+  const auto expected = build_game_command(
+      game_paths(root_), account,
+      launch_options(core_->config.with([](const core::Config& c) { return c; }), std::nullopt), false, *libraries);
   std::string argv;
   for (const auto& argument : expected) argv += argument + '\0';
   EXPECT_EQ(test::read_file(root_ / "argv.bin"), argv);
@@ -284,7 +287,8 @@ TEST_F(LaunchTest, WithoutTheHostTheInstalledReleaseStartsAndDamageStopsIt) {
   const auto events = app_.sink.events();
   bool offline_start = false;
   for (std::size_t i = mark_; i < events.size(); ++i)
-    if (events[i].first == core::event_names::kLaunch && json::parse(events[i].second) == json{{"type", "starting"}, {"offline", true}})
+    if (events[i].first == core::event_names::kLaunch &&
+        json::parse(events[i].second) == json{{"type", "starting"}, {"offline", true}})
       offline_start = true;
   EXPECT_TRUE(offline_start);
 
@@ -329,7 +333,6 @@ TEST_F(LaunchTest, DroppedConnectionsResumeAndACancelKeepsThePartials) {
 
   EXPECT_TRUE(logged("l-info ERROR launch.cancelled")) << json(log_lines()).dump(1);
   EXPECT_EQ(partial_files(), 3U);  // kept for the next launch
-
 
   {
     const std::scoped_lock lock(mutex_);

@@ -121,7 +121,8 @@ TEST_F(ProcessTest, ChildSeesTheUsersEnvironmentWithoutOurOwnVariables) {
   ASSERT_TRUE(set_own_variable("TESK_TEST_OWN_VARIABLE", "ours"));
   EXPECT_FALSE(set_own_variable("TESK_TEST_USERS_OWN", "ours")) << "the user's word stands";
   const auto environ_file = (dir / "environ.bin").string();
-  auto child = spawn_process({test::test_game_java(), test::test_game_arguments({"environ:" + environ_file}, {}), dir.path()});
+  auto child =
+      spawn_process({test::test_game_java(), test::test_game_arguments({"environ:" + environ_file}, {}), dir.path()});
   ASSERT_TRUE(child) << child.error().message();
   read_output(*child);
   EXPECT_EQ(child->wait().value_or(-1), 0);

@@ -92,10 +92,9 @@ class RepairTest : public test::CommandFixture {
     for (const auto& [path, bytes] : files_) {
       const auto size = claimed_sizes_.find(path);
       const auto extract_to = extract_to_.find(path);
-      manifest.files.push_back({path, path, core::sha256_hex(bytes),
-                                size == claimed_sizes_.end() ? bytes.size() : size->second,
-                                extract_to == extract_to_.end() ? std::nullopt : std::optional(extract_to->second),
-                                false});
+      manifest.files.push_back(
+          {path, path, core::sha256_hex(bytes), size == claimed_sizes_.end() ? bytes.size() : size->second,
+           extract_to == extract_to_.end() ? std::nullopt : std::optional(extract_to->second), false});
     }
     return manifest;
   }
