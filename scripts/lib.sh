@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared steps of scripts/run and scripts/test: install what is missing,
 # then configure and build incrementally into build/.
 set -euo pipefail
@@ -16,7 +17,9 @@ DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre2-dev libboost-dev openssl
   zlib1g-dev libzip-dev
-  openjdk-17-jdk-headless unzip zip python3 shellcheck
+  openjdk-17-jdk-headless unzip zip python3
+  # The style checks.
+  clang-format shellcheck
   libsecret-1-dev gnome-keyring dbus-daemon
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libxcb1-dev
   webkit2gtk-driver xvfb xauth
@@ -155,4 +158,13 @@ run_fuzz_targets() {
     fi
   done
   return "$failed"
+}
+
+# The style checks: the C++ as the tree's .clang-format says, the shell
+# scripts through shellcheck, and the page by its ESLint rules.
+check_style() {
+  (cd "$ROOT" && git ls-files -z -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'fuzz/*.h' \
+    'bench/*.cpp' 'bench/*.h' 'tools/*.cpp' | xargs -0 clang-format --dry-run -Werror)
+  (cd "$ROOT" && shellcheck -x -P scripts scripts/* .ci/run ui/art/*.sh)
+  (cd "$ROOT/ui" && npm run --silent lint)
 }

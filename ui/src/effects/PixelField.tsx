@@ -72,8 +72,10 @@ export function PixelField({ colors, hover }: PixelFieldProps) {
     observer.observe(element);
     return () => observer.disconnect();
     // the colours are read when the grid is (re)built
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- built once per canvas; the resize observer rebuilds it
   }, []);
 
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a redraw follows hover and stillness; the loop reads the rest through refs
   useEffect(redraw, [hover, still]);
   useEffect(() => () => loop.stop(), [loop]);
 

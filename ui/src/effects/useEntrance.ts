@@ -22,6 +22,7 @@ export function useEntrance<T extends HTMLElement = HTMLElement>(key: unknown): 
       { duration: 260, easing: "ease-out" },
     );
     return () => animation?.cancel();
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the entrance plays for a new key alone
   }, [key]);
   return ref;
 }

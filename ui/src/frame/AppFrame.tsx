@@ -52,6 +52,7 @@ function useHomeEntrance(stage: RefObject<HTMLElement | null>, onHome: boolean, 
     done.current = true;
     if (onHome && !still && stage.current) enterHome(stage.current, softMotion());
     // Only the start counts: later changes of the page never replay it.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- only the start counts
   }, []);
 }
 

@@ -50,6 +50,7 @@ function useCapePicture(): { key: string; picture: CapePicture } | null {
     return () => {
       current = false;
     };
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a picture is fetched for a new cape or version, not for a new object of the same
   }, [service, wanted?.key, wanted?.version]);
   return picture && wanted && picture.key === wanted.key ? { key: picture.key, picture: picture.picture } : null;
 }
@@ -122,6 +123,7 @@ export function StageLayer() {
 
   useEffect(() => {
     void announceReady(previewFlags.still, view.firstDone, sceneStart);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- announced once, after the first render
   }, []);
 
   // A press on a page's empty background or on the photo swings the arm; a right click ducks.
@@ -145,6 +147,7 @@ export function StageLayer() {
       window.removeEventListener("pointerdown", onPress);
       window.removeEventListener("contextmenu", onMenu);
     };
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the figure is read through its ref when the pointer acts
   }, [onHome]);
 
   const press = useRef<HitPress | null>(null);

@@ -155,6 +155,7 @@ export function useAvatar(
       made?.dispose();
     };
     // A new canvas (rebuild) or the backdrop's arrival makes a new figure; the rest is fed below.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a new canvas or scene makes a new figure; the rest is fed below
   }, [scene, canvasKey, setup.disabled]);
 
   useEffect(() => {
@@ -190,6 +191,7 @@ export function useAvatar(
       if (feed.dock === "launch" && previousDock.current !== "launch") made.greet();
     }
     previousDock.current = feed.dock;
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the figure follows these fields; the skin and cape have their own effects
   }, [feed.page, feed.dock, feed.update, feed.studio, feed.action]);
 
   useEffect(() => {
@@ -203,6 +205,7 @@ export function useAvatar(
       if (timer) clearTimeout(timer);
       window.removeEventListener("resize", onResize);
     };
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the fit is read when the window is resized
   }, []);
 
   return { canvasKey, hidden, avatar, firstDone: first.promise };

@@ -59,6 +59,7 @@ export function useBackdrop(canvas: RefObject<HTMLCanvasElement | null>, feed: B
     };
     // The renderer is made once the picture is given (the scene's start) and lives as long as
     // the page; its options are read then.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- made once the picture is given; its options are read then
   }, [feed.picture]);
 
   useEffect(() => {

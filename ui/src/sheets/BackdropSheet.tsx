@@ -65,6 +65,7 @@ export function BackdropSheet() {
   useEffect(() => {
     if (open) setPoint({ x: config.backdropFootX, y: config.backdropFootY });
     // Only an opening reloads it; later saves do not move the mark under the pointer.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- only an opening reloads the saved point
   }, [open]);
 
   const use = () => {

@@ -81,6 +81,7 @@ export function useBindFlow(open: boolean): BindFlow {
       },
     );
     // Only an opening restarts the flow; a language change leaves it alone.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- only an opening restarts the flow
   }, [open]);
 
   /** One link request: only when none runs; its failure becomes the form error. */

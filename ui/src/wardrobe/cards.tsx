@@ -119,6 +119,7 @@ export function CapeArt({ item, playing }: { item: CapeItem; playing: boolean })
     return () => {
       current = false;
     };
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- a picture is loaded for a new cape version, not for a new object of the same
   }, [version, item.hasImage]);
   const shown = picture?.of === version ? picture : null;
   const ready = item.hasImage && shown?.front;
@@ -226,7 +227,7 @@ export function SkinCard({ id, name, src, slim, on, worn, order, onPick }: SkinC
     return () => {
       current = false;
     };
-  }, [of]);
+  }, [of, slim, src]);
   const shown = front?.of === of ? front.url : null;
   const tilt = tiltHandlers(still);
   return (

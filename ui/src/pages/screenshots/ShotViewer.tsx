@@ -66,7 +66,7 @@ export function ShotViewer({ shots, index, onIndex, onClose, onDeleted }: ShotVi
     }, showError);
   };
 
-  const useAsBackdrop = async () => {
+  const setAsBackdrop = async () => {
     if (await setBackdrop(shot.path)) {
       onClose();
       openSheet("backdrop");
@@ -121,7 +121,7 @@ export function ShotViewer({ shots, index, onIndex, onClose, onDeleted }: ShotVi
             <Icon name="folder" />
             <span>{t("shots.reveal")}</span>
           </button>
-          <button type="button" id="shotBackdrop" onClick={() => void useAsBackdrop()}>
+          <button type="button" id="shotBackdrop" onClick={() => void setAsBackdrop()}>
             <Icon name="image" />
             <span>{t("shots.backdrop")}</span>
           </button>

@@ -19,6 +19,7 @@ export function DirectorySheet() {
   // target planned again keeps the player's choice.
   useEffect(() => {
     setChosen(firstAllowed(plan));
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new target resets the choice
   }, [target]);
 
   const options = dirOptions(plan);

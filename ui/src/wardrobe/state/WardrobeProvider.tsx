@@ -64,7 +64,9 @@ export function WardrobeProvider({ convertGif = codecConvertGif, children }: War
 
 /** True under the wardrobe's provider; the frame's tests draw the frame without it. */
 export function useWardrobePresent(): boolean {
-  return useContext(CapesContext) !== null && useContext(SkinsContext) !== null;
+  const capes = useContext(CapesContext);
+  const skins = useContext(SkinsContext);
+  return capes !== null && skins !== null;
 }
 
 export function useCapes(): CapesValue {

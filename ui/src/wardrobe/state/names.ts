@@ -16,6 +16,7 @@ function withoutExtension(fileName: string): string {
 }
 
 // Control characters and the game's formatting sign have no place in a cape name.
+// eslint-disable-next-line no-control-regex -- the control characters are what it removes
 const UNWANTED_IN_CAPE_NAME = /[\u0000-\u001f\u007f§]/gu;
 
 export function capeNameFromFile(file: { name: string }): string {
