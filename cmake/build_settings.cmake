@@ -1,5 +1,5 @@
-# Settings of the build that the back end and the page share: the launcher's
-# app registration with the Microsoft identity service and the maker's outward
+# Settings of the build that the back end and the page share: the version (the
+# project's own, from CMakeLists.txt), the launcher's app registration with the Microsoft identity service and the maker's outward
 # addresses. The defaults are placeholders with invented hosts until the
 # product's own are supplied, e.g. cmake -DTESK_WEBSITE_URL=https://... .
 # Configuring writes them once for each side: generated/build_settings.h for

@@ -12,11 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "build_settings.h"
 #include "core/http_error.h"
 
 namespace tesk::core {
 
-inline constexpr std::string_view kUserAgent = "TeskLauncher/2.0.7";
+inline constexpr std::string_view kUserAgent = build_settings::kUserAgent;
 
 struct HttpHeader {
   std::string name;

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "build_settings.h"
 #include "core/paths.h"
 #include "core/reply_http.h"
 #include "platform/file_dialogs.h"
@@ -185,7 +186,8 @@ class ShellApp final : public core::AppHandle {
 void set_application_info(WebKitAutomationSession* session) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "TeskLauncher");
-  webkit_application_info_set_version(info, 2, 0, 7);
+  webkit_application_info_set_version(info, build_settings::kVersionMajor, build_settings::kVersionMinor,
+                                      build_settings::kVersionPatch);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
 }

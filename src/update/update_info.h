@@ -11,12 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_settings.h"
 #include "platform/platform_name.h"
 
 namespace tesk::update {
 
 // The running launcher, fixed at build time.
-inline constexpr std::string_view kCurrentVersion = "2.0.7";
+inline constexpr std::string_view kCurrentVersion = build_settings::kVersion;
 inline constexpr std::string_view kBuildChannel = "stable";
 inline constexpr std::string_view kPlatform = platform::kPlatformName;
 

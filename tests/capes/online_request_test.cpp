@@ -2,6 +2,7 @@
 // reconnect after a 401, no redirects, and the cape side's answer errors.
 
 #include "capes/online_request.h"
+#include "build_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 namespace tesk::capes {
 namespace {
+
+const std::string kVersion(build_settings::kVersion);
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -50,7 +53,7 @@ TEST_F(OnlineRequestTest, SendsTheBearerAndOnlyTheHeadersItMust) {
   }
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].headers.at("authorization"), "Bearer " + session->bearer());
-  EXPECT_EQ(requests[0].headers.at("user-agent"), "TeskLauncher/2.0.7");
+  EXPECT_EQ(requests[0].headers.at("user-agent"), "TeskLauncher/" + kVersion);
   EXPECT_FALSE(requests[0].headers.contains("content-type"));
   EXPECT_FALSE(requests[0].idempotencyKey);
   EXPECT_TRUE(requests[0].body.empty());

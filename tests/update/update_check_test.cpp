@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 
+#include "build_settings.h"
 #include "support/polling.h"
 #include "update/update_check.h"
 #include "update/update_manifest.h"
@@ -13,6 +14,8 @@
 
 namespace tesk::update {
 namespace {
+
+const std::string kVersion(build_settings::kVersion);
 
 using namespace std::chrono_literals;
 
@@ -23,7 +26,7 @@ TEST(UpdateManifestTest, ReadsStrictlyAndRefusesEveryMalformedDocument) {
   auto read = parse_update_manifest(good.dump());
   ASSERT_TRUE(read.has_value()) << read.error().detail.value_or("");
   EXPECT_EQ(read->latestVersion, "2.0.8");
-  EXPECT_EQ(read->currentVersion, "2.0.7");
+  EXPECT_EQ(read->currentVersion, kVersion);
   EXPECT_EQ(read->channel, "");
   ASSERT_TRUE(read->installer.has_value());
   EXPECT_EQ(read->installer->size, kInstaller.size());
@@ -131,7 +134,7 @@ TEST_F(UpdateCheckTest, RetriesBusyAnswersWithGrowingPausesAndOffersTheNewerRele
   EXPECT_EQ(pauses(), (std::vector<std::chrono::milliseconds>{600ms, 1200ms}));
   ASSERT_EQ(host_.requests().size(), 3U);
   const auto request = host_.requests().back();
-  EXPECT_EQ(request.query, "track=next&current=2.0.7&platform=linux-x64");
+  EXPECT_EQ(request.query, "track=next&current=" + kVersion + "&platform=linux-x64");
   EXPECT_EQ(request.header("Accept"), "application/json");
   EXPECT_EQ(request.header("Cache-Control"), "no-cache");
 
@@ -160,7 +163,7 @@ TEST_F(UpdateCheckTest, AnswersTheStableHostsFailuresAndNothingWhenThereIsNoNewe
       {"404 at once", FakeResponse::text(404, ""), 1, "HTTP 404"},
       {"204", FakeResponse::text(204, ""), 1, std::nullopt},
       {"blank body", FakeResponse::text(200, " \n\t "), 1, std::nullopt},
-      {"the running version", FakeResponse::text(200, stable_manifest("2.0.7", host_.url("/i"), kInstaller).dump()), 1,
+      {"the running version", FakeResponse::text(200, stable_manifest(kVersion, host_.url("/i"), kInstaller).dump()), 1,
        std::nullopt},
       {"an older version", FakeResponse::text(200, stable_manifest("2.0.6", host_.url("/i"), kInstaller).dump()), 1,
        std::nullopt},
@@ -192,7 +195,7 @@ TEST_F(UpdateCheckTest, AnswersTheStableHostsFailuresAndNothingWhenThereIsNoNewe
 
   set_update_url("http://files.example.net/latest.json");
   EXPECT_EQ(error_of(call("check_update"))["detail"],
-            "URL is not allowed: http://files.example.net/latest.json?current=2.0.7&platform=linux-x64");
+            "URL is not allowed: http://files.example.net/latest.json?current=" + kVersion + "&platform=linux-x64");
 }
 
 TEST_F(UpdateCheckTest, TheBetaChannelPrefersANewerBetaButStableWinsAtEqualVersion) {

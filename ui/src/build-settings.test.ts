@@ -7,10 +7,11 @@ describe("build settings", () => {
   // The settings come from the build's configuration: whatever it was given,
   // every address must be one the page can open as an outward link.
   it("are whole https addresses", () => {
-    expect(Object.keys(buildSettings).sort()).toEqual(
+    const { version: _version, ...addresses } = buildSettings;
+    expect(Object.keys(addresses).sort()).toEqual(
       ["clientSourceUrl", "cloudUrl", "discordUrl", "sourceUrl", "videoUrl", "websiteUrl"].sort(),
     );
-    for (const address of Object.values(buildSettings)) expect(new URL(address).protocol).toBe("https:");
+    for (const address of Object.values(addresses)) expect(new URL(address).protocol).toBe("https:");
   });
 
   it("place the site's pages below the web site, whatever its form", () => {

@@ -1,7 +1,9 @@
-// The outward addresses the page opens: settings of the build, kept in
+// The version and the outward addresses the page opens: settings of the build, kept in
 // CMake's cache (cmake/build_settings.cmake) and put in by Vite.
 
 export interface BuildSettings {
+  /** The launcher's version, the project's own. */
+  version: string;
   /** The maker's web site; its account and announcement pages lie below it. */
   websiteUrl: string;
   discordUrl: string;

@@ -1,8 +1,10 @@
 import { describe, expect, it } from "vitest";
+import { buildSettings } from "./build-settings";
 import { productTitle } from "./product";
 
 describe("productTitle", () => {
   it("names the product with its version", () => {
-    expect(productTitle()).toBe("Tesk Launcher 2.0.7");
+    expect(buildSettings.version).toMatch(/^\d+\.\d+\.\d+$/);
+    expect(productTitle()).toBe(`Tesk Launcher ${buildSettings.version}`);
   });
 });

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_settings.h"
 #include "core/http_client.h"
 #include "game/endpoints.h"
 #include "game/game_error.h"
@@ -28,7 +29,7 @@ inline constexpr std::string_view kBetaRuntimeChannel = "beta-runtime";
 // The only platform this build installs.
 inline constexpr std::string_view kManifestPlatform = platform::kPlatformName;
 // Sent with the stable manifest request.
-inline constexpr std::string_view kManifestLauncherVersion = "2.0.7";
+inline constexpr std::string_view kManifestLauncherVersion = build_settings::kVersion;
 // The answer body is read up to this many bytes; a larger one is refused.
 inline constexpr std::uint64_t kMaxManifestBytes = 64ull * 1024 * 1024;
 

@@ -1,4 +1,5 @@
 #include "game/files/manifest.h"
+#include "build_settings.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,6 +18,8 @@
 
 namespace tesk::game {
 namespace {
+
+const std::string kVersion(build_settings::kVersion);
 
 using test::FakeRequest;
 using test::FakeResponse;
@@ -390,10 +393,10 @@ TEST_F(ManifestFetchTest, AsksWithTheQueryAndAcceptHeaderAndHashesTheExactBody) 
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].method, "GET");
-  EXPECT_EQ(requests[0].query, "launcher=2.0.7&platform=linux-x64");
+  EXPECT_EQ(requests[0].query, "launcher=" + kVersion + "&platform=linux-x64");
   EXPECT_EQ(requests[0].header("accept"), "application/json");
   EXPECT_EQ(requests[1].path, "/custom");
-  EXPECT_EQ(requests[1].query, "ticket=1&launcher=2.0.7&platform=linux-x64");
+  EXPECT_EQ(requests[1].query, "ticket=1&launcher=" + kVersion + "&platform=linux-x64");
   EXPECT_EQ(requests[2].path, "/game/stable-runtime/manifest.json");
 }
 
@@ -403,7 +406,8 @@ TEST_F(ManifestFetchTest, TheOneArgumentFormUsesTheVariable) {
   const auto fetched = fetch_game_manifest(GameChannel::Stable);
   ASSERT_TRUE(fetched) << game_error_text(fetched.error());
   EXPECT_EQ(fetched->manifest.version, "9");
-  EXPECT_EQ(stable_manifest_url(GameEndpoints{}), server_.url("/m.json") + "?launcher=2.0.7&platform=linux-x64");
+  EXPECT_EQ(stable_manifest_url(GameEndpoints{}),
+            server_.url("/m.json") + "?launcher=" + kVersion + "&platform=linux-x64");
 }
 
 TEST_F(ManifestFetchTest, FailuresMapToTheirKinds) {
@@ -436,8 +440,9 @@ TEST_F(ManifestFetchTest, FailuresMapToTheirKinds) {
       {server_.url("/dup"), GameErrorKind::ManifestInvalid,
        "Game manifest is not valid JSON: manifest: duplicate field `files`"},
       {"http://files.example/m.json", unavailable,
-       "URL is not allowed: http://files.example/m.json?launcher=2.0.7&platform=linux-x64"},
-      {"files.example/m.json", unavailable, "Invalid URL: files.example/m.json?launcher=2.0.7&platform=linux-x64"},
+       "URL is not allowed: http://files.example/m.json?launcher=" + kVersion + "&platform=linux-x64"},
+      {"files.example/m.json", unavailable,
+       "Invalid URL: files.example/m.json?launcher=" + kVersion + "&platform=linux-x64"},
       {dead_url, unavailable, "error sending request for url (" + dead_url},
       {server_.url("/cut"), unavailable, "error reading response body"},
   };

@@ -4,6 +4,7 @@
 // plain-text summary with its masks.
 
 #include "game/repair/repair.h"
+#include "build_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@
 
 namespace tesk::game {
 namespace {
+
+const std::string kVersion(build_settings::kVersion);
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -408,7 +411,7 @@ TEST_F(RepairTest, AnArchiveWithRefusedEntriesIsListedAndNotCountedAsRepaired) {
 
 TEST_F(RepairTest, TheSummaryShowsTheCheckAndTheRepairWithoutPaths) {
   const json empty = value_of(call("repair_diagnostics"));
-  EXPECT_EQ(empty, (json{"Tesk Launcher game file report", "launcher=2.0.7 platform=linux-x64"}));
+  EXPECT_EQ(empty, (json{"Tesk Launcher game file report", "launcher=" + kVersion + " platform=linux-x64"}));
 
   install_all();
   fs::remove(root() / "minecraft/part0.jar");
@@ -483,7 +486,7 @@ TEST(RepairSummary, MasksFoldersPathsUsersAndTokens) {
   const auto lines = repair_report_lines(game, nullptr, &check_failure, &result);
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "Tesk Launcher game file report",
-                       "launcher=2.0.7 platform=linux-x64",
+                       "launcher=" + kVersion + " platform=linux-x64",
                        "check failed: ManifestUnavailable (HTTP 503)",
                        "repair: outcome=Partial change=none failure=FileInUse repaired=0 skipped=0 notAttempted=0 "
                        "receiptWritten=false receiptDeferred=false",

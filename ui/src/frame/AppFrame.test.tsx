@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { buildSettings } from "../build-settings";
+import { PRODUCT_VERSION } from "../product";
 import type { AccountsView } from "../service/types";
 import { AppProvider, ExtrasProvider } from "../state";
 import { fakeService, flags, sampleBoot, settle, type FakeService } from "../state/testkit";
@@ -51,7 +52,7 @@ describe("AppFrame", { timeout: 30_000 }, () => {
   it("draws the frame in order, marks the boot and shows only the shown page", async () => {
     const { container } = await renderFrame("still&page=logs");
     const stage = container.querySelector("#stage")!;
-    expect(stage.getAttribute("data-booted")).toBe("2.0.7");
+    expect(stage.getAttribute("data-booted")).toBe(PRODUCT_VERSION);
     const app = stage.querySelector("#app")!;
     // The frame's own places, in order (the slots between them may hold anything).
     const own = ["side", "titlebar", "win glass", "view"];
@@ -71,7 +72,7 @@ describe("AppFrame", { timeout: 30_000 }, () => {
       "toasts",
     ]);
     expect(shownViews(container)).toEqual(["logs"]);
-    expect(screen.getByText("v2.0.7")).toBeTruthy();
+    expect(screen.getByText(`v${PRODUCT_VERSION}`)).toBeTruthy();
     expect(container.querySelector(".nav-item.on")?.getAttribute("data-page")).toBe("logs");
     expect(document.documentElement.style.getPropertyValue("--stage-w")).toMatch(/px$/);
   });

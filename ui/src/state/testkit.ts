@@ -1,6 +1,7 @@
 // Test helpers for the state: a fake page service whose members answer what
 // a test scripts and record their calls, sample boot records, and a map storage.
 
+import { PRODUCT_VERSION } from "../product";
 import type { AccountsView, BootInfo, Config, EventHandlers, Service } from "../service/types";
 import { readPreviewFlags, type PreviewFlags } from "../service/preview-flags";
 import type { AppDeps } from "./appStore";
@@ -97,7 +98,7 @@ export const noAccounts: AccountsView = { current: null, accounts: [], storageFa
 
 export function sampleBoot(patch: Partial<BootInfo> = {}): BootInfo {
   return {
-    version: "2.0.7",
+    version: PRODUCT_VERSION,
     launcherBuildChannel: "stable",
     platform: "linux-x64",
     config: sampleConfig,

@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { buildSettings } from "../../build-settings";
+import { PRODUCT_VERSION } from "../../product";
 import type { BootInfo, Config, UpdateInfo } from "../../service/types";
 import { AppProvider, ExtrasProvider } from "../../state";
 import { deferred, fakeService, flags, sampleBoot, sampleConfig, settle, type FakeService } from "../../state/testkit";
@@ -93,9 +94,9 @@ describe("language page", () => {
 
 describe("about page", () => {
   it.each([
-    ["windows-x64", "stable", "Minecraft launcher for Windows x64", "v2.0.7"],
-    ["linux-x64", "beta", "Minecraft launcher for Linux x64", "v2.0.7 Beta"],
-    ["freebsd-x64", "stable", "Minecraft launcher for freebsd-x64", "v2.0.7"],
+    ["windows-x64", "stable", "Minecraft launcher for Windows x64", `v${PRODUCT_VERSION}`],
+    ["linux-x64", "beta", "Minecraft launcher for Linux x64", `v${PRODUCT_VERSION} Beta`],
+    ["freebsd-x64", "stable", "Minecraft launcher for freebsd-x64", `v${PRODUCT_VERSION}`],
   ] as const)("on %s (%s build) reads %j with %j", async (platform, channel, subtitle, badge) => {
     await renderPage("about", fakeService(), { platform, launcherBuildChannel: channel });
     expect(screen.getByText(subtitle)).toBeTruthy();
