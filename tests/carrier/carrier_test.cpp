@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_settings.h"
 #include "carrier/carrier_process.h"
 #include "core/http_client.h"
 #include "page/embedded_files.h"
@@ -29,6 +30,8 @@
 
 namespace tesk::test {
 namespace {
+
+const std::string kVersion(build_settings::kVersion);
 
 using namespace std::chrono_literals;
 using core::HttpClient;
@@ -230,7 +233,7 @@ TEST_F(CarrierTest, CommandsAnswerWithTheDispatchersReplies) {
        200,
        "application/json",
        R"("beta")"},
-      {"no body is no arguments", "boot", {}, "", 200, "application/json", R"(..."version":"2.0.7"...)"},
+      {"no body is no arguments", "boot", {}, "", 200, "application/json", "...\"version\":\"" + kVersion + "\"..."},
       {"the name is percent-decoded",
        "boot%20",
        {{"Content-Type", "application/json"}},

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_settings.h"
 #include "shell/webdriver_session.h"
 #include "support/temp_dir.h"
 
@@ -98,7 +99,7 @@ TEST_F(LauncherWindow, BootAnswersAndTheWindowShowsThePage) {
   ASSERT_TRUE(boot.has_value()) << boot.error() << "\n" << driver.log();
   ASSERT_EQ((*boot)["status"], 200) << boot->dump();
   const json info = json::parse((*boot)["text"].get<std::string>(), nullptr, false);
-  EXPECT_EQ(info["version"], "2.0.7") << boot->dump();
+  EXPECT_EQ(info["version"], std::string(build_settings::kVersion)) << boot->dump();
   EXPECT_EQ(info["platform"], "linux-x64") << boot->dump();
 
   save_screenshot("launcher-main.png");

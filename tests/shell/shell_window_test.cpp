@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_settings.h"
 #include "core/digest.h"
 #include "fakes/loopback_http_server.h"
 #include "page/embedded_files.h"
@@ -165,7 +166,7 @@ TEST_F(ShellWindow, CommandsAnswerThroughTheBridge) {
   ASSERT_EQ(boot["status"], 200) << boot.dump();
   EXPECT_EQ(boot["type"], "application/json");
   const json info = json::parse(boot["text"].get<std::string>(), nullptr, false);
-  EXPECT_EQ(info["version"], "2.0.7") << boot.dump();
+  EXPECT_EQ(info["version"], std::string(build_settings::kVersion)) << boot.dump();
   EXPECT_TRUE(info.contains("config"));
 
   // The command's own failure, a dispatcher refusal, and a load that is no call.
