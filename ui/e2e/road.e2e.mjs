@@ -20,8 +20,15 @@ import { recordToasts, toastShown } from "./lib/toasts.mjs";
 const BOOT_LIMIT_MS = 15_000;
 // A launch from an empty folder copies the whole Java runtime over loopback.
 const LAUNCH_LIMIT_MS = 60_000;
-// The last-game card is for games of a minute or more.
-const CARD_GAME_MS = 61_000;
+// A short game: the session it leaves is measured in seconds (the card's
+// rule, a minute or more, is tested where it lives).
+const GAME_MS = 3_000;
+
+// Every finished session the page is told of, in window.sessions.
+function recordSessions() {
+  window.sessions = [];
+  window.addEventListener("tesk-session", (event) => window.sessions.push(event.detail));
+}
 
 // Every distinct reading of the dock, from the first render on, in
 // window.dockReadings; so short states are seen however quickly they pass.
@@ -64,6 +71,7 @@ async function openPage(page, origin) {
   await page.emulateMedia({ reducedMotion: "reduce" });
   await page.addInitScript(markAsShellPage);
   await page.addInitScript(recordDock);
+  await page.addInitScript(recordSessions);
   await page.addInitScript(recordToasts);
   await page.goto(`${origin}/`);
   await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
@@ -113,7 +121,7 @@ export function roadTests({ browser, carrierPath, screenshotDir, testGame }) {
           "out:Hello from the test game",
           "err:a note on standard error",
           "out:java.lang.IllegalStateException: shown, not thrown",
-          `sleep:${CARD_GAME_MS}`,
+          `sleep:${GAME_MS}`,
           "exit:0",
         ]);
         const commands = [];
@@ -225,12 +233,16 @@ export function roadTests({ browser, carrierPath, screenshotDir, testGame }) {
         assert.ok(rows.some(([cls, text]) => cls === "l-info" && text.startsWith("INFO ")), "the launcher's own lines");
         await shot(page, "logs");
 
-        // The game ends by itself; the dock returns to idle and the last session shows.
+        // The game ends by itself; the dock returns to idle and the session is counted in
+        // seconds. A game under a minute leaves no last-session card.
         await page.locator('.nav-item[data-page="home"]').click();
-        await waitForReading(page, () => window.dockReadings.at(-1)?.state === "idle", "idle again", CARD_GAME_MS + 30_000);
-        const card = page.locator(".session-card");
-        await card.waitFor();
-        assert.match(await card.textContent(), /Last session.*Played 1 min/);
+        await waitForReading(page, () => window.dockReadings.at(-1)?.state === "idle", "idle again", GAME_MS + 30_000);
+        await page.waitForFunction(() => window.sessions.length > 0);
+        const [session] = await page.evaluate(() => window.sessions);
+        assert.equal(session.code, 0);
+        assert.equal(session.crash, null);
+        assert.ok(session.seconds >= GAME_MS / 1000 && session.seconds < 60, `played ${session.seconds} s`);
+        assert.equal(await page.locator(".session-card").count(), 0);
         await shot(page, "session");
 
         const readings = await page.evaluate(() => window.dockReadings);

@@ -11,7 +11,7 @@
 import { execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import path from "node:path";
-import { after } from "node:test";
+import { after, describe } from "node:test";
 import { chromium } from "playwright-core";
 import { carrierTests } from "./carrier.e2e.mjs";
 import { contentPageTests } from "./content-pages.e2e.mjs";
@@ -72,46 +72,87 @@ after(async () => {
   await harness.remove();
 });
 
-carrierTests({ browser, harness, carrierPath });
-contentTests({ carrierPath });
-shotContentTests({ carrierPath });
-previewTests({ browser, harness, pageServer });
-dropTests({ browser, pageServer });
-// Screenshots go beside the window tests' ones, in the build tree.
-const screenshotDir = process.env.TESK_SCREENSHOT_DIR ?? path.join(path.dirname(carrierPath), "screenshots");
-lookTests({ browser, harness, pageServer, carrierPath, screenshotDir });
-// The test game comes from the same build tree as the carrier.
-const testGameDir = path.join(path.dirname(carrierPath), "tests", "fakes", "test_game");
-roadTests({
-  browser,
-  carrierPath,
-  screenshotDir,
-  testGame: { jar: path.join(testGameDir, "test-game.jar"), runtime: path.join(testGameDir, "runtime") },
+// A few groups run side by side (TESK_BROWSER_JOBS, 3 unless set), each test
+// with its own carrier and fakes; within a group the tests run in order, so
+// each group says so rather than inherit the side-by-side run.
+const jobs = Number(process.env.TESK_BROWSER_JOBS) || 3;
+describe("browser tests", { concurrency: jobs }, () => {
+  describe("carrier", { concurrency: false }, () => {
+    carrierTests({ browser, harness, carrierPath });
+  });
+  describe("content", { concurrency: false }, () => {
+    contentTests({ carrierPath });
+  });
+  describe("shotContent", { concurrency: false }, () => {
+    shotContentTests({ carrierPath });
+  });
+  describe("preview", { concurrency: false }, () => {
+    previewTests({ browser, harness, pageServer });
+  });
+  describe("drop", { concurrency: false }, () => {
+    dropTests({ browser, pageServer });
+  });
+  // Screenshots go beside the window tests' ones, in the build tree.
+  const screenshotDir = process.env.TESK_SCREENSHOT_DIR ?? path.join(path.dirname(carrierPath), "screenshots");
+  describe("look", { concurrency: false }, () => {
+    lookTests({ browser, harness, pageServer, carrierPath, screenshotDir });
+  });
+  // The test game comes from the same build tree as the carrier.
+  const testGameDir = path.join(path.dirname(carrierPath), "tests", "fakes", "test_game");
+  describe("road", { concurrency: false }, () => {
+    roadTests({
+      browser,
+      carrierPath,
+      screenshotDir,
+      testGame: { jar: path.join(testGameDir, "test-game.jar"), runtime: path.join(testGameDir, "runtime") },
+    });
+  });
+  describe("scene", { concurrency: false }, () => {
+    sceneTests({ browser, pageServer, carrierPath, screenshotDir });
+  });
+  describe("packs", { concurrency: false }, () => {
+    packsTests({ browser, carrierPath, screenshotDir });
+  });
+  // The online-service fake comes from the same build tree as the carrier.
+  describe("onlineFake", { concurrency: false }, () => {
+    onlineFakeTests({ onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake") });
+  });
+  // The web-API fake comes from the same build tree as the carrier.
+  describe("webApiFake", { concurrency: false }, () => {
+    webApiFakeTests({
+      webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"),
+      onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake"),
+      carrierPath,
+    });
+  });
+  // The configs page runs against the same web-API fake.
+  describe("configs", { concurrency: false }, () => {
+    configsTests({ browser, carrierPath, webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"), screenshotDir });
+  });
+  describe("settings", { concurrency: false }, () => {
+    settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
+  });
+  describe("contentPage", { concurrency: false }, () => {
+    contentPageTests({ browser, carrierPath, screenshotDir });
+  });
+  describe("update", { concurrency: false }, () => {
+    updateTests({ browser, carrierPath, screenshotDir });
+  });
+  describe("wardrobe", { concurrency: false }, () => {
+    wardrobeTests({ browser, pageServer, carrierPath, screenshotDir });
+  });
+  // The community account page, against the online-service and web-API fakes of the same build tree.
+  describe("teskPage", { concurrency: false }, () => {
+    teskPageTests({
+      browser,
+      pageServer,
+      screenshotDir,
+      carrierPath,
+      onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake"),
+      webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"),
+    });
+  });
 });
-sceneTests({ browser, pageServer, carrierPath, screenshotDir });
-packsTests({ browser, carrierPath, screenshotDir });
-// The online-service fake comes from the same build tree as the carrier.
-onlineFakeTests({ onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake") });
-// The web-API fake comes from the same build tree as the carrier.
-webApiFakeTests({
-  webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"),
-  onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake"),
-  carrierPath,
-});
-// The configs page runs against the same web-API fake.
-configsTests({ browser, carrierPath, webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"), screenshotDir });
-settingsTests({ browser, harness, pageServer, carrierPath, screenshotDir });
-contentPageTests({ browser, carrierPath, screenshotDir });
-updateTests({ browser, carrierPath, screenshotDir });
-wardrobeTests({ browser, pageServer, carrierPath, screenshotDir });
-// The community account page, against the online-service and web-API fakes of the same build tree.
-teskPageTests({
-  browser,
-  pageServer,
-  screenshotDir,
-  carrierPath,
-  onlineFakePath: path.join(path.dirname(carrierPath), "tesk-online-fake"),
-  webApiFakePath: path.join(path.dirname(carrierPath), "tesk-web-api-fake"),
-});
-// The longest walk last.
+
+// The longest walk last, alone.
 walkTests({ browser, carrierPath });

@@ -60,7 +60,7 @@ class Decoder {
   [[nodiscard]] const std::string& error() const { return error_; }
 
   bool manifest(const Json& value, Manifest& out) {
-    return record(value, "manifest", 7, [&](std::size_t field, const Json& v, const std::string& where) {
+    return record(value, "manifest", kManifestKeys, [&](std::size_t field, const Json& v, const std::string& where) {
       switch (field) {
         case 0:
           return optional_text(v, where, out.version);
@@ -86,12 +86,6 @@ class Decoder {
   static constexpr std::string_view kFileKeys[] = {"path", "url", "sha256", "size", "extractTo", "executable"};
   static constexpr std::string_view kBootstrapKeys[] = {"url", "sha256", "size"};
 
-  static std::span<const std::string_view> keys_of(std::size_t count) {
-    if (count == 7) return kManifestKeys;
-    if (count == 6) return kFileKeys;
-    return kBootstrapKeys;
-  }
-
   bool fail(const std::string& where, std::string text) {
     error_ = where + ": " + std::move(text);
     return false;
@@ -102,10 +96,11 @@ class Decoder {
   }
 
   // An object by its keys (unknown ones skipped, repeats refused) or an array
-  // of its values in field order, missing values at the end left at their defaults.
+  // of its values in field order, missing values at the end left at their
+  // defaults. The callback gets the index of the field in keys.
   template <class Field>
-  bool record(const Json& value, const std::string& where, std::size_t field_count, Field&& field) {
-    const auto keys = keys_of(field_count);
+  bool record(const Json& value, const std::string& where, std::span<const std::string_view> keys, Field&& field) {
+    const std::size_t field_count = keys.size();
     if (value.is_array()) {
       if (value.size() > field_count) {
         return fail(where, "expected at most " + std::to_string(field_count) + " values, found " +
@@ -166,7 +161,7 @@ class Decoder {
   }
 
   bool bootstrap(const Json& value, const std::string& where, Bootstrap& out) {
-    return record(value, where, 3, [&](std::size_t field, const Json& v, const std::string& at) {
+    return record(value, where, kBootstrapKeys, [&](std::size_t field, const Json& v, const std::string& at) {
       switch (field) {
         case 0:
           return text(v, at, out.url);
@@ -190,7 +185,7 @@ class Decoder {
   }
 
   bool file(const Json& value, const std::string& where, ManifestFile& out) {
-    return record(value, where, 6, [&](std::size_t field, const Json& v, const std::string& at) {
+    return record(value, where, kFileKeys, [&](std::size_t field, const Json& v, const std::string& at) {
       switch (field) {
         case 0:
           return text(v, at, out.path);
