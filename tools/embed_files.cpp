@@ -1,9 +1,12 @@
 // Build tool: turns the built page folder into a C++ source holding every file
 // as {URL path, Content-Type, zlib-compressed bytes, inflated size}, sorted by
-// path. A missing folder gives an empty table so that builds configured before
-// the page exists still link.
+// path. A missing folder gives an empty table so that builds made before the
+// page exists still link, and says so. With a depfile path it also writes
+// what the table was made from (every file and folder, so that a file added
+// or removed makes it again), which the build reads instead of a glob made
+// when it was configured.
 //
-//   embed_files <page folder> <output .cpp>
+//   embed_files <page folder> <output .cpp> [<depfile>]
 
 #include <zlib.h>
 
@@ -155,6 +158,18 @@ bool is_plain_path(std::string_view path) {
   });
 }
 
+// A path as a depfile names it: spaces and the few characters make treats
+// specially escaped.
+std::string depfile_path(const fs::path& path) {
+  std::string out;
+  for (const char c : path.string()) {
+    if (c == ' ' || c == '#' || c == '\\') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
+  }
+  return out;
+}
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "embed_files: %s\n", message.c_str());
   return 1;
@@ -163,16 +178,23 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return fail("usage: embed_files <page folder> <output .cpp>");
+  if (argc != 3 && argc != 4) return fail("usage: embed_files <page folder> <output .cpp> [<depfile>]");
   const fs::path root = argv[1];
   const fs::path output = argv[2];
 
   std::vector<PageFile> files;
+  std::vector<fs::path> inputs{root};
   std::error_code error;
+  if (!fs::exists(root / "index.html", error)) {
+    std::fprintf(stderr, "embed_files: no built page in %s: the executable gets an empty page table\n",
+                 root.string().c_str());
+  }
   if (fs::is_directory(root, error)) {
     for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
          it.increment(error)) {
+      if (it->is_directory(error)) inputs.push_back(it->path());
       if (!it->is_regular_file(error)) continue;
+      inputs.push_back(it->path());
       const fs::path relative = it->path().lexically_relative(root);
       if (is_hidden(relative)) continue;
       PageFile file;
@@ -200,5 +222,13 @@ int main(int argc, char** argv) {
   }
   fs::rename(temporary, output, error);
   if (error) return fail("cannot write " + output.string() + ": " + error.message());
+
+  if (argc == 4) {
+    std::ofstream depfile(argv[3], std::ios::binary | std::ios::trunc);
+    depfile << depfile_path(output) << ":";
+    for (const auto& input : inputs) depfile << " \\\n  " << depfile_path(input);
+    depfile << "\n";
+    if (!depfile.flush()) return fail(std::string("cannot write ") + argv[3]);
+  }
   return 0;
 }

@@ -12,6 +12,10 @@ export default defineConfig({
     emptyOutDir: true,
     assetsDir: "assets",
     target: "es2022",
+    // Read from the executable, never over a network: the largest chunk is
+    // the first frame's own script (about 690 kB), and only growth past it
+    // is worth a word.
+    chunkSizeWarningLimit: 720,
   },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],

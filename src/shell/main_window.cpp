@@ -111,6 +111,21 @@ MainWindow::MainWindow(const MainWindowSetup& setup, MainWindowHooks hooks)
     webkit_web_view_set_background_color(view_, &clear);
   } else {
     webkit_web_view_set_background_color(view_, &kStageGround);
+    // The window itself too: it is on screen a moment before the view draws,
+    // and the theme would fill that moment with its light grey.
+    GtkCssProvider* ground = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(ground, "window { background-color: #0b110e; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(ground),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(ground);
+    // And the X server's own fill of the window, for the moment before GTK
+    // first draws it, which would otherwise show black.
+    g_signal_connect_after(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                             G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                             gdk_window_set_background_rgba(gtk_widget_get_window(widget), &kStageGround);
+                             G_GNUC_END_IGNORE_DEPRECATIONS
+                           }),
+                           nullptr);
   }
 
   gtk_widget_add_events(view, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK);

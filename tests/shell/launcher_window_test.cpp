@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "accounts/skin_png.h"
 #include "build_settings.h"
 #include "shell/webdriver_session.h"
 #include "support/temp_dir.h"
@@ -149,6 +150,99 @@ TEST_F(LauncherWindow, TheFrameRendersWithItsOwnFontsAndPhoto) {
       << driver.log();
 
   save_screenshot("window-frame.png");
+}
+
+bool page_booted(WebDriverSession& session);
+
+// The window's picture, decoded.
+accounts::RgbaImage window_picture(WebDriverSession& session) {
+  const auto png = session.screenshot_png();
+  EXPECT_TRUE(png.has_value()) << png.error();
+  if (!png) return {};
+  auto image = accounts::decode_png_rgba(*png, 8192, 8192);
+  EXPECT_TRUE(image.has_value()) << image.error();
+  return image ? std::move(*image) : accounts::RgbaImage{};
+}
+
+// How far what shows through a rectangle changes between two pictures: the
+// 99th percentile over its pixels of the largest channel difference (a
+// blinking caret or a spinner of the surface's own stays below it).
+int change_within(const accounts::RgbaImage& a, const accounts::RgbaImage& b, const json& box) {
+  if (a.width != b.width || a.height != b.height || a.width == 0) return 255;
+  const auto edge = [](const json& value, std::uint32_t limit) {
+    return std::clamp<long>(std::lround(value.get<double>()), 0, static_cast<long>(limit));
+  };
+  // Inset by the rim and the rounded corners.
+  const long left = edge(box["left"], a.width) + 16, right = edge(box["right"], a.width) - 16;
+  const long top = edge(box["top"], a.height) + 16, bottom = edge(box["bottom"], a.height) - 16;
+  std::vector<int> changes;
+  for (long y = top; y < bottom; ++y)
+    for (long x = left; x < right; ++x) {
+      const std::size_t at = (static_cast<std::size_t>(y) * a.width + static_cast<std::size_t>(x)) * 4;
+      int most = 0;
+      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int{a.pixels[at + c]} - int{b.pixels[at + c]}));
+      changes.push_back(most);
+    }
+  if (changes.empty()) return 255;
+  const auto nth = changes.begin() + static_cast<long>(changes.size() * 99 / 100);
+  std::nth_element(changes.begin(), nth, changes.end());
+  return *nth;
+}
+
+// Glass over the page, in a window drawn in software (no GPU here), where the
+// web view cannot blur behind it: what lies behind must not show through. Each
+// surface is pictured twice, with the page behind it shown and then hidden;
+// through readable glass the two differ by the text behind it.
+TEST_F(LauncherWindow, GlassSurfacesHideThePageBehindThem) {
+  auto& session = *session_;
+  auto& driver = *driver_;
+  ASSERT_TRUE(page_booted(session)) << driver.log();
+  struct Surface {
+    const char* name;
+    const char* open;     // clicked to open it
+    const char* surface;  // the glass
+    const char* behind;   // what lies behind it, hidden for the second picture
+  };
+  const Surface surfaces[] = {
+      {"account list", ".acc-main", ".acc.open .acc-list", ".side-nav, .side-foot"},
+      {"add account sheet", ".acc-add", ".sheet", ".view, .side"},
+  };
+  for (const auto& surface : surfaces) {
+    SCOPED_TRACE(surface.name);
+    // Opened, with its motions ended and two frames painted.
+    const auto opened = session.execute_async(R"(
+      const [open, glass] = arguments;
+      const until = Date.now() + 30000;
+      document.querySelector(open).click();
+      (function poll() {
+        const element = document.querySelector(glass);
+        if (!element && Date.now() < until) return setTimeout(poll, 50);
+        if (!element) return done(null);
+        Promise.all(document.getAnimations().map((m) => m.finished.catch(() => null)))
+          .then(() => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+            const box = element.getBoundingClientRect();
+            done({left: box.left, top: box.top, right: box.right, bottom: box.bottom});
+          })), 600));
+      })();
+    )",
+                                              json::array({surface.open, surface.surface}));
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    ASSERT_TRUE(opened->is_object()) << surface.surface << " did not open";
+    const auto shown = window_picture(session);
+    save_screenshot(std::string("window-glass-") + surface.name + ".png");
+    const auto hidden = session.execute_async(R"(
+      for (const element of document.querySelectorAll(arguments[0])) element.style.visibility = 'hidden';
+      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => done(true), 300)));
+    )",
+                                              json::array({surface.behind}));
+    ASSERT_TRUE(hidden.has_value()) << hidden.error();
+    const auto without = window_picture(session);
+    EXPECT_LE(change_within(shown, without, *opened), 12) << "the page shows through " << surface.surface;
+    const auto restored = session.execute(
+        "for (const element of document.querySelectorAll(arguments[0])) element.style.visibility = ''; return true;",
+        json::array({surface.behind}));
+    ASSERT_TRUE(restored.has_value()) << restored.error();
+  }
 }
 
 // The browser tests' walk through every page from every other page

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cuts the page's text face in three weights out of Noto Sans CJK SC, and its
-# log and path face out of Noto Sans Mono CJK SC (Debian fonts-noto-cjk and
+# Cuts the page's text face in three weights out of Noto Sans CJK SC, its
+# Latin marks face from the same, and its log and path face out of Noto Sans
+# Mono CJK SC (Debian fonts-noto-cjk and
 # fonts-noto-cjk-extra), keeping only the characters the page can show
 # (collect-text-chars.mjs), and writes them as WOFF2 into src/assets/fonts. Needs: fonts-noto-cjk fonts-noto-cjk-extra python3-fonttools
 # python3-brotli, and the page's npm packages (esbuild comes with vite).
@@ -34,6 +35,13 @@ for cut in TeskSans-Regular:Regular:$sc_face TeskSans-Medium:Medium:$sc_face Tes
     --flavor=woff2 \
     --output-file="$out/$name.woff2"
   echo "$name: $(stat -c %s "$out/$name.woff2") bytes"
+done
+
+# The Latin marks face in the same three weights: the punctuation the CJK cut
+# draws full width, in its proportional forms, for Latin text (latin_marks.py).
+for cut in TeskLatin-Regular:Regular TeskLatin-Medium:Medium TeskLatin-Demibold:Bold; do
+  IFS=: read -r name source <<< "$cut"
+  "$python" "$art/latin_marks.py" "$noto/NotoSansCJK-$source.ttc" "$sc_face" "$chars" "$out/$name.woff2"
 done
 
 # The subsetter drops characters the source cannot draw without a word; say so.

@@ -14,6 +14,25 @@ import { scrambleGlyphs } from "../src/effects/scramble";
 import { createAppStore } from "../src/state/appStore";
 import { quietLook } from "../src/state/lookHooks";
 import { textTables, type TextTable } from "../src/texts/tables";
+import { formatDate, formatMediumDate } from "../src/texts/formats";
+import { LANGUAGE_CODES } from "../src/texts/languages";
+import { numericDate } from "../src/wardrobe/cape-meta";
+import { timeOfDay } from "../src/sheets/repair/repair-view";
+
+/** What the page's date and time formatters write in each language over a year (年, 月, 上午...). */
+function formattedTexts(): Record<string, string> {
+  const texts: Record<string, string> = {};
+  for (const language of LANGUAGE_CODES) {
+    const lines: string[] = [];
+    for (let day = 0; day < 366; day += 1) {
+      const instant = Date.UTC(2025, 0, 1 + day, day % 24, day % 60, day % 60);
+      lines.push(formatDate(instant, language), formatMediumDate(instant, language));
+      lines.push(numericDate(instant, language), timeOfDay(instant, language));
+    }
+    texts[language] = lines.join("\n");
+  }
+  return texts;
+}
 
 export interface PreviewLaunchRecord {
   /** The dock states the state went through, each change once. */
@@ -42,6 +61,7 @@ export interface Harness {
   textTables: Readonly<Record<string, TextTable>>;
   /** Marks the page draws from its sources rather than the tables. */
   sourceMarks: string;
+  formattedTexts: Record<string, string>;
 }
 
 declare global {
@@ -118,5 +138,6 @@ window.harness = {
   held: 0,
   textTables,
   sourceMarks: scrambleGlyphs.join(""),
+  formattedTexts: formattedTexts(),
 };
 window.harnessReady = true;

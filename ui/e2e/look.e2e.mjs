@@ -189,12 +189,13 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
       assert.equal(await shakes(), 1, "with no shake");
     }));
 
-  test("every text of the four languages is drawn by the page's own fonts in each of its font stacks", () =>
+  test("every text of the four languages and of its date formatters is drawn by the page's own fonts in each of its font stacks", () =>
     withPage(browser, async (page) => {
       await openHarness(page, harness, pageServer.origin);
-      const { textTables, sourceMarks } = await page.evaluate(() => ({
+      const { textTables, sourceMarks, formattedTexts } = await page.evaluate(() => ({
         textTables: window.harness.textTables,
         sourceMarks: window.harness.sourceMarks,
+        formattedTexts: window.harness.formattedTexts,
       }));
       await page.goto(`${pageServer.origin}/?still`);
       await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
@@ -208,7 +209,7 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
       for (const stack of textStacks)
         for (const weight of [400, 500, 600])
           for (const [language, table] of Object.entries(textTables))
-            probes.push({ stack, weight, language, text: [...Object.values(table), sourceMarks].join("\n") });
+            probes.push({ stack, weight, language, text: [...Object.values(table), sourceMarks, formattedTexts[language]].join("\n") });
       await page.evaluate((all) => {
         const holder = document.createElement("div");
         holder.id = "glyph-probe";

@@ -85,7 +85,15 @@ describe("the home photo", () => {
 });
 
 describe("the page's fonts", () => {
-  it.each(["TeskSans-Regular", "TeskSans-Medium", "TeskSans-Demibold", "TeskMono-Regular"])("face %s is a WOFF2 file", (name) => {
+  it.each([
+    "TeskSans-Regular",
+    "TeskSans-Medium",
+    "TeskSans-Demibold",
+    "TeskLatin-Regular",
+    "TeskLatin-Medium",
+    "TeskLatin-Demibold",
+    "TeskMono-Regular",
+  ])("face %s is a WOFF2 file", (name) => {
     expect(asset(`./fonts/${name}.woff2`).toString("latin1", 0, 4)).toBe("wOF2");
   });
 

@@ -76,11 +76,10 @@ export function enterHome(stage: HTMLElement, soft: Motion): void {
   steps.forEach((step, n) => {
     for (const element of step) {
       if (!canAnimate(element)) continue;
+      // Each rises to its own look rather than to full opacity: a part the
+      // style sheet hides (the wardrobe's panel in the sidebar) stays hidden.
       element.animate(
-        [
-          { opacity: 0, transform: "translateY(14px)" },
-          { opacity: 1, transform: "none" },
-        ],
+        [{ opacity: 0, transform: "translateY(14px)" }, {}],
         { duration: soft.duration, easing: soft.easing, delay: 120 + 60 * n, fill: "backwards" },
       );
     }

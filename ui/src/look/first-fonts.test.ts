@@ -14,7 +14,15 @@ describe("loadFirstFonts", () => {
         return face.includes("600") ? Promise.reject(new Error("gone")) : Promise.resolve([]);
       }),
     );
-    expect(asked).toEqual(["400 15px TeskSans", "500 15px TeskSans", "600 15px TeskSans", "400 15px TeskIcon"]);
+    expect(asked).toEqual([
+      "400 15px TeskSans",
+      "500 15px TeskSans",
+      "600 15px TeskSans",
+      "400 15px TeskLatin",
+      "500 15px TeskLatin",
+      "600 15px TeskLatin",
+      "400 15px TeskIcon",
+    ]);
   });
 
   it("lets the first render go after its wait when a face never comes", async () => {

@@ -2,7 +2,15 @@
 // render, so its text shows at once instead of waiting invisible for its face
 // (the faces block), and its first layout needs no stand-in font.
 
-const FIRST_FACES = ["400 15px TeskSans", "500 15px TeskSans", "600 15px TeskSans", "400 15px TeskIcon"];
+const FIRST_FACES = [
+  "400 15px TeskSans",
+  "500 15px TeskSans",
+  "600 15px TeskSans",
+  "400 15px TeskLatin",
+  "500 15px TeskLatin",
+  "600 15px TeskLatin",
+  "400 15px TeskIcon",
+];
 
 /** The longest the first render waits for them; a face that takes longer is drawn when it comes, as before. */
 const FIRST_FONTS_WAIT_MS = 1000;

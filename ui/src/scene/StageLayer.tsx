@@ -12,7 +12,7 @@ import { LightRays } from "./backdrop";
 import { BORED_AFTER_MS } from "./action-director";
 import type { CapePicture } from "./avatar-types";
 import { announceReady } from "./page-ready";
-import { endScenePending, SceneStartContext, useSceneStarted } from "./scene-start";
+import { endScenePending, SCENE_DRAWN_WAIT_MS, SceneStartContext, useSceneStarted, whenSceneDrawn } from "./scene-start";
 import { hitButtonShown, HitPress, photoChoice, requestedAction } from "./stage-feed";
 import { stageOf, useBackdrop } from "./use-backdrop";
 import { useAvatar } from "./use-avatar";
@@ -88,7 +88,7 @@ export function StageLayer() {
 
   // The backdrop (or, without one, the stage's own photo) takes over from the dark ground.
   useEffect(() => {
-    if (started) endScenePending();
+    if (started) return whenSceneDrawn(scene.current, SCENE_DRAWN_WAIT_MS, () => endScenePending());
   }, [started]);
 
   const shownSkin = skins?.tab === "skin" ? skins.shown : null;

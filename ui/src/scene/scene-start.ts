@@ -36,6 +36,37 @@ export function endScenePending(root: HTMLElement = document.documentElement): v
   root.classList.remove(SCENE_PENDING_CLASS);
 }
 
+/** How long the dark ground waits for the scene's first frame before the stage's own photo shows anyway. */
+export const SCENE_DRAWN_WAIT_MS = 3000;
+
+/**
+ * Calls `drawn` once the scene canvas shows a drawn frame (it no longer
+ * carries `data-blank`), at once when it has none to wait for, or after
+ * `waitMs`; answers the cancel. Until then the ground stays dark: the stage's
+ * own photo under a canvas still hidden would flash up bright for a moment.
+ */
+export function whenSceneDrawn(canvas: HTMLCanvasElement | null, waitMs: number, drawn: () => void): () => void {
+  if (!canvas || !canvas.hasAttribute("data-blank") || typeof MutationObserver !== "function") {
+    drawn();
+    return () => {};
+  }
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const observer = new MutationObserver(() => {
+    if (!canvas.hasAttribute("data-blank")) finish();
+  });
+  function finish() {
+    clearTimeout(timer);
+    observer.disconnect();
+    drawn();
+  }
+  observer.observe(canvas, { attributes: true, attributeFilter: ["data-blank"] });
+  timer = setTimeout(finish, waitMs);
+  return () => {
+    clearTimeout(timer);
+    observer.disconnect();
+  };
+}
+
 /** How long the scene waits for the first contentful paint before it starts anyway. */
 const PAINT_WAIT_MS = 1500;
 
@@ -57,12 +88,30 @@ function firstContentfulPaint(waitMs: number): Promise<void> {
   });
 }
 
+/** How long the scene waits for the start's entrance to end before it starts anyway. */
+const ENTRANCE_WAIT_MS = 2500;
+
+/** Resolves once the motions of a set length running now have ended (endless ones never do), or after `waitMs`. */
+export function motionsEnded(waitMs: number, scope: Pick<Document, "getAnimations"> | undefined = globalThis.document): Promise<void> {
+  const running = typeof scope?.getAnimations === "function" ? scope.getAnimations() : [];
+  const ending = running.filter((motion) => Number.isFinite(Number(motion.effect?.getComputedTiming().endTime)));
+  if (ending.length === 0) return Promise.resolve();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const waited = new Promise<void>((resolve) => (timer = setTimeout(resolve, waitMs)));
+  const ended = Promise.all(ending.map((motion) => motion.finished.catch(() => undefined))).then(() => undefined);
+  return Promise.race([ended, waited]).finally(() => clearTimeout(timer));
+}
+
 /**
- * Resolves once the page's first frame is on screen: after `shown`, when the
- * first contentful paint is reported. The frames drawn before it are not
- * enough, as the frame reaches the screen only after this thread is free again.
+ * Resolves once the page's first frame is on screen and the start's entrance
+ * has played: after `shown`, when the first contentful paint is reported
+ * (the frames drawn before it are not enough, as the frame reaches the screen
+ * only after this thread is free again), and once the motions then running
+ * have ended. Creating the scene holds this thread for a moment; during the
+ * entrance that moment would stand still on a half-entered page.
  */
 export async function afterFirstFrame(shown: Promise<unknown>, waitMs = PAINT_WAIT_MS): Promise<void> {
   await shown.catch(() => undefined);
   await firstContentfulPaint(waitMs);
+  await motionsEnded(ENTRANCE_WAIT_MS);
 }

@@ -9,7 +9,7 @@ import { createRoot } from "react-dom/client";
 import { ClickSpark } from "../effects";
 import { AppFrame, shellWindowHandle, WindowHandleContext, type WindowHandle } from "../frame";
 import { springEasing } from "../look/spring-easing";
-import { pageLook } from "../look";
+import { framePacer, pageLook } from "../look";
 import { afterFirstFrame, SCENE_PENDING_CLASS, SceneStartContext } from "../scene/scene-start";
 import { loadFirstFonts } from "../look/first-fonts";
 import { AppProvider, ExtrasProvider } from "../state";
@@ -26,6 +26,9 @@ export function isShellPage(scope: object = globalThis): boolean {
   return Boolean((scope as { __TESK_SHELL__?: unknown }).__TESK_SHELL__);
 }
 
+/** The root class of a page whose glass cannot blur what lies behind it. */
+export const NO_BLUR_CLASS = "no-blur";
+
 export function isStillMode(): boolean {
   return previewFlags.still || (typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches);
 }
@@ -39,6 +42,8 @@ function setRootLook(root: HTMLElement): void {
   root.style.setProperty("--soft-d", `${softMs}ms`);
   if (previewFlags.still) root.classList.add("still");
   if (!isStillMode()) root.setAttribute("data-fx", "");
+  // Drawn in software, the web view cannot blur behind the glass (look.css).
+  if (framePacer.software) root.classList.add(NO_BLUR_CLASS);
 }
 
 export interface PageRootProps {

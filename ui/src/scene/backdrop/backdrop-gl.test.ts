@@ -32,6 +32,9 @@ function setUp(compiles = true) {
   return { canvas, surface, blank, restored, ...fake };
 }
 
+/** Resolves after two animation frames, when a drawn frame is on screen. */
+const twoFrames = () => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
+
 const frame: FrameValues = {
   window: { width: 1, height: 1, x: 0, y: 0 },
   pointer: { x: 0, y: 0 },
@@ -46,7 +49,7 @@ const frame: FrameValues = {
 };
 
 describe("the backdrop canvas while it holds no frame", () => {
-  it("is blank until a frame with a picture is drawn, and after every resize until the next one", () => {
+  it("is blank until two frames after a frame with a picture is drawn, and after every resize until then again", async () => {
     const { surface, blank, state } = setUp();
     expect(blank()).toBe(true);
     surface.render(frame);
@@ -56,18 +59,31 @@ describe("the backdrop canvas while it holds no frame", () => {
     surface.setPicture(document.createElement("canvas"));
     surface.render(frame);
     expect(state.draws).toBe(1);
+    // The drawn frame is not on screen yet: shown now, the canvas would show its empty buffer.
+    expect(blank()).toBe(true);
+    await twoFrames();
     expect(blank()).toBe(false);
 
     surface.resize(1500, 900);
     expect(blank()).toBe(true);
     surface.render(frame);
+    await twoFrames();
     expect(blank()).toBe(false);
+
+    // Cleared again before the drawn frame showed: it waits for the next draw.
+    surface.render(frame);
+    surface.resize(1400, 900);
+    surface.render(frame);
+    surface.resize(1300, 900);
+    await twoFrames();
+    expect(blank()).toBe(true);
   });
 
-  it("is blank from a context loss until the restored context draws again", () => {
+  it("is blank from a context loss until the restored context draws again", async () => {
     const { canvas, surface, blank, state, restored } = setUp();
     surface.setPicture(document.createElement("canvas"));
     surface.render(frame);
+    await twoFrames();
     expect(blank()).toBe(false);
 
     state.lost = true;
@@ -81,6 +97,7 @@ describe("the backdrop canvas while it holds no frame", () => {
     expect(restored).toHaveBeenCalledOnce();
     expect(blank()).toBe(true);
     surface.render(frame);
+    await twoFrames();
     expect(blank()).toBe(false);
     surface.dispose();
     expect(blank()).toBe(true);

@@ -102,7 +102,29 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
   if (!gl) return null;
   const software = framePacer.software;
   const resolution = software ? SOFTWARE_RESOLUTION : 1;
-  const markBlank = (blank: boolean) => canvas.toggleAttribute("data-blank", blank);
+  // A drawn frame reaches the screen a frame or two after the draw; shown at
+  // once, the canvas would show its empty black buffer for that long. So it is
+  // shown two animation frames after its first draw, unless cleared again since.
+  let blankings = 0;
+  let revealing = false;
+  const markBlank = (blank: boolean) => {
+    if (blank) {
+      blankings += 1;
+      revealing = false;
+      canvas.toggleAttribute("data-blank", true);
+      return;
+    }
+    if (revealing || !canvas.hasAttribute("data-blank")) return;
+    revealing = true;
+    const since = blankings;
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        if (since !== blankings) return;
+        revealing = false;
+        canvas.toggleAttribute("data-blank", false);
+      }),
+    );
+  };
   markBlank(true);
 
   let picture: CanvasImageSource | null = null;
