@@ -50,7 +50,6 @@ export function whenSceneDrawn(canvas: HTMLCanvasElement | null, waitMs: number,
     drawn();
     return () => {};
   }
-  let timer: ReturnType<typeof setTimeout> | undefined;
   const observer = new MutationObserver(() => {
     if (!canvas.hasAttribute("data-blank")) finish();
   });
@@ -60,7 +59,8 @@ export function whenSceneDrawn(canvas: HTMLCanvasElement | null, waitMs: number,
     drawn();
   }
   observer.observe(canvas, { attributes: true, attributeFilter: ["data-blank"] });
-  timer = setTimeout(finish, waitMs);
+  // The observer and the timer call finish only after this returns.
+  const timer = setTimeout(finish, waitMs);
   return () => {
     clearTimeout(timer);
     observer.disconnect();
