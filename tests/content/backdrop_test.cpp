@@ -92,15 +92,15 @@ TEST_F(BackdropTest, RefusalsChangeNothing) {
 }
 
 TEST_F(BackdropTest, AFailedWriteKeepsTheOldPhoto) {
-  test::write_file(folder / "photo.png", "old");
+  test::write_file(folder / "photo.jpg", "old");
   // The new picture cannot be written: its place is taken by a folder.
-  fs::create_directories(folder / "incoming.tmp" / "inside");
+  fs::create_directories(folder / "photo.png" / "inside");
   test::write_file(dir_ / "new.png", "new");
   app_.dialogs.set_answer(dir_ / "new.png");
   const auto failed = error(call("backdrop_set", json::object()));
   EXPECT_EQ(failed["code"], "shot.unreadable");
   EXPECT_TRUE(failed["detail"].is_string());
-  EXPECT_EQ(answer(call("backdrop_image")), url("image/png", "old"));
+  EXPECT_EQ(answer(call("backdrop_image")), url("image/jpeg", "old"));
 }
 
 TEST_F(BackdropTest, AnyPhotoStemCountsAndIsCleared) {
