@@ -212,7 +212,9 @@ std::string escape_properties_value(std::string_view value) {
   return out;
 }
 
-core::IoResult write_cape_selection(const fs::path& root, std::string_view uuid, std::string_view value) {
+core::IoResult write_cape_selection(core::FileLocks& locks, const fs::path& root, std::string_view uuid,
+                                    std::string_view value) {
+  const auto held = locks.hold(cape_selections_path(root));
   const std::string selected_key = std::string(uuid) + ".selected";
   const std::string local_key = std::string(uuid) + ".local.selected";
   std::string text;

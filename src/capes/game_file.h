@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/file_locks.h"
 #include "core/files.h"
 
 namespace tesk::capes {
@@ -27,9 +28,10 @@ struct OfficialCapes;
 // The value of "<uuid>.selected" (the first such line), if any.
 [[nodiscard]] std::optional<std::string> read_cape_selection(const std::filesystem::path& root, std::string_view uuid);
 
-// Replaces the player's lines with one "<uuid>.selected=<value>" at the end.
-[[nodiscard]] core::IoResult write_cape_selection(const std::filesystem::path& root, std::string_view uuid,
-                                                  std::string_view value);
+// Replaces the player's lines with one "<uuid>.selected=<value>" at the end,
+// under the file's lock so that no other player's line is lost.
+[[nodiscard]] core::IoResult write_cape_selection(core::FileLocks& locks, const std::filesystem::path& root,
+                                                  std::string_view uuid, std::string_view value);
 
 // The escaped form of a value as the file stores it.
 [[nodiscard]] std::string escape_properties_value(std::string_view value);

@@ -68,7 +68,7 @@ core::Result<CapesView> wear_cape(core::Core& core, std::string_view key, const 
   const auto root = current_game_root(core);
   const std::string uuid = player_uuid(*account);
   const auto write_file = [&](std::string_view value) -> core::Result<void> {
-    if (auto written = write_cape_selection(root, uuid, value); !written)
+    if (auto written = write_cape_selection(core.files, root, uuid, value); !written)
       return std::unexpected(core::error_io("cape.unavailable", written.error()));
     return {};
   };

@@ -23,6 +23,7 @@
 #include "core/dispatcher.h"
 #include "core/guarded.h"
 #include "launcher/assembly.h"
+#include "launcher/stale_writes.h"
 #include "platform/loopback_socket.h"
 #include "platform/stop_signals.h"
 
@@ -51,7 +52,10 @@ int main(int argc, char** argv) {
   // the commands still running (they may still emit events and reply).
   carrier::EventHub events;
   carrier::CarrierApp app(events, options->opened_log);
-  core::Dispatcher dispatcher(launcher::load_core(), app);
+  const auto core = launcher::load_core();
+  // Before any command runs, as the launcher does.
+  launcher::sweep_stale_writes(*core);
+  core::Dispatcher dispatcher(core, app);
   launcher::register_commands(dispatcher);
   carrier::register_test_commands(dispatcher);
   carrier::CommandLoop loop(dispatcher);

@@ -13,6 +13,7 @@
 
 #include "core/busy.h"
 #include "core/config.h"
+#include "core/file_locks.h"
 #include "core/guarded.h"
 
 namespace tesk::accounts {
@@ -50,6 +51,9 @@ struct Core {
   std::unique_ptr<Guarded<update::UpdateState>> update;
   std::unique_ptr<Guarded<capes::CapesCache>> capesCache;
   std::unique_ptr<capes::OnlineSessions> online;  // locks itself
+  // The game's files that commands read, change and write back (options.txt,
+  // the cape selections); the launcher's own files are under their part's lock.
+  FileLocks files;
   Guarded<std::optional<std::shared_ptr<community::LinkSession>>> linkSession{LockRank::LinkSession};
   Guarded<std::optional<CancelFlag>> bindCancel{LockRank::BindCancel};
   Guarded<std::optional<CancelFlag>> loginCancel{LockRank::LoginCancel};

@@ -14,34 +14,70 @@ namespace fs = std::filesystem;
 
 namespace {
 
-IoResult write_through(const fs::path& target, const fs::path& temporary, std::string_view bytes, bool keep_failed) {
-  std::error_code error;
-  if (target.has_parent_path()) {
-    fs::create_directories(target.parent_path(), error);
-    if (error) return std::unexpected(error);
-  }
-  if (auto written = platform::write_file_durably(temporary, bytes)) {
-    if (!keep_failed) fs::remove(temporary, error);
-    return std::unexpected(written);
-  }
-  fs::rename(temporary, target, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return std::unexpected(error);
-  }
-  return {};
+constexpr std::string_view kTemporarySuffix = ".tesk-tmp";
+constexpr std::size_t kRandomDigits = 16;
+// File names may have 255 bytes; the dot, the digits and the suffix need room.
+constexpr std::size_t kMostKeptNameBytes = 200;
+
+// The start of the name, cut where no UTF-8 sequence is split.
+std::string_view kept_name(std::string_view name) {
+  if (name.size() <= kMostKeptNameBytes) return name;
+  std::size_t cut = kMostKeptNameBytes;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut);
+}
+
+fs::path temporary_for(const fs::path& target) {
+  std::string name = ".";
+  name += kept_name(target.filename().native());
+  name += '.';
+  name += random_state_token().substr(0, kRandomDigits);
+  name += kTemporarySuffix;
+  return target.parent_path() / name;
 }
 
 }  // namespace
 
 IoResult write_atomic(const fs::path& target, std::string_view bytes) {
-  // A failed write leaves the temporary file; the next write replaces it.
-  return write_through(target, fs::path(target) += ".tmp", bytes, true);
+  std::error_code error;
+  if (target.has_parent_path()) {
+    fs::create_directories(target.parent_path(), error);
+    if (error) return std::unexpected(error);
+  }
+  // A taken name is a planted file or an unlucky draw: another draw settles it.
+  constexpr int kAttempts = 8;
+  for (int attempt = 1;; ++attempt) {
+    error = platform::replace_file_durably(temporary_for(target), target, bytes);
+    if (!error) return {};
+    if (error != std::errc::file_exists || attempt == kAttempts) return std::unexpected(error);
+  }
 }
 
-IoResult write_atomic_unique(const fs::path& target, std::string_view bytes) {
-  return write_through(target, fs::path(target) += "." + random_state_token().substr(0, 16) + ".tmp", bytes, false);
+bool is_temporary_name(std::string_view name) {
+  if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return false;
+  name.remove_suffix(kTemporarySuffix.size());
+  // At least one byte of the target's name between the leading dot and the digits.
+  if (name.size() < 1 + 1 + 1 + kRandomDigits) return false;
+  const std::string_view digits = name.substr(name.size() - kRandomDigits);
+  return name[name.size() - kRandomDigits - 1] == '.' &&
+         std::ranges::all_of(digits, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::size_t sweep_stale_temporaries(const fs::path& folder, bool recursive) {
+  std::size_t removed = 0;
+  const auto consider = [&](const fs::directory_entry& entry) {
+    if (!is_temporary_name(entry.path().filename().native())) return;
+    if (platform::remove_unlocked_file(entry.path())) ++removed;
+  };
+  std::error_code error;
+  if (recursive) {
+    fs::recursive_directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) consider(*entries);
+  } else {
+    fs::directory_iterator entries(folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) consider(*entries);
+  }
+  return removed;
 }
 
 namespace {

@@ -12,15 +12,23 @@ namespace tesk::core {
 
 using IoResult = std::expected<void, std::error_code>;
 
-// Creates the parent folders, writes "<target>.tmp" beside the target, makes it
-// durable and renames it over the target. Either the old or the new content is
-// there afterwards, never a mix.
+// Creates the parent folders, writes the bytes to a temporary file of this
+// write's own beside the target (see is_temporary_name), makes it durable and
+// renames it over the target. Either the old or the new content is there
+// afterwards, never a mix, whoever else writes the file at the same moment; the
+// temporary file is gone whatever fails. A writer that reads the file, changes
+// it and writes it back still needs the file's lock (FileLocks).
 [[nodiscard]] IoResult write_atomic(const std::filesystem::path& target, std::string_view bytes);
 
-// The same through a temporary file of this write's own ("<target>.<random>.tmp"),
-// for targets that several writers may replace at once; the temporary file
-// is removed when anything fails.
-[[nodiscard]] IoResult write_atomic_unique(const std::filesystem::path& target, std::string_view bytes);
+// Whether a file name has the form of write_atomic's temporary files:
+// ".<target name>.<16 hex digits>.tesk-tmp".
+[[nodiscard]] bool is_temporary_name(std::string_view name);
+
+// Removes the temporary files that interrupted writes left in the folder (and
+// in its sub-folders when recursive; links are never entered): only names of
+// that form, only regular files, never one that a live write still holds.
+// Answers how many went.
+std::size_t sweep_stale_temporaries(const std::filesystem::path& folder, bool recursive);
 
 [[nodiscard]] std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
 

@@ -69,6 +69,8 @@ const char* lock_rank_name(LockRank rank) {
       return "bindCancel";
     case LockRank::LoginCancel:
       return "loginCancel";
+    case LockRank::File:
+      return "file";
   }
   return "unknown";
 }

@@ -6,7 +6,9 @@
 //   3. the launch lock is never taken while holding the settings or accounts lock;
 //   4. the update lock is taken last (inside settings or accounts);
 //   5. the repair lock comes before the settings lock;
-//   6. no lock is re-entered.
+//   6. no lock is re-entered;
+//   7. a file's lock (FileLocks) is the innermost: held over file work only,
+//      one file at a time, with nothing taken inside it.
 // Every acquisition is checked against the locks the thread already holds.
 // Tests make a violation fatal; the launcher reports it on standard error.
 
@@ -27,6 +29,7 @@ enum class LockRank : int {
   LinkSession = 80,
   BindCancel = 81,
   LoginCancel = 82,
+  File = 90,
 };
 
 [[nodiscard]] const char* lock_rank_name(LockRank rank);

@@ -7,6 +7,7 @@
 
 #include "core/paths.h"
 #include "launcher/assembly.h"
+#include "launcher/stale_writes.h"
 #include "launcher/startup.h"
 #include "page/embedded_files.h"
 #include "platform/display.h"
@@ -93,6 +94,9 @@ int run_launcher(std::span<const std::string_view> args, const LauncherServices&
   }
 
   const auto core = launcher::load_core();
+  // Before any command runs and after the claim above, so no write of another
+  // start can be under way.
+  launcher::sweep_stale_writes(*core);
   shell::Shell shell(shell::ShellOptions{.automation = automation}, core);
   launcher::register_commands(shell.dispatcher());
   const auto rules = shell::install_window_rules(shell, *core);

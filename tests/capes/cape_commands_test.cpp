@@ -73,7 +73,8 @@ TEST_F(CapesCommandTest, ModeMatrix) {
 
   // Refused: the account is not linked; official capes and the file decide.
   fake_.set_linked(kSteveUuid, false);
-  ASSERT_TRUE(write_cape_selection(game_root(), kSteveUuid, "owned-official:dddddddd-0000-4000-8000-000000000002"));
+  ASSERT_TRUE(write_cape_selection(core_->files, game_root(), kSteveUuid,
+                                   "owned-official:dddddddd-0000-4000-8000-000000000002"));
   json unbound = capes(true);
   EXPECT_EQ(unbound["mode"], "unbound");
   EXPECT_EQ(unbound["worn"], "official:dddddddd-0000-4000-8000-000000000002");
@@ -90,7 +91,7 @@ TEST_F(CapesCommandTest, ModeMatrix) {
 
   // An offline account: local, from its file line and the jar alone.
   add_account({"Alex", "0", "0", "0", accounts::AccountKind::Offline});
-  ASSERT_TRUE(write_cape_selection(game_root(), offline_player_uuid("Alex"), kJapan));
+  ASSERT_TRUE(write_cape_selection(core_->files, game_root(), offline_player_uuid("Alex"), kJapan));
   json local = capes(true);
   EXPECT_EQ(local["mode"], "local");
   EXPECT_EQ(local["worn"], kJapan);

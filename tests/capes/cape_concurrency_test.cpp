@@ -1,40 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cape_fixture.h"
+#include "capes/game_file.h"
+#include "capes/player_uuid.h"
 
 namespace tesk::capes {
 namespace {
 
 using json = nlohmann::json;
 
-class CapeConcurrencyTest : public CapeFixture {
- protected:
-  // Dispatches every call at once and waits for all the answers.
-  std::vector<core::Reply> call_all(const std::vector<core::Call>& calls) {
-    std::mutex mutex;
-    std::condition_variable answered;
-    std::vector<std::optional<core::Reply>> replies(calls.size());
-    std::size_t done = 0;
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-      dispatcher_->dispatch(calls[i], [&, i](core::Reply reply) {
-        const std::scoped_lock lock(mutex);
-        replies[i] = std::move(reply);
-        ++done;
-        answered.notify_all();
-      });
-    }
-    std::unique_lock lock(mutex);
-    answered.wait(lock, [&] { return done == calls.size(); });
-    std::vector<core::Reply> out;
-    for (auto& reply : replies) out.push_back(std::move(*reply));
-    return out;
-  }
-};
+using CapeConcurrencyTest = CapeFixture;
 
 TEST_F(CapeConcurrencyTest, CapeCommandsOverlap) {
   add_client_jar();
@@ -63,6 +41,30 @@ TEST_F(CapeConcurrencyTest, CapeCommandsOverlap) {
   std::size_t custom = 0;
   for (const json& item : last["items"]) custom += item["group"] == "custom" ? 1 : 0;
   EXPECT_EQ(custom, 4U);
+}
+
+// Overlapping choices of one player rewrite the file from one another's
+// result, never from the same old bytes: every other player's line stays.
+TEST_F(CapeConcurrencyTest, OverlappingWearsKeepEveryOtherPlayersLine) {
+  add_client_jar();
+  add_account({"Alex", "0", "0", "0", accounts::AccountKind::Offline});
+  const std::string own = offline_player_uuid("Alex") + ".selected=";
+  std::string others;
+  for (int i = 0; i < 200; ++i) others += "player-" + std::to_string(i) + ".selected=none\n";
+  const std::vector<std::string> keys = {"none", "builtin:tesk/cosmetics/cape/flag/japan.png"};
+  for (int round = 0; round < 40; ++round) {
+    test::write_file(cape_selections_path(game_root()), others);
+    std::vector<core::Call> calls;
+    for (int i = 0; i < 8; ++i) calls.push_back({"wear_cape", json{{"key", keys[i % 2]}}, {}});
+    const auto replies = call_all(calls);
+    for (const auto& reply : replies) ASSERT_EQ(reply.kind, core::Reply::Kind::Value) << reply.body;
+    const std::string file = test::read_file(cape_selections_path(game_root()));
+    ASSERT_TRUE(file.starts_with(others)) << "round " << round;
+    const std::string rest = file.substr(others.size());
+    ASSERT_TRUE(rest == own + "none\n" || rest == own + "builtin\\:tesk/cosmetics/cape/flag/japan.png\n")
+        << "round " << round << ": " << rest;
+  }
+  EXPECT_EQ(test::leftover_temporaries(game_root()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -16,12 +16,13 @@ constexpr const char* kUuid = "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9";
 class SelectionFileTest : public ::testing::Test {
  protected:
   fs::path file() const { return cape_selections_path(dir_.path()); }
+  core::FileLocks locks_;
   test::TempDir dir_;
 };
 
 TEST_F(SelectionFileTest, FirstWriteCreatesTheFoldersAndOneLine) {
   EXPECT_EQ(read_cape_selection(dir_.path(), kUuid), std::nullopt);
-  ASSERT_TRUE(write_cape_selection(dir_.path(), kUuid, "owned-official:ab"));
+  ASSERT_TRUE(write_cape_selection(locks_, dir_.path(), kUuid, "owned-official:ab"));
   EXPECT_EQ(file(), dir_.path() / "game" / "tesk" / "cape-selections.properties");
   EXPECT_EQ(test::read_file(file()), std::string(kUuid) + ".selected=owned-official\\:ab\n");
   EXPECT_EQ(read_cape_selection(dir_.path(), kUuid), "owned-official:ab");
@@ -31,7 +32,7 @@ TEST_F(SelectionFileTest, RewriteKeepsOtherLinesAndDropsThePlayersOwn) {
   const std::string u = kUuid;
   test::write_file(file(), "# comment\r\n" + u + ".selected=none\r\n\r\n! other comment\nother.selected=x\n" + u +
                                ".local.selected=y\n  " + u + "\\u002eselected = old\nlast-without-end");
-  ASSERT_TRUE(write_cape_selection(dir_.path(), kUuid, "builtin:tesk/cosmetics/cape/flag/japan.png"));
+  ASSERT_TRUE(write_cape_selection(locks_, dir_.path(), kUuid, "builtin:tesk/cosmetics/cape/flag/japan.png"));
   EXPECT_EQ(test::read_file(file()), "# comment\n\n! other comment\nother.selected=x\nlast-without-end\n" + u +
                                          ".selected=builtin\\:tesk/cosmetics/cape/flag/japan.png\n");
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "content/backdrop/backdrop.h"
 #include "core/text.h"
 #include "support/command_fixture.h"
 
@@ -92,15 +97,15 @@ TEST_F(BackdropTest, RefusalsChangeNothing) {
 }
 
 TEST_F(BackdropTest, AFailedWriteKeepsTheOldPhoto) {
-  test::write_file(folder / "photo.png", "old");
+  test::write_file(folder / "photo.jpg", "old");
   // The new picture cannot be written: its place is taken by a folder.
-  fs::create_directories(folder / "incoming.tmp" / "inside");
+  fs::create_directories(folder / "photo.png" / "inside");
   test::write_file(dir_ / "new.png", "new");
   app_.dialogs.set_answer(dir_ / "new.png");
   const auto failed = error(call("backdrop_set", json::object()));
   EXPECT_EQ(failed["code"], "shot.unreadable");
   EXPECT_TRUE(failed["detail"].is_string());
-  EXPECT_EQ(answer(call("backdrop_image")), url("image/png", "old"));
+  EXPECT_EQ(answer(call("backdrop_image")), url("image/jpeg", "old"));
 }
 
 TEST_F(BackdropTest, AnyPhotoStemCountsAndIsCleared) {
@@ -113,6 +118,31 @@ TEST_F(BackdropTest, AnyPhotoStemCountsAndIsCleared) {
   EXPECT_EQ(answer(call("backdrop_clear")), nullptr);
   EXPECT_EQ(files(), std::vector<std::string>{"Photo.png"});
   EXPECT_EQ(answer(call("backdrop_image")), nullptr);
+}
+
+// A change cut short at any moment leaves the old backdrop or the new one.
+TEST_F(BackdropTest, SurvivesTheChangeBeingKilledAtAnyMoment) {
+  const std::vector<std::pair<fs::path, std::string>> pictures = {
+      {shots / "a.png", url("image/png", std::string(200'000, 'a'))},
+      {shots / "b.jpg", url("image/jpeg", std::string(200'000, 'b'))}};
+  test::write_file(pictures[0].first, std::string(200'000, 'a'));
+  test::write_file(pictures[1].first, std::string(200'000, 'b'));
+  ASSERT_TRUE(set_backdrop(pictures[0].first).has_value());
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> delay_us(0, 4000);
+  for (int round = 0; round < 100; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (std::size_t i = 1;; ++i) (void)set_backdrop(pictures[i % 2].first);
+    }
+    usleep(static_cast<useconds_t>(500 + delay_us(random)));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const auto shown = read_backdrop();
+    ASSERT_TRUE(shown.has_value()) << "the backdrop was lost in round " << round;
+    ASSERT_TRUE(*shown == pictures[0].second || *shown == pictures[1].second) << "round " << round;
+  }
 }
 
 }  // namespace

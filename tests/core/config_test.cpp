@@ -1,8 +1,10 @@
 #include "core/config.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -400,12 +402,19 @@ TEST_F(ConfigFileTest, SaveKeepsAnUnreadableFileOnce) {
 }
 
 TEST_F(ConfigFileTest, SaveGoesOnWhenTheCopyCannotBeKept) {
-  write("not json");
-  // A folder where the copy's temporary file would go makes keeping it fail.
-  auto blocked = bad_copy();
-  blocked += ".tmp";
-  fs::create_directories(blocked / "inside");
-  ASSERT_TRUE(save_config_file(default_config()).has_value());
+  // Unreadable bytes too many for the file size limit set below, which the
+  // settings themselves stay well under: keeping the copy fails.
+  write("not json" + std::string(1 << 20, ' '));
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = old_limit;
+  limited.rlim_cur = 256 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const auto saved = save_config_file(default_config());
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(test::read_file(file()), serialize_config_pretty(default_config()));
   EXPECT_FALSE(fs::exists(bad_copy()));
 }

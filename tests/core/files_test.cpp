@@ -5,8 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <random>
+#include <sys/file.h>
 
+#include <fcntl.h>
+
+#include <atomic>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/durable_file.h"
 #include "support/temp_dir.h"
 
 namespace tesk::core {
@@ -21,7 +30,7 @@ TEST(WriteAtomicTest, CreatesFoldersAndReplacesWithoutLeftovers) {
   ASSERT_TRUE(write_atomic(target, "first").has_value());
   ASSERT_TRUE(write_atomic(target, "second").has_value());
   EXPECT_EQ(test::read_file(target), "second");
-  EXPECT_FALSE(fs::exists(dir / "a/b/Config.json.tmp"));
+  EXPECT_EQ(test::leftover_temporaries(dir.path()), std::vector<std::string>{});
   EXPECT_EQ(read_file(target).value(), "second");
 }
 
@@ -37,12 +46,54 @@ TEST(WriteAtomicTest, FailuresLeaveTheOldContent) {
   ASSERT_FALSE(result.has_value());
   EXPECT_TRUE(result.error());
   EXPECT_TRUE(fs::is_directory(dir / "target/inside"));
-  EXPECT_FALSE(fs::exists(dir / "target.tmp"));
+  EXPECT_EQ(test::leftover_temporaries(dir.path()), std::vector<std::string>{});
+}
+
+// A link planted where a temporary file could go never receives the bytes,
+// and the target ends up a file of its own.
+TEST(WriteAtomicTest, PlantedLinksAndFilesAreNeverWrittenThrough) {
+  TempDir dir;
+  test::write_file(dir / "elsewhere", "keep");
+  const auto target = dir / "skin.png";
+  fs::create_symlink(dir / "elsewhere", dir / "skin.png.tmp");
+  ASSERT_TRUE(write_atomic(target, "new").has_value());
+  EXPECT_EQ(test::read_file(dir / "elsewhere"), "keep");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_EQ(test::read_file(target), "new");
+
+  // The temporary file itself is refused when anything is at its name.
+  fs::create_symlink(dir / "elsewhere", dir / "planted-link");
+  fs::create_symlink(dir / "nowhere", dir / "dangling-link");
+  test::write_file(dir / "planted-file", "theirs");
+  for (const char* planted : {"planted-link", "dangling-link", "planted-file"}) {
+    EXPECT_EQ(platform::replace_file_durably(dir / planted, target, "other"), std::errc::file_exists) << planted;
+    EXPECT_EQ(test::read_file(target), "new") << planted;
+  }
+  EXPECT_EQ(test::read_file(dir / "elsewhere"), "keep");
+  EXPECT_EQ(test::read_file(dir / "planted-file"), "theirs");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
+TEST(WriteAtomicTest, LongNamesKeepTheirTemporaryWithinTheNameLimit) {
+  TempDir dir;
+  // 254 bytes, with a two-byte letter where the temporary name cuts it.
+  const std::string name = std::string(199, 'n') + "\xC3\xA9" + std::string(53, 'n');
+  ASSERT_TRUE(write_atomic(dir / name, "x").has_value());
+  EXPECT_EQ(test::read_file(dir / name), "x");
 }
 
 std::string version_text(int version) {
   // Big enough that a torn write would be likely if the rename were not atomic.
   return "{\"version\":" + std::to_string(version) + ",\"pad\":\"" + std::string(48 * 1024, 'a' + version % 26) + "\"}";
+}
+
+// The version the content is whole text of, if any.
+std::optional<int> whole_version(const std::string& content) {
+  const auto comma = content.find(',');
+  if (!content.starts_with("{\"version\":") || comma == std::string::npos) return std::nullopt;
+  const int version = std::stoi(content.substr(11, comma - 11));
+  if (content != version_text(version)) return std::nullopt;
+  return version;
 }
 
 TEST(WriteAtomicTest, SurvivesTheWriterBeingKilledAtAnyMoment) {
@@ -71,6 +122,86 @@ TEST(WriteAtomicTest, SurvivesTheWriterBeingKilledAtAnyMoment) {
     ASSERT_NE(content, previous) << "the writer never finished a write in round " << round;
     previous = content;
   }
+}
+
+TEST(SweepTest, RemovesOnlyStaleTemporariesOfItsOwnNaming) {
+  TempDir dir;
+  const std::string stale = ".options.txt.0123456789abcdef.tesk-tmp";
+  struct Case {
+    std::string path;
+    bool removed;
+  };
+  const Case cases[] = {
+      {stale, true},
+      {"sub/.index.json.fedcba9876543210.tesk-tmp", true},
+      {".a.0123456789abcde.tesk-tmp", false},   // 15 digits
+      {".a.0123456789ABCDEF.tesk-tmp", false},  // not ours: upper case
+      {"..0123456789abcdef.tesk-tmp", false},   // no name
+      {"a.0123456789abcdef.tesk-tmp", false},   // no leading dot
+      {"options.txt.tmp", false},               // someone else's
+      {".options.txt.0123456789abcdef.tmp", false},
+      {"kept.txt", false},
+  };
+  for (const Case& entry : cases) test::write_file(dir / entry.path, "x");
+  // A link of our naming goes nowhere near what it points at.
+  test::write_file(dir / "outside/target", "keep");
+  fs::create_symlink(dir / "outside/target", dir / ".link.0123456789abcdef.tesk-tmp");
+  // A write still filling its temporary file holds its lock.
+  const auto live = dir / ".live.json.0123456789abcdef.tesk-tmp";
+  test::write_file(live, "half");
+  const int writer = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+  EXPECT_EQ(sweep_stale_temporaries(dir.path(), false), 1u);
+  EXPECT_FALSE(fs::exists(dir / stale));
+  EXPECT_TRUE(fs::exists(dir / cases[1].path));
+  EXPECT_EQ(sweep_stale_temporaries(dir.path(), true), 1u);
+  for (const Case& entry : cases) EXPECT_EQ(fs::exists(dir / entry.path), !entry.removed) << entry.path;
+  EXPECT_TRUE(fs::is_symlink(dir / ".link.0123456789abcdef.tesk-tmp"));
+  EXPECT_EQ(test::read_file(dir / "outside/target"), "keep");
+  EXPECT_TRUE(fs::exists(live));
+  ::close(writer);
+  EXPECT_EQ(sweep_stale_temporaries(dir.path(), false), 1u);
+  EXPECT_FALSE(fs::exists(live));
+  EXPECT_EQ(sweep_stale_temporaries(dir / "missing", true), 0u);
+}
+
+// Writers of one file at once all succeed, the file is always one of their
+// versions whole, and a sweep running meanwhile takes nothing from them.
+TEST(WriteAtomicConcurrencyTest, OverlappingWritersAndSweepsOfOneFile) {
+  TempDir dir;
+  const auto target = dir / "state.json";
+  ASSERT_TRUE(write_atomic(target, version_text(0)).has_value());
+  constexpr int kWriters = 8;
+  constexpr int kWrites = 40;
+  std::atomic<int> failures{0};
+  std::atomic<bool> writing{true};
+  std::thread sweeper([&] {
+    while (writing.load()) (void)sweep_stale_temporaries(dir.path(), false);
+  });
+  std::thread reader([&] {
+    while (writing.load()) {
+      const auto content = read_file(target);
+      if (!content || !whole_version(*content)) ++failures;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      for (int i = 1; i <= kWrites; ++i)
+        if (!write_atomic(target, version_text(w * 1000 + i))) ++failures;
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  writing.store(false);
+  sweeper.join();
+  reader.join();
+  EXPECT_EQ(failures.load(), 0);
+  const auto version = whole_version(test::read_file(target));
+  ASSERT_TRUE(version.has_value());
+  EXPECT_EQ(*version % 1000, kWrites);
+  EXPECT_EQ(test::leftover_temporaries(dir.path()), std::vector<std::string>{});
 }
 
 TEST(RemovePathTest, RemovesTreesAndNeverEntersLinks) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "core/core.h"
 #include "core/dispatcher.h"
@@ -56,6 +57,27 @@ class CommandFixture : public ::testing::Test {
     answered.wait(lock, [&] { return reply.has_value(); });
     EXPECT_EQ(answers, 1);
     return *reply;
+  }
+
+  // Dispatches every call at once and waits for all the answers, in order.
+  std::vector<core::Reply> call_all(const std::vector<core::Call>& calls) {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::vector<std::optional<core::Reply>> replies(calls.size());
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      dispatcher_->dispatch(calls[i], [&, i](core::Reply reply) {
+        const std::scoped_lock lock(mutex);
+        replies[i] = std::move(reply);
+        ++done;
+        answered.notify_all();
+      });
+    }
+    std::unique_lock lock(mutex);
+    answered.wait(lock, [&] { return done == calls.size(); });
+    std::vector<core::Reply> out;
+    for (auto& reply : replies) out.push_back(std::move(*reply));
+    return out;
   }
 
   static nlohmann::ordered_json value_of(const core::Reply& reply) {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -25,6 +26,19 @@ TempDir::~TempDir() {
                                    ignored);
   }
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> leftover_temporaries(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    const std::string name = it->path().filename().string();
+    if (name.ends_with(".tmp") || name.ends_with(".tesk-tmp"))
+      found.push_back(it->path().lexically_relative(folder).string());
+  }
+  std::ranges::sort(found);
+  return found;
 }
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tesk::test {
 
@@ -26,6 +27,10 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 [[nodiscard]] std::string read_file(const std::filesystem::path& path);
 // The file's bytes, or empty text when it cannot be read (yet).
 [[nodiscard]] std::string read_file_if_any(const std::filesystem::path& path);
+
+// The files under the folder (sub-folders included) that look like the
+// temporary files of a write ("*.tmp", "*.tesk-tmp"), relative to it, sorted.
+[[nodiscard]] std::vector<std::string> leftover_temporaries(const std::filesystem::path& folder);
 
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {

@@ -8,7 +8,6 @@
 #include "content/shots/pictures.h"
 #include "core/files.h"
 #include "core/paths.h"
-#include "platform/durable_file.h"
 
 namespace tesk::content {
 namespace {
@@ -16,8 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 4> kBackdropExtensions = {"png", "jpg", "jpeg", "webp"};
-// The new picture waits here until the old one is gone; its stem is not "photo".
-constexpr std::string_view kIncomingName = "incoming.tmp";
 
 // The file name without its last extension (a leading dot is no extension).
 bool is_photo(const fs::path& entry) {
@@ -38,7 +35,8 @@ std::optional<std::string> read_backdrop() {
   std::error_code error;
   fs::directory_iterator entries(backdrop_folder(), error);
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-    if (!is_photo(entries->path())) continue;
+    std::error_code kind;
+    if (!is_photo(entries->path()) || !entries->is_regular_file(kind)) continue;
     auto picture = read_picture_data_url(entries->path());
     if (!picture) return std::nullopt;
     return std::move(*picture);
@@ -46,12 +44,15 @@ std::optional<std::string> read_backdrop() {
   return std::nullopt;
 }
 
-core::Result<void> clear_backdrop() {
+namespace {
+
+// Removes every photo but `kept` (none when empty).
+core::Result<void> remove_photos_but(const fs::path& kept) {
   std::error_code error;
   fs::directory_iterator entries(backdrop_folder(), error);
   if (error == std::errc::no_such_file_or_directory) return {};
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-    if (!is_photo(entries->path())) continue;
+    if (!is_photo(entries->path()) || entries->path() == kept) continue;
     std::error_code removal;
     fs::remove(entries->path(), removal);
     if (removal) return std::unexpected(unreadable(removal));
@@ -60,28 +61,21 @@ core::Result<void> clear_backdrop() {
   return {};
 }
 
+}  // namespace
+
+core::Result<void> clear_backdrop() { return remove_photos_but({}); }
+
 core::Result<std::optional<std::string>> set_backdrop(const fs::path& source) {
   const auto extension = picture_extension(source);
   if (!extension || std::ranges::find(kBackdropExtensions, *extension) == kBackdropExtensions.end())
     return std::unexpected(core::error_key(kShotUnreadable));
   const auto bytes = read_whole_picture(source);
   if (!bytes) return std::unexpected(bytes.error());
-  std::error_code error;
-
-  const fs::path folder = backdrop_folder();
-  fs::create_directories(folder, error);
-  if (error) return std::unexpected(unreadable(error));
-  const fs::path incoming = folder / kIncomingName;
-  if (auto written = platform::write_file_durably(incoming, *bytes)) {
-    fs::remove(incoming, error);
-    return std::unexpected(unreadable(written));
-  }
-  if (auto cleared = clear_backdrop(); !cleared) {
-    fs::remove(incoming, error);
-    return std::unexpected(cleared.error());
-  }
-  fs::rename(incoming, folder / ("photo." + *extension), error);
-  if (error) return std::unexpected(unreadable(error));
+  // The new picture is in place before any other goes: an interruption
+  // leaves the old backdrop or the new one, never none.
+  const fs::path photo = backdrop_folder() / ("photo." + *extension);
+  if (auto written = core::write_atomic(photo, *bytes); !written) return std::unexpected(unreadable(written.error()));
+  if (auto others = remove_photos_but(photo); !others) return std::unexpected(others.error());
   return read_backdrop();
 }
 

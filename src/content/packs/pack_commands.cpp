@@ -62,7 +62,7 @@ void register_pack_commands(core::Dispatcher& dispatcher, GameRootFn game_root) 
     if (!pack) return std::unexpected(pack.error());
     if (auto idle = core::ensure_game_idle(context.core->busy); !idle) return failed(idle.error());
     const fs::path working = working_folder((*root)(*context.core));
-    if (auto used = use_pack(working, *pack); !used) return failed(used.error());
+    if (auto used = use_pack(context.core->files, working, *pack); !used) return failed(used.error());
     return pack_entries_json(list_resource_packs(working));
   });
 

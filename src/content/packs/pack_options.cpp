@@ -57,7 +57,7 @@ std::string rewrite_pack_lines(std::string_view old_bytes, const std::vector<std
   return out;
 }
 
-core::Result<void> use_pack(const fs::path& working, const std::optional<std::string>& pack) {
+core::Result<void> use_pack(core::FileLocks& locks, const fs::path& working, const std::optional<std::string>& pack) {
   std::vector<std::string> packs;
   std::vector<std::string> incompatible;
   if (pack) {
@@ -67,6 +67,7 @@ core::Result<void> use_pack(const fs::path& working, const std::optional<std::st
     if (!*compatible) incompatible.push_back(*pack);
   }
   const fs::path options = options_path(working);
+  const auto held = locks.hold(options);
   std::string old_bytes;
   if (auto read = core::read_file(options)) {
     old_bytes = std::move(*read);

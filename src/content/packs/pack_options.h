@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/file_locks.h"
 
 namespace tesk::content::packs {
 
@@ -16,7 +17,9 @@ namespace tesk::content::packs {
                                              const std::vector<std::string>& incompatible);
 
 // Checks the pack ("packs.gone", "packs.unreadable"), then rewrites
-// options.txt atomically ("packs.saveFailed"). Nothing is written on failure.
-[[nodiscard]] core::Result<void> use_pack(const std::filesystem::path& working, const std::optional<std::string>& pack);
+// options.txt atomically under its lock ("packs.saveFailed"). Nothing is
+// written on failure.
+[[nodiscard]] core::Result<void> use_pack(core::FileLocks& locks, const std::filesystem::path& working,
+                                          const std::optional<std::string>& pack);
 
 }  // namespace tesk::content::packs

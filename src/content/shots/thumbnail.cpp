@@ -62,7 +62,7 @@ core::Result<std::string> make_shot_thumbnail(const fs::path& game_root, std::st
   auto png = reduced_png(*canonical, decodes);
   if (!png) return std::unexpected(png.error());
   // A cache that cannot be written costs the next request another decode, nothing more.
-  (void)core::write_atomic_unique(cached, *png);
+  (void)core::write_atomic(cached, *png);
   return core::png_data_url(*png);
 }
 

@@ -95,7 +95,7 @@ TEST_F(PackImportTest, InstallsOnceAndNumbersDifferentFiles) {
   EXPECT_EQ(value_of(install(third, "My%20Pack.zip"))["name"], "My Pack (3).zip");
   EXPECT_EQ(value_of(install(second, "My%20Pack.zip"))["name"], "My Pack (2).zip");
   EXPECT_EQ(read_file(packs() / "My Pack (2).zip"), second);
-  EXPECT_FALSE(fs::exists(packs() / "My Pack.zip.tmp"));
+  EXPECT_EQ(leftover_temporaries(packs()), std::vector<std::string>{});
   // The page's drop finds it in the list.
   const auto listed = list();
   EXPECT_EQ(ids(listed), (std::vector<std::string>{"My Pack (2).zip", "My Pack (3).zip", "My Pack.zip"}));

@@ -87,7 +87,7 @@ TEST(InstalledManifestTest, WritesCompactKeysInFieldOrderAndReadsBackEqual) {
     ASSERT_TRUE(write_installed_manifest(root, c.manifest));
     EXPECT_EQ(read_file(root / ".launcher/installed-manifest.json"), c.text);
     EXPECT_EQ(read_installed_manifest(root), c.manifest);
-    EXPECT_FALSE(fs::exists(root / ".launcher/installed-manifest.json.tmp"));
+    EXPECT_EQ(test::leftover_temporaries(root), std::vector<std::string>{});
   }
 }
 
