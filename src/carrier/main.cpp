@@ -23,6 +23,7 @@
 #include "core/dispatcher.h"
 #include "core/guarded.h"
 #include "launcher/assembly.h"
+#include "launcher/session_services.h"
 #include "platform/loopback_socket.h"
 #include "platform/stop_signals.h"
 
@@ -51,8 +52,10 @@ int main(int argc, char** argv) {
   // the commands still running (they may still emit events and reply).
   carrier::EventHub events;
   carrier::CarrierApp app(events, options->opened_log);
-  core::Dispatcher dispatcher(launcher::load_core(), app);
+  const auto core = launcher::load_core();
+  core::Dispatcher dispatcher(core, app);
   launcher::register_commands(dispatcher);
+  launcher::start_opening_account_tokens(app, core);
   carrier::register_test_commands(dispatcher);
   carrier::CommandLoop loop(dispatcher);
   carrier::CarrierServer server(std::move(*listener), {loop, events, app},
