@@ -7,6 +7,7 @@
 
 #include "accounts/login_redirect.h"
 #include "accounts/microsoft.h"
+#include "accounts/session.h"
 #include "accounts/store.h"
 #include "accounts/view.h"
 #include "accounts/view_json.h"
@@ -63,12 +64,7 @@ core::Result<json> sign_in(CommandContext& context, const std::optional<std::str
       if (auto same = check_same_account(stored, *result); !same) return std::unexpected(same.error());
     }
   }
-  {
-    auto accounts = core.accounts->lock();
-    Account account{result->name,        result->uuid,           result->refreshToken,
-                    result->accessToken, AccountKind::Microsoft, AccountState::Online};
-    if (auto saved = upsert_account(*accounts, std::move(account)); !saved) return std::unexpected(saved.error());
-  }
+  if (auto saved = store_signed_in_account(core, *result); !saved) return std::unexpected(saved.error());
   if (services.refresh_skin) services.refresh_skin(result->name, result->skinUrl);
   auto accounts = core.accounts->lock();
   return accounts_view_json(accounts_view(*accounts));

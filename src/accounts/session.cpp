@@ -75,6 +75,15 @@ void background_renewal(core::AppHandle& app, core::Core& core, const SessionSer
 core::Result<void> store_signed_in_account(core::Core& core, const SignInResult& result) {
   Account renewed{result.name,         result.uuid, result.refreshToken, result.accessToken, AccountKind::Microsoft,
                   AccountState::Online};
+  // The tokens are sealed under the lock, so the key is settled before it is
+  // taken: settling may wait on the keyring. A file whose tokens no key opened
+  // is not written, so it gets no new key either.
+  std::shared_ptr<platform::DataProtection> protection;
+  {
+    auto accounts = core.accounts->lock();
+    if (!accounts->loadFailed) protection = accounts->protection;
+  }
+  if (protection) (void)protection->settle_key({});
   auto accounts = core.accounts->lock();
   return upsert_account(*accounts, std::move(renewed));
 }
@@ -93,6 +102,8 @@ SessionServices default_session_services() {
 core::Result<Account> ensure_account_session(core::AppHandle& app, core::Core& core, Account account,
                                              bool allow_offline, const SessionServices& services) {
   if (account.kind == AccountKind::Offline) return account;
+  // Its tokens are still sealed: the key was not found (yet).
+  if (tokens_unread(account)) return std::unexpected(core::error_key("account.storageFailure"));
   write_log(app, core, services, SessionLogClass::Info, "INFO Refreshing Microsoft account: " + account.name);
   set_state(core, account.name, AccountState::Verifying);
   emit_changed(app, core);
@@ -160,6 +171,11 @@ void start_account_refresh(core::AppHandle& app, std::shared_ptr<core::Core> cor
   {
     auto accounts = core->accounts->lock();
     copy = clone_account(current_account(*accounts));
+    // The tokens are read once the key is found; the refresh follows then.
+    if (copy && copy->kind == AccountKind::Microsoft && tokens_unread(*copy)) {
+      if (!accounts->loadFailed) accounts->refreshWanted = true;
+      return;
+    }
   }
   if (!copy || copy->kind == AccountKind::Offline) return;
   {

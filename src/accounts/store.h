@@ -29,6 +29,9 @@ struct AccountStore {
   bool storageFailure = false;
   // Seals the tokens on every save.
   std::shared_ptr<platform::DataProtection> protection;
+  // The background refresh was asked for while the current account's tokens
+  // could not be read yet; it runs once they can.
+  bool refreshWanted = false;
 };
 
 // The name and uuid of a stored account.
@@ -47,9 +50,30 @@ struct AccountIdentity {
 
 // Reads "Account.json"; never fails. A missing or empty file gives an empty
 // store; a damaged one an empty store with loadFailed and storageFailure. Tokens
-// found in the clear are sealed at once (one save).
+// found in the clear are sealed at once (one save). It settles the sealing key
+// first, which may wait on the desktop's keyring: start-up uses the two steps
+// below instead.
 [[nodiscard]] AccountStore load_accounts(std::shared_ptr<platform::DataProtection> protection);
 [[nodiscard]] AccountStore load_accounts();
+
+// The first step, which never waits: "Account.json" read with every token kept
+// as stored (Account::stored), the clear ones readable at once, and Microsoft
+// accounts whose tokens are sealed shown verifying. Writes nothing.
+[[nodiscard]] AccountStore read_accounts(std::shared_ptr<platform::DataProtection> protection);
+
+// The sealed bytes kept as stored, for settling the key against.
+[[nodiscard]] std::vector<std::string> stored_seals(const AccountStore& store);
+
+// The second step, once settling the key has ended (`settled`: it succeeded).
+// With the key, the stored tokens are read and those found in the clear sealed
+// (one save); a seal it does not open makes the load fail as a damaged file
+// does. Without it, accounts whose tokens are sealed stay listed, signed out,
+// and the file is kept as it is for the run (loadFailed and storageFailure).
+// True when an account had tokens to read.
+bool open_stored_tokens(AccountStore& store, bool settled);
+
+// The account's tokens are sealed and have not been read.
+[[nodiscard]] bool tokens_unread(const Account& account);
 
 // The accounts that the bytes of "Account.json" hold, tokens unsealed; none
 // when they do not read as accounts (load_accounts' reader).

@@ -47,18 +47,13 @@ AccountKind read_kind(const json& object) {
   return AccountKind::Offline;
 }
 
-// A stored token that is neither sealed nor empty is an older clear-text one.
-bool stored_in_clear(std::string_view stored) {
-  return !stored.starts_with(kSealedTokenPrefix) && !(stored.empty() || stored == "0");
-}
-
 struct ReadOutcome {
   std::vector<Account> accounts;
   std::optional<std::string> current;
-  bool needs_resave = false;
 };
 
-std::optional<ReadOutcome> read_document(std::string_view bytes, platform::DataProtection& sealer) {
+// The accounts with their tokens as stored; the clear ones are readable at once.
+std::optional<ReadOutcome> read_document(std::string_view bytes) {
   // A repeated key anywhere makes the file damaged: which of two lists is the
   // player's cannot be told, and the next save would drop the other for good.
   const auto parsed = core::parse_json_document(core::decode_text(bytes));
@@ -69,20 +64,23 @@ std::optional<ReadOutcome> read_document(std::string_view bytes, platform::DataP
 
   ReadOutcome outcome;
   for (const json& entry : *list) {
-    const std::string stored_refresh = text_or(entry, "Refresh Token", "0");
-    const std::string stored_access = text_or(entry, "Access Token", "0");
-    auto refresh = unprotect_token(sealer, stored_refresh);
-    auto access = unprotect_token(sealer, stored_access);
+    StoredTokens stored{text_or(entry, "Refresh Token", "0"), text_or(entry, "Access Token", "0")};
+    const auto refresh = read_stored_token(stored.refresh);
+    const auto access = read_stored_token(stored.access);
     if (!refresh || !access) return std::nullopt;
-    outcome.needs_resave = outcome.needs_resave || stored_in_clear(stored_refresh) || stored_in_clear(stored_access);
-    outcome.accounts.push_back(Account{
+    Account account{
         .name = text_or(entry, "Name", "null"),
         .uuid = text_or(entry, "UUID", "null"),
-        .refreshToken = std::move(*refresh),
-        .accessToken = std::move(*access),
+        .refreshToken = refresh->sealed ? "0" : refresh->bytes,
+        .accessToken = access->sealed ? "0" : access->bytes,
         .kind = read_kind(entry),
         .state = AccountState::SignedOut,
-    });
+    };
+    if (refresh->sealed || access->sealed || account.refreshToken != "0" || account.accessToken != "0")
+      account.stored = std::move(stored);
+    // Until its key is found the account is being checked.
+    if (account.kind == AccountKind::Microsoft && tokens_unread(account)) account.state = AccountState::Verifying;
+    outcome.accounts.push_back(std::move(account));
   }
   const auto current = document.find("Current Account");
   if (current != document.end() && current->is_string() && current->get_ref<const std::string&>() != "null")
@@ -90,12 +88,39 @@ std::optional<ReadOutcome> read_document(std::string_view bytes, platform::DataP
   return outcome;
 }
 
+bool is_sealed_form(std::string_view stored) { return stored.size() > 8 && stored.starts_with(kSealedTokenPrefix); }
+
+// An older version's token: neither sealed nor "no token".
+bool kept_in_clear(std::string_view stored) { return !is_sealed_form(stored) && !stored.empty() && stored != "0"; }
+
+// A load that failed: nothing of the file is shown, and it is never written.
+void fail_load(AccountStore& store) {
+  store.accounts.clear();
+  store.current.reset();
+  store.loadFailed = true;
+  store.storageFailure = true;
+}
+
 }  // namespace
 
 std::optional<std::vector<Account>> read_account_file(std::string_view bytes, platform::DataProtection& sealer) {
-  auto outcome = read_document(bytes, sealer);
+  auto outcome = read_document(bytes);
   if (!outcome) return std::nullopt;
+  for (Account& account : outcome->accounts) {
+    if (!account.stored) continue;
+    auto refresh = unprotect_token(sealer, account.stored->refresh);
+    auto access = unprotect_token(sealer, account.stored->access);
+    if (!refresh || !access) return std::nullopt;
+    account.refreshToken = std::move(*refresh);
+    account.accessToken = std::move(*access);
+    account.stored.reset();
+    account.state = AccountState::SignedOut;
+  }
   return std::move(outcome->accounts);
+}
+
+bool tokens_unread(const Account& account) {
+  return account.stored && (is_sealed_form(account.stored->refresh) || is_sealed_form(account.stored->access));
 }
 
 std::filesystem::path account_file_path() { return core::config_dir() / "Account.json"; }
@@ -110,23 +135,78 @@ std::shared_ptr<platform::DataProtection> default_token_protection() {
 AccountStore load_accounts() { return load_accounts(default_token_protection()); }
 
 AccountStore load_accounts(std::shared_ptr<platform::DataProtection> protection) {
+  AccountStore store = read_accounts(std::move(protection));
+  const bool settled = store.protection && store.protection->settle_key(stored_seals(store));
+  (void)open_stored_tokens(store, settled);
+  return store;
+}
+
+AccountStore read_accounts(std::shared_ptr<platform::DataProtection> protection) {
   AccountStore store;
   store.protection = std::move(protection);
   const auto bytes = core::read_file(account_file_path());
   if (!bytes || bytes->empty()) return store;
 
-  NoProtection none;
-  auto outcome = read_document(*bytes, store.protection ? *store.protection : none);
+  auto outcome = read_document(*bytes);
   if (!outcome) {
-    store.loadFailed = true;
-    store.storageFailure = true;
+    fail_load(store);
     return store;
   }
   store.accounts = std::move(outcome->accounts);
   store.current = std::move(outcome->current);
-  // Seal what an older version left in the clear; a failure shows as storageFailure.
-  if (outcome->needs_resave) (void)save_accounts(store);
   return store;
+}
+
+std::vector<std::string> stored_seals(const AccountStore& store) {
+  std::vector<std::string> seals;
+  for (const Account& account : store.accounts) {
+    if (!account.stored) continue;
+    for (const std::string* stored : {&account.stored->refresh, &account.stored->access}) {
+      auto read = read_stored_token(*stored);
+      if (read && read->sealed) seals.push_back(std::move(read->bytes));
+    }
+  }
+  return seals;
+}
+
+bool open_stored_tokens(AccountStore& store, bool settled) {
+  NoProtection none;
+  platform::DataProtection& sealer = store.protection ? *store.protection : none;
+  bool found_in_clear = false;
+  bool kept_sealed = false;
+  bool opened = false;
+  for (Account& account : store.accounts) {
+    if (!account.stored) continue;
+    opened = true;
+    const bool unread = tokens_unread(account);
+    if (!settled && unread) {
+      // The key may come back on a later start; until then the file keeps the tokens.
+      kept_sealed = true;
+      if (account.state == AccountState::Verifying) account.state = AccountState::SignedOut;
+      continue;
+    }
+    auto refresh = unprotect_token(sealer, account.stored->refresh);
+    auto access = unprotect_token(sealer, account.stored->access);
+    if (!refresh || !access) {
+      // The key opens the file's other tokens: this one was altered.
+      fail_load(store);
+      return true;
+    }
+    found_in_clear = found_in_clear || kept_in_clear(account.stored->refresh) || kept_in_clear(account.stored->access);
+    account.refreshToken = std::move(*refresh);
+    account.accessToken = std::move(*access);
+    account.stored.reset();
+    if (account.state == AccountState::Verifying) account.state = AccountState::SignedOut;
+  }
+  if (kept_sealed) {
+    store.loadFailed = true;
+    store.storageFailure = true;
+    return true;
+  }
+  // Seal what an older version left in the clear, and what could not be saved
+  // while the key was being looked for; a failure shows as storageFailure.
+  if (found_in_clear || store.storageFailure) (void)save_accounts(store);
+  return opened;
 }
 
 core::Result<void> save_accounts(AccountStore& store) {
@@ -137,8 +217,11 @@ core::Result<void> save_accounts(AccountStore& store) {
   platform::DataProtection& sealer = store.protection ? *store.protection : none;
   json list = json::array();
   for (const Account& account : store.accounts) {
-    auto access = protect_token(sealer, account.accessToken);
-    auto refresh = protect_token(sealer, account.refreshToken);
+    // Tokens not read yet go back exactly as the file held them.
+    auto access =
+        account.stored ? core::Result<std::string>(account.stored->access) : protect_token(sealer, account.accessToken);
+    auto refresh = account.stored ? core::Result<std::string>(account.stored->refresh)
+                                  : protect_token(sealer, account.refreshToken);
     if (!access || !refresh) {
       store.storageFailure = true;
       return std::unexpected(core::error_key(kStorageFailure));

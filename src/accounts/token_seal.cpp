@@ -13,22 +13,32 @@ core::Result<std::string> protect_token(platform::DataProtection& protection, st
   if (token.empty() || token == "0") return std::string("0");
   auto sealed = protection.seal(token);
   if (!sealed) return std::unexpected(core::error_key(kStorageFailure));
+  // Nothing goes to the file that the key would not open again.
+  const auto opened = protection.unseal(*sealed);
+  if (!opened || *opened != token) return std::unexpected(core::error_key(kStorageFailure));
   return std::string(kSealedTokenPrefix) + core::base64_encode(*sealed);
 }
 
-core::Result<std::string> unprotect_token(platform::DataProtection& protection, std::string_view stored) {
-  if (stored.empty() || stored == "0") return std::string("0");
+core::Result<StoredToken> read_stored_token(std::string_view stored) {
+  if (stored.empty() || stored == "0") return StoredToken{false, "0"};
   if (stored.size() > 8 && stored.starts_with(kSealedTokenPrefix)) {
-    const auto sealed = core::base64_decode(stored.substr(kSealedTokenPrefix.size()));
+    auto sealed = core::base64_decode(stored.substr(kSealedTokenPrefix.size()));
     if (!sealed) return std::unexpected(core::error_key(kStorageFailure));
-    auto token = protection.unseal(*sealed);
-    if (!token || !core::is_valid_utf8(*token)) return std::unexpected(core::error_key(kStorageFailure));
-    return std::move(*token);
+    return StoredToken{true, std::move(*sealed)};
   }
   if (stored.size() >= 6 && stored.starts_with("dpapi:")) return std::unexpected(core::error_key(kStorageFailure));
   if (stored.size() >= 15 && stored.starts_with("secret-service:"))
     return std::unexpected(core::error_key(kStorageFailure));
-  return std::string(stored);
+  return StoredToken{false, std::string(stored)};
+}
+
+core::Result<std::string> unprotect_token(platform::DataProtection& protection, std::string_view stored) {
+  auto read = read_stored_token(stored);
+  if (!read) return std::unexpected(read.error());
+  if (!read->sealed) return std::move(read->bytes);
+  auto token = protection.unseal(read->bytes);
+  if (!token || !core::is_valid_utf8(*token)) return std::unexpected(core::error_key(kStorageFailure));
+  return std::move(*token);
 }
 
 }  // namespace tesk::accounts

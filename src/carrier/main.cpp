@@ -23,6 +23,7 @@
 #include "core/dispatcher.h"
 #include "core/guarded.h"
 #include "launcher/assembly.h"
+#include "launcher/session_services.h"
 #include "launcher/stale_writes.h"
 #include "platform/loopback_socket.h"
 #include "platform/stop_signals.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   launcher::sweep_stale_writes(*core);
   core::Dispatcher dispatcher(core, app);
   launcher::register_commands(dispatcher);
+  launcher::start_opening_account_tokens(app, core);
   carrier::register_test_commands(dispatcher);
   carrier::CommandLoop loop(dispatcher);
   carrier::CarrierServer server(std::move(*listener), {loop, events, app},

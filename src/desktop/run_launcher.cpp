@@ -7,6 +7,7 @@
 
 #include "core/paths.h"
 #include "launcher/assembly.h"
+#include "launcher/session_services.h"
 #include "launcher/stale_writes.h"
 #include "launcher/startup.h"
 #include "page/embedded_files.h"
@@ -99,6 +100,7 @@ int run_launcher(std::span<const std::string_view> args, const LauncherServices&
   launcher::sweep_stale_writes(*core);
   shell::Shell shell(shell::ShellOptions{.automation = automation}, core);
   launcher::register_commands(shell.dispatcher());
+  launcher::start_opening_account_tokens(shell.app(), core);
   const auto rules = shell::install_window_rules(shell, *core);
 
   std::expected<void, std::string> context = std::unexpected(std::string("not built"));

@@ -10,8 +10,9 @@
 
 namespace tesk::launcher {
 
-// Loads "Config.json" and "Account.json" and builds Core; never fails, starts
-// no thread and writes nothing.
+// Loads "Config.json" and "Account.json" and builds Core; never fails, never
+// waits on the keyring, starts no thread and writes nothing. The accounts'
+// sealed tokens are read afterwards (start_opening_account_tokens).
 [[nodiscard]] std::shared_ptr<core::Core> load_core();
 
 // Registers the commands of every subsystem that is built.

@@ -29,8 +29,10 @@ namespace tesk::launcher {
 
 std::shared_ptr<core::Core> load_core() {
   // The settings first, then the accounts, as the page expects them in boot.
+  // The accounts' tokens wait for their key, which is looked for later
+  // (start_opening_account_tokens): the keyring may take any time to answer.
   auto config = core::load_config();
-  auto accounts = accounts::load_accounts();
+  auto accounts = accounts::read_accounts(accounts::default_token_protection());
   return std::make_shared<core::Core>(std::move(config), std::move(accounts));
 }
 

@@ -1,5 +1,6 @@
 #include "launcher/session_services.h"
 
+#include "accounts/token_opening.h"
 #include "core/core.h"
 #include "game/launch/launch_log.h"
 
@@ -12,6 +13,11 @@ accounts::SessionServices launcher_session_services() {
                             cls == accounts::SessionLogClass::Warn ? game::LogClass::Warn : game::LogClass::Info, line);
   };
   return services;
+}
+
+void start_opening_account_tokens(core::AppHandle& app, std::shared_ptr<core::Core> core) {
+  accounts::start_opening_account_tokens(
+      app, std::move(core), std::make_shared<const accounts::SessionServices>(launcher_session_services()));
 }
 
 }  // namespace tesk::launcher

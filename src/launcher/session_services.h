@@ -2,10 +2,16 @@
 // The account renewals as the launcher runs them: real services, real pauses,
 // and their lines in the launch log.
 
+#include <memory>
+
 #include "accounts/session.h"
 
 namespace tesk::launcher {
 
 [[nodiscard]] accounts::SessionServices launcher_session_services();
+
+// Start-up's second step after load_core, once events can reach the page: the
+// stored tokens are read on a thread of their own, whatever the keyring does.
+void start_opening_account_tokens(core::AppHandle& app, std::shared_ptr<core::Core> core);
 
 }  // namespace tesk::launcher

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "accounts/private_bus.h"
 #include "accounts/store.h"
 #include "core/text.h"
 #include "platform/data_protection.h"
@@ -39,6 +39,14 @@ std::string decode_base64(std::string_view text) {
   return bytes;
 }
 
+// A protection whose key is settled against what was stored (nothing: any key).
+std::shared_ptr<platform::DataProtection> settled(const UserKeyPlaces& places, std::vector<std::string> stored = {}) {
+  auto protection = make_user_data_protection(places);
+  const auto outcome = protection->settle_key(stored);
+  EXPECT_TRUE(outcome.has_value()) << outcome.error();
+  return protection;
+}
+
 class KeyFileSealingTest : public ::testing::Test {
  protected:
   UserKeyPlaces places() const { return {root.path().string(), root / "config/token.key"}; }
@@ -49,8 +57,8 @@ class KeyFileSealingTest : public ::testing::Test {
 };
 
 TEST_F(KeyFileSealingTest, KeyFileIsMadeOnceAndServesTheNextRun) {
-  const auto first = make_user_data_protection(places());
   ::testing::internal::CaptureStderr();
+  const auto first = settled(places());
   const auto sealed = first->seal("my-token");
   const auto sealed_again = first->seal("my-token");
   const std::string told = ::testing::internal::GetCapturedStderr();
@@ -72,19 +80,20 @@ TEST_F(KeyFileSealingTest, KeyFileIsMadeOnceAndServesTheNextRun) {
 
   // The next run reads the same key.
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(make_user_data_protection(places())->unseal(*sealed), "my-token");
+  EXPECT_EQ(settled(places(), {*sealed})->unseal(*sealed), "my-token");
   (void)::testing::internal::GetCapturedStderr();
 
-  // Another key file is another user's key.
+  // Another key file is another user's key: nothing there opens the seal.
   const auto other = make_user_data_protection({root.path().string(), root / "other/token.key"});
   ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(other->settle_key(std::vector{*sealed}).has_value());
   EXPECT_FALSE(other->unseal(*sealed).has_value());
   (void)::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(KeyFileSealingTest, AlteredSealsAreRefused) {
-  const auto protection = make_user_data_protection(places());
   ::testing::internal::CaptureStderr();
+  const auto protection = settled(places());
   const std::string sealed = protection->seal("my-token").value();
   (void)::testing::internal::GetCapturedStderr();
   ASSERT_EQ(sealed.size(), 1 + 12 + 8 + 16U);
@@ -116,15 +125,16 @@ TEST_F(KeyFileSealingTest, KeyFileIsNeverWrittenThroughALink) {
   fs::create_directories(root / "config");
   fs::create_symlink(root / "elsewhere", root / "config/token.key");
   const auto protection = make_user_data_protection(places());
+  EXPECT_FALSE(protection->settle_key({}).has_value());
   EXPECT_FALSE(protection->seal("my-token").has_value());
   EXPECT_FALSE(fs::exists(root / "elsewhere"));
 }
 
 TEST_F(KeyFileSealingTest, LooseKeyFileIsTightenedAndKept) {
   ::testing::internal::CaptureStderr();
-  const std::string sealed = make_user_data_protection(places())->seal("my-token").value();
+  const std::string sealed = settled(places())->seal("my-token").value();
   fs::permissions(root / "config/token.key", fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
-  EXPECT_EQ(make_user_data_protection(places())->unseal(sealed), "my-token");
+  EXPECT_EQ(settled(places(), {sealed})->unseal(sealed), "my-token");
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_EQ(fs::status(root / "config/token.key").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -161,65 +171,33 @@ TEST_F(KeyFileSealingTest, AccountFileHoldsNoClearTokenAndATamperedOneFailsTheLo
   EXPECT_TRUE(damaged.storageFailure);
 }
 
-// The Secret Service path runs in a child of this binary on a private session
-// bus with an unlocked gnome-keyring; the child is told by this variable.
-constexpr const char* kInnerRun = "TESK_TEST_KEYRING_INNER_RUN";
-
-bool have_tool(const char* name) {
-  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
 void check_key_stays_in_the_keyring(const fs::path& root) {
   const UserKeyPlaces places{(root / "data").string(), root / "data/config/token.key"};
-  const auto sealed = make_user_data_protection(places)->seal("my-token");
+  const auto sealed = settled(places)->seal("my-token");
   ASSERT_TRUE(sealed.has_value()) << sealed.error();
   EXPECT_FALSE(fs::exists(places.key_file)) << "the key went to a file although the keyring answered";
   // A later run finds the same key in the keyring.
-  EXPECT_EQ(make_user_data_protection(places)->unseal(*sealed), "my-token");
+  EXPECT_EQ(settled(places, {*sealed})->unseal(*sealed), "my-token");
   // Another data folder has a key of its own.
   const UserKeyPlaces other{(root / "other").string(), root / "other/config/token.key"};
   const auto other_protection = make_user_data_protection(other);
+  EXPECT_FALSE(other_protection->settle_key(std::vector{*sealed}).has_value());
   EXPECT_FALSE(other_protection->unseal(*sealed).has_value());
   EXPECT_FALSE(fs::exists(other.key_file));
 }
 
 TEST(SecretServiceSealingTest, KeyIsKeptInTheKeyringAcrossRuns) {
-  if (const char* inner = std::getenv(kInnerRun)) {
+  if (const char* inner = std::getenv(test::kInnerRun)) {
     check_key_stays_in_the_keyring(inner);
     return;
   }
-  if (!have_tool("dbus-run-session") || !have_tool("gnome-keyring-daemon"))
+  if (!test::have_tool("dbus-run-session") || !test::have_tool("gnome-keyring-daemon"))
     GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is missing (Debian dbus-daemon, gnome-keyring)";
-
   test::TempDir home;
-  fs::create_directories(home / "run");
-  fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
-  const test::ScopedEnv home_env("HOME", home.path().c_str());
-  const test::ScopedEnv runtime_env("XDG_RUNTIME_DIR", (home / "run").c_str());
-  const test::ScopedEnv data_env("XDG_DATA_HOME", (home / "share").c_str());
-  const test::ScopedEnv inner_env(kInnerRun, home.path().c_str());
-  const test::ScopedEnv bus_env("DBUS_SESSION_BUS_ADDRESS", nullptr);
-
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   // The keyring unlocks (creating its login collection) with the password on
   // its standard input; the child then talks to it over the private bus.
-  const std::string command =
-      "timeout 120 dbus-run-session -- sh -c '"
-      "printf test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null"
-      " && exec \"$0\" --gtest_filter=\"$1\"' '" +
-      self + "' '" + filter + "' 2>&1";
-  FILE* child = ::popen(command.c_str(), "r");
-  ASSERT_NE(child, nullptr);
-  std::string output;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, child)) > 0) output.append(buffer, got);
-  const int status = ::pclose(child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  const std::string output = test::run_on_private_bus(
+      home.path(), "printf test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null", "only");
   EXPECT_EQ(output.find("my-token"), std::string::npos);
 }
 

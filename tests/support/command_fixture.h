@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "accounts/token_opening.h"
 #include "core/core.h"
 #include "core/dispatcher.h"
 #include "launcher/assembly.h"
@@ -35,6 +36,8 @@ class CommandFixture : public ::testing::Test {
     core_ = launcher::load_core();
     dispatcher_ = std::make_unique<core::Dispatcher>(core_, app_);
     launcher::register_commands(*dispatcher_);
+    // The tokens are read at once here, so each test starts where the page would.
+    accounts::open_account_tokens(app_, core_, nullptr);
   }
 
   // Calls a command and waits for its one answer.

@@ -62,6 +62,8 @@ class SkinCommandsFixture : public test::CommandFixture {
   }
   void add_microsoft_account(const std::string& access_token) {
     auto store = core_->accounts->lock();
+    // As a sign-in does before it stores tokens (here the key file answers at once).
+    ASSERT_TRUE(store->protection->settle_key({}));
     ASSERT_TRUE(accounts::upsert_account(
         *store, accounts::Account{"Steve", "0123456789abcdef0123456789abcdef", sign_in_.ms_refresh, access_token,
                                   accounts::AccountKind::Microsoft, accounts::AccountState::Online}));
