@@ -133,6 +133,28 @@ TEST_F(ServerListTest, AnUnreadableFileIsKeptAsideBeforeAnAddReplacesIt) {
   EXPECT_EQ(aside, std::vector<std::string>{broken});
 }
 
+// The file at the bound reads; one byte more (trailing bytes that would
+// otherwise be ignored) is not read, lists as empty and is never written over.
+TEST_F(ServerListTest, AFileOverTheBoundIsNeitherReadNorReplaced) {
+  const NbtCompound root{{"servers", NbtValue{NbtList{kNbtCompound, {server({{"ip", text("a.example")}})}}}},
+                         {"pad", NbtValue{NbtByteArray{}}}};
+  const std::size_t fill = kMaxServersFileBytes - write_nbt_file(root)->size();
+  auto padded = root;
+  padded[1].value = NbtValue{NbtByteArray(fill, 1)};
+  const std::string at_bound = *write_nbt_file(padded);
+  ASSERT_EQ(at_bound.size(), kMaxServersFileBytes);
+  test::write_file(file, at_bound);
+  EXPECT_EQ(list(call("server_list")).size(), 1u);
+
+  test::write_file(file, at_bound + "x");
+  EXPECT_EQ(list(call("server_list")), json::array());
+  EXPECT_EQ(error(call("server_add", {{"name", "n"}, {"address", "b.example"}})),
+            json::parse(R"({"code":"server.saveFailed","detail":"File too large"})"));
+  EXPECT_EQ(error(call("server_remove", {{"address", "a.example"}}))["code"], "server.gone");
+  EXPECT_EQ(test::read_file(file), at_bound + "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(ServerListTest, SaveFailures) {
   // A list of strings cannot take a server compound.
   write_root({{"servers", NbtValue{NbtList{kNbtString, {text("a.example")}}}}});
