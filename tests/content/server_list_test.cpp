@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "content/servers/nbt.h"
 #include "content/servers/servers_dat.h"
 #include "core/busy.h"
 #include "core/core.h"
+#include "platform/loopback_socket.h"
 #include "support/command_fixture.h"
+#include "support/polling.h"
 
 namespace tesk::content {
 namespace {
@@ -167,6 +173,24 @@ TEST_F(ServerListTest, SaveFailures) {
   const auto failed = error(call("server_add", {{"name", "n"}, {"address", "b.example"}}));
   EXPECT_EQ(failed["code"], "server.saveFailed");
   EXPECT_TRUE(failed["detail"].is_string());
+}
+
+// The page pings every listed server at once. Peers that never answer keep
+// their pings waiting for each other, not for the pool that every other
+// command needs: the skin library answers while all of them still wait.
+TEST_F(ServerListTest, PingsToSilentPeersLeaveOtherCommandsTheirThreads) {
+  constexpr int kPings = 200;
+  std::optional<platform::LoopbackListener> silent{*platform::LoopbackListener::open(0)};
+  const std::string address = "127.0.0.1:" + std::to_string(silent->port());
+  const auto answered = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < kPings; ++i)
+    dispatcher_->dispatch(core::Call{"server_ping", json{{"address", address}}, {}},
+                          [answered](core::Reply) { ++*answered; });
+  EXPECT_EQ(value_of(call("skin_library")).is_object(), true);
+  EXPECT_EQ(answered->load(), 0);
+  // Closed, the listener refuses what is left, and the pings end soon.
+  silent.reset();
+  EXPECT_TRUE(test::wait_until([&] { return answered->load() == kPings; }, std::chrono::minutes(2)));
 }
 
 }  // namespace
