@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "accounts/skins.h"
 #include "accounts/view_json.h"
 #include "core/files.h"
 #include "core/paths.h"
@@ -41,7 +42,7 @@ std::optional<std::filesystem::path> profile_skin_path(std::string_view name) {
 std::optional<std::filesystem::path> head_path(std::string_view name) { return picture_path("head", name); }
 
 std::optional<std::string> png_file_data_url(const std::filesystem::path& path) {
-  const auto bytes = core::read_file(path);
+  const auto bytes = core::read_file_at_most(path, kMaxSkinBytes);
   if (!bytes) return std::nullopt;
   return core::png_data_url(*bytes);
 }

@@ -42,7 +42,8 @@ struct AccountsView {
 [[nodiscard]] std::optional<std::filesystem::path> profile_skin_path(std::string_view name);  // "profile-skin"
 [[nodiscard]] std::optional<std::filesystem::path> head_path(std::string_view name);          // "head"
 
-// "data:image/png;base64,..." of the whole file; nothing when it cannot be read.
+// "data:image/png;base64,..." of the whole file; nothing when it cannot be
+// read or holds more than a skin may (kMaxSkinBytes).
 [[nodiscard]] std::optional<std::string> png_file_data_url(const std::filesystem::path& path);
 
 // The snapshot, with the pictures read afresh. Call with the accounts lock held.

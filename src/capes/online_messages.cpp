@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/json_body.h"
+
 namespace tesk::capes {
 namespace {
 
@@ -32,9 +34,9 @@ bool is_non_negative_integer(const json& value) {
 }
 
 SessionResult<json> parse_session_message(std::string_view text) {
-  json message = json::parse(text, nullptr, false);
-  if (message.is_discarded()) return std::unexpected(session_unavailable("a message of the service is no JSON"));
-  return message;
+  auto message = core::parse_json(text);
+  if (!message) return std::unexpected(session_unavailable("a message of the service is no JSON"));
+  return std::move(*message);
 }
 
 SessionError session_error_kind(const json& message) {

@@ -31,11 +31,8 @@ struct EntryCloser {
 
 std::optional<std::string> read_cached_picture(const std::filesystem::path& path,
                                                const std::optional<std::string>& expected, std::size_t limit) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size > limit) return std::nullopt;
-  auto bytes = core::read_file(path);
-  if (!bytes || bytes->size() > limit) return std::nullopt;
+  auto bytes = core::read_file_at_most(path, limit);
+  if (!bytes) return std::nullopt;
   if (expected && core::sha256_hex(*bytes) != *expected) return std::nullopt;
   return std::move(*bytes);
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/account.h"
 #include "capes/capes_cache.h"
+#include "capes/library_fetch.h"
 #include "capes/player_uuid.h"
 #include "capes/view_json.h"
 #include "core/core.h"
@@ -9,6 +10,13 @@
 #include "core/paths.h"
 
 namespace tesk::capes {
+namespace {
+
+// Twice the largest library answer, which the view is built from; a larger
+// file is no view of ours.
+constexpr std::size_t kCapesViewFileLimit = 2 * kLibraryAnswerLimit;
+
+}  // namespace
 
 std::filesystem::path cape_cache_dir() { return core::cache_dir() / "cape"; }
 
@@ -29,7 +37,7 @@ std::optional<CapesView> cached_capes_view(core::Core& core, const accounts::Acc
     auto cache = core.capesCache->lock();
     if (cache->remembered && cache->remembered->account == account.name) return cache->remembered->view;
   }
-  auto text = core::read_file(capes_view_path(player_uuid(account)));
+  auto text = core::read_file_at_most(capes_view_path(player_uuid(account)), kCapesViewFileLimit);
   if (!text) return std::nullopt;
   return read_capes_view(*text);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/blocking_pool.h"
+#include "core/task_gate.h"
 
 namespace tesk::core {
 namespace {
@@ -71,6 +72,11 @@ void Dispatcher::add_async(std::string name, AsyncHandler handler) {
   commands_.insert_or_assign(std::move(name), Entry{true, std::move(handler)});
 }
 
+void Dispatcher::add_async(std::string name, AsyncHandler handler, std::size_t at_once) {
+  commands_.insert_or_assign(std::move(name),
+                             Entry{true, std::move(handler), std::make_shared<TaskGate>(*pool_, at_once)});
+}
+
 bool Dispatcher::has(std::string_view name) const { return commands_.contains(std::string(name)); }
 
 bool Dispatcher::dispatch(Call call, ReplyFn reply) {
@@ -89,12 +95,18 @@ bool Dispatcher::dispatch(Call call, ReplyFn reply) {
 
   // The task owns everything it touches, so it outlives this call and the table.
   auto shared_reply = std::make_shared<ReplyFn>(std::move(reply));
-  auto submitted = pool_->submit(
-      [core = core_, &app = app_, handler = entry.handler, call = std::move(call), shared_reply]() mutable {
-        CommandContext context{std::move(core), app};
-        (*shared_reply)(run_handler(handler, context, call));
-      });
-  if (!submitted) (*shared_reply)(Reply::error(abnormal_end(std::move(submitted.error()))));
+  BlockingPool::Task task = [core = core_, &app = app_, handler = entry.handler, call = std::move(call),
+                             shared_reply]() mutable {
+    CommandContext context{std::move(core), app};
+    (*shared_reply)(run_handler(handler, context, call));
+  };
+  auto refused = [shared_reply](std::string why) { (*shared_reply)(Reply::error(abnormal_end(std::move(why)))); };
+  if (entry.gate) {
+    entry.gate->submit(std::move(task), std::move(refused));
+    return true;
+  }
+  auto submitted = pool_->submit(std::move(task));
+  if (!submitted) refused(std::move(submitted.error()));
   return true;
 }
 

@@ -4,6 +4,7 @@
 // is answered exactly once. Subsystems register their commands; names that no
 // subsystem registered answer "Command <name> not found".
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +94,7 @@ using SyncHandler = std::function<Outcome(CommandContext&, const Args&)>;
 using AsyncHandler = std::function<Outcome(CommandContext&, const Args&)>;
 
 class BlockingPool;
+class TaskGate;
 
 class Dispatcher {
  public:
@@ -103,6 +105,9 @@ class Dispatcher {
 
   void add_sync(std::string name, SyncHandler handler);
   void add_async(std::string name, AsyncHandler handler);
+  // At most `at_once` calls of this command run at a time; later ones wait
+  // for one of them to end without holding one of the pool's threads.
+  void add_async(std::string name, AsyncHandler handler, std::size_t at_once);
 
   // Called on the event-loop thread. Synchronous commands answer before it
   // returns; asynchronous ones answer later from the pool. Returns whether the
@@ -115,6 +120,7 @@ class Dispatcher {
   struct Entry {
     bool async = false;
     SyncHandler handler;
+    std::shared_ptr<TaskGate> gate{};
   };
   std::shared_ptr<Core> core_;
   AppHandle& app_;

@@ -114,10 +114,9 @@ std::expected<std::string, std::error_code> read_file(const fs::path& path) {
   return read_up_to(path, std::string().max_size());
 }
 
-std::expected<std::string, std::error_code> read_file_at_most(const fs::path& path, std::size_t limit) {
-  auto content = read_up_to(path, limit + 1);
-  if (content && content->size() > limit) return std::unexpected(std::make_error_code(std::errc::file_too_large));
-  return content;
+std::expected<std::string, std::error_code> read_file_at_most(const fs::path& path, std::size_t limit,
+                                                              platform::LastLink links) {
+  return platform::read_regular_file(path, limit, links);
 }
 
 namespace {

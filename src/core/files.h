@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/regular_file.h"
+
 namespace tesk::core {
 
 using IoResult = std::expected<void, std::error_code>;
@@ -32,11 +34,14 @@ std::size_t sweep_stale_temporaries(const std::filesystem::path& folder, bool re
 
 [[nodiscard]] std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
 
-// The file's bytes when there are at most `limit` of them, else
-// std::errc::file_too_large. Reads at most limit + 1 bytes whatever size the
-// file claims (procfs reports 0 for files without end).
-[[nodiscard]] std::expected<std::string, std::error_code> read_file_at_most(const std::filesystem::path& path,
-                                                                            std::size_t limit);
+// The bytes of a regular file when there are at most `limit` of them, else
+// std::errc::file_too_large: a file that claims more is not read at all, and
+// no more than limit + 1 bytes are read whatever size the file claims (procfs
+// reports 0 for files without end). Anything but a regular file (a folder, a
+// FIFO, a device) is std::errc::invalid_argument; with LastLink::Refuse a
+// link in the last place of the path is not followed (ELOOP).
+[[nodiscard]] std::expected<std::string, std::error_code> read_file_at_most(
+    const std::filesystem::path& path, std::size_t limit, platform::LastLink links = platform::LastLink::Follow);
 
 // Removes a path and everything in it; links are removed, never entered.
 // False when something stayed behind.

@@ -1,5 +1,6 @@
 #include "update/changelog.h"
 
+#include "core/json_body.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -21,8 +22,8 @@ std::optional<ChangelogEntry> read_changelog_entry(const nlohmann::json& value) 
 }
 
 core::Result<std::vector<ChangelogEntry>> parse_changelog(std::string_view text) {
-  const auto document = nlohmann::json::parse(text, nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return std::unexpected(core::error_key(kChangelogFailed));
+  const auto document = core::parse_json_body(text);
+  if (!document.is_object()) return std::unexpected(core::error_key(kChangelogFailed));
   const auto list = document.find("changelogs");
   if (list == document.end() || !list->is_array()) return std::unexpected(core::error_key(kChangelogFailed));
   std::vector<ChangelogEntry> entries;

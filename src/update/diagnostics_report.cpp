@@ -39,11 +39,18 @@ void add_excerpt(std::vector<ReportEntry>& entries, std::string name, const fs::
   if (auto text = tail_of_file(file, limit, from_end)) entries.push_back({std::move(name), std::move(*text)});
 }
 
-// The first candidate that is a regular file (links followed), readable or not.
-std::optional<fs::path> first_regular_file(const std::vector<fs::path>& candidates) {
+// The first candidate that is a regular file, readable or not, as its
+// canonical path. A link is followed only to a file inside the game folder:
+// the report must not carry a file from elsewhere that a link names.
+std::optional<fs::path> first_regular_file(const fs::path& game_folder, const std::vector<fs::path>& candidates) {
+  std::error_code error;
+  const fs::path folder = fs::canonical(game_folder, error);
+  if (error) return std::nullopt;
   for (const auto& candidate : candidates) {
-    std::error_code error;
-    if (fs::is_regular_file(candidate, error)) return candidate;
+    const fs::path file = fs::canonical(candidate, error);
+    if (error || !fs::is_regular_file(file, error)) continue;
+    const auto [outside, rest] = std::ranges::mismatch(folder, file);
+    if (outside == folder.end() && rest != file.end()) return file;
   }
   return std::nullopt;
 }
@@ -92,7 +99,7 @@ std::vector<ReportEntry> report_entries(core::Core& core, const nlohmann::json& 
 
   const fs::path inner = game_folder / "game";
   for (const char* name : {"latest.log", "debug.log"}) {
-    if (auto file = first_regular_file({game_folder / "logs" / name, inner / "logs" / name}))
+    if (auto file = first_regular_file(game_folder, {game_folder / "logs" / name, inner / "logs" / name}))
       add_excerpt(entries, std::string("game/") + name, *file, kLogExcerptBytes, true);
   }
   const auto crash_rule = [](std::string_view name) { return name.starts_with("crash-") && name.ends_with(".txt"); };
@@ -141,10 +148,11 @@ std::vector<fs::path> newest_files(const fs::path& folder, const std::function<b
 }
 
 std::optional<std::string> tail_of_file(const fs::path& path, std::uint64_t limit, bool from_end) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Every path read here names the file itself, never a link to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return std::nullopt;
   }

@@ -36,7 +36,8 @@ inline constexpr std::uint64_t kCrashExcerptBytes = 524288;
                                                               std::size_t count);
 
 // At most limit bytes of the file, from its end or its start, decoded as
-// text, with a marker saying what was cut; nothing when it cannot be read.
+// text, with a marker saying what was cut; nothing when it cannot be read or
+// is no regular file (a link to one is not followed).
 [[nodiscard]] std::optional<std::string> tail_of_file(const std::filesystem::path& path, std::uint64_t limit,
                                                       bool from_end);
 

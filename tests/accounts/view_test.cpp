@@ -7,6 +7,7 @@
 #include <string>
 
 #include "accounts/fake_protection.h"
+#include "accounts/skins.h"
 #include "core/paths.h"
 #include "support/recording_app.h"
 #include "support/temp_dir.h"
@@ -68,6 +69,11 @@ TEST_F(AccountsViewTest, PicturesAreReadAfreshByKind) {
   EXPECT_EQ(accounts_view(store).accounts[0].head, std::nullopt);
   EXPECT_EQ(png_file_data_url(root.path() / "missing.png"), std::nullopt);
   EXPECT_EQ(png_file_data_url(root.path()), std::nullopt);  // a folder cannot be read
+  // No picture is larger than a skin may be; the view reads no more.
+  test::write_file(root.path() / "at.png", std::string(kMaxSkinBytes, 'p'));
+  test::write_file(root.path() / "over.png", std::string(kMaxSkinBytes + 1, 'p'));
+  EXPECT_TRUE(png_file_data_url(root.path() / "at.png"));
+  EXPECT_EQ(png_file_data_url(root.path() / "over.png"), std::nullopt);
 }
 
 TEST_F(AccountsViewTest, CurrentOnlyWhenItNamesAnEntry) {

@@ -7,6 +7,7 @@
 #include "accounts/account.h"
 #include "capes/online_fixture.h"
 #include "capes/online_messages.h"
+#include "core/json_body.h"
 #include "core/text.h"
 
 namespace tesk::capes {
@@ -367,6 +368,16 @@ TEST(OnlineText, NormalisesPlayerUuidsAndChecksServerIds) {
   EXPECT_FALSE(check_server_id(std::string(39, 'a')));
   EXPECT_FALSE(check_server_id(std::string(41, 'a')));
   EXPECT_FALSE(check_server_id(std::string(39, 'a') + "-"));
+}
+
+// Nesting beyond the cap is no message: the session copies what it reads.
+TEST(OnlineText, MessagesNestedTooDeepAreNoJson) {
+  const auto nested = [](std::size_t depth) {
+    return R"({"type":"x","v":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  EXPECT_TRUE(parse_session_message(nested(core::kMaxJsonDepth - 1)));
+  EXPECT_FALSE(parse_session_message(nested(core::kMaxJsonDepth)));
+  EXPECT_FALSE(parse_session_message(nested(200'000)));
 }
 
 TEST_F(OnlineSessionTest, TheBaseUrlMustPassTheUrlPolicy) {

@@ -4,8 +4,10 @@
 
 #include <future>
 
+#include "community/bind/link_messages.h"
 #include "community/link_fixture.h"
 #include "community/link_session.h"
+#include "core/json_body.h"
 
 namespace tesk::community {
 namespace {
@@ -262,6 +264,23 @@ TEST_F(LinkFlow, CancelEndsTheWorkerWithinOnePass) {
   EXPECT_LE(passes_.load(), at_cancel + 1);
   EXPECT_EQ(error_of(call("bind_code_preview", {{"code", "AB12CD34EF56"}}))["code"], "bind.closed");
   EXPECT_TRUE(wait_for([&] { return fake_.open_sessions() == 0; }));
+}
+
+// The reply copies the message recursively, so nesting beyond the cap that
+// every answer of the service gets is no message at all.
+TEST(LinkMessages, DeepMessagesAreIgnoredAndKnownOnesReachThePageAsSent) {
+  const auto preview = [](std::size_t depth) {
+    return R"({"type":"link_code_preview","requestId":"launcher-link-1","v":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}";
+  };
+  const auto kept = read_link_message(preview(core::kMaxJsonDepth - 1));
+  EXPECT_EQ(kept.kind, LinkMessageKind::Preview);
+  EXPECT_EQ(link_reply(kept.object).dump(), kept.object.dump());
+  for (const std::size_t depth : {core::kMaxJsonDepth, std::size_t{200'000}}) {
+    const auto message = read_link_message(preview(depth));
+    EXPECT_EQ(message.kind, LinkMessageKind::Ignored) << depth;
+    EXPECT_FALSE(message.hasRequestId) << depth;
+  }
 }
 
 }  // namespace

@@ -51,6 +51,22 @@ TEST_F(LocalProfilesTest, FilesTheIndexDoesNotKnowAndWhatIsNoProfile) {
                                              }));
 }
 
+// Only so much of a profile file is read for its server: one at the bound is
+// read, a larger one (or a link to a procfs file without end) is listed
+// without it.
+TEST_F(LocalProfilesTest, ProfilesOverTheBoundAreListedWithoutTheirServer) {
+  const std::string data = R"({"Profile Data": {"Server": "hub.example"}})";
+  const std::string padding(kMaxProfileFileBytes - data.size(), ' ');
+  test::write_file(profiles / "at.json", data + padding);
+  test::write_file(profiles / "over.json", data + padding + " ");
+  fs::create_symlink("/proc/self/pagemap", profiles / "proc.json");
+  EXPECT_EQ(json_of(call("local_profiles")), json::array({
+                                                 entry("", "at", true, false, "local", "hub.example"),
+                                                 entry("", "over", true, false, "local"),
+                                                 entry("", "proc", true, false, "local"),
+                                             }));
+}
+
 TEST_F(LocalProfilesTest, IndexGivesIdsNamesSourcesAndTheSort) {
   for (const char* name : {"Default.json", "f1.json", "f2.json", "f3.json", "f4.json", "f5.json"}) client_profile(name);
   client_file(index_file, std::string(R"({"version": 1, "active": ")") + kIdB + R"(", "profiles": {

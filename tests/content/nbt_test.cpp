@@ -64,6 +64,29 @@ TEST(NbtReadTest, EmptyListsKeepTheirTypeAndTrailingBytesAreIgnored) {
   EXPECT_EQ(std::get<NbtList>((*compound)[1].value.value).element_type, 13);
 }
 
+// A list of numbers costs its bytes, not a value per element, and writes back
+// as it was read.
+TEST(NbtReadTest, NumberListsKeepTheFilesBytes) {
+  const struct {
+    std::uint8_t type;
+    std::string elements;
+  } cases[] = {
+      {1, "\x01\xFF\x7F"}, {2, be(0x8001, 2) + be(2, 2)},     {3, be(0xFFFFFFFE, 4)},
+      {4, be(1, 8)},       {5, be(0x7FC12345, 4) + be(0, 4)}, {6, be(0xFFF8000000000ABCULL, 8)},
+  };
+  for (const auto& c : cases) {
+    const std::size_t count = c.elements.size() / nbt_number_width(c.type);
+    const std::string file = root(tag(9, "l", byte(c.type) + be(count, 4) + c.elements));
+    const auto read = read_nbt_file(file);
+    ASSERT_TRUE(read) << int(c.type);
+    const auto& list = std::get<NbtList>((*read)[0].value.value);
+    EXPECT_EQ(list, (NbtList{c.type, {}, c.elements})) << int(c.type);
+    EXPECT_EQ(write_nbt_file(*read), file) << int(c.type);
+    // One element short of what the count says does not read.
+    EXPECT_FALSE(read_nbt_file(root(tag(9, "l", byte(c.type) + be(count + 1, 4) + c.elements)))) << int(c.type);
+  }
+}
+
 TEST(NbtRoundTripTest, EveryTypeOrderDuplicatesAndBitPatternsSurvive) {
   // A NaN with a payload in both widths, a negative zero, repeated names, strings
   // that are not UTF-8, every array type, a list of lists.

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "content/servers/nbt.h"
 #include "content/servers/servers_dat.h"
 #include "core/busy.h"
 #include "core/core.h"
+#include "platform/loopback_socket.h"
 #include "support/command_fixture.h"
+#include "support/polling.h"
 
 namespace tesk::content {
 namespace {
@@ -133,6 +139,28 @@ TEST_F(ServerListTest, AnUnreadableFileIsKeptAsideBeforeAnAddReplacesIt) {
   EXPECT_EQ(aside, std::vector<std::string>{broken});
 }
 
+// The file at the bound reads; one byte more (trailing bytes that would
+// otherwise be ignored) is not read, lists as empty and is never written over.
+TEST_F(ServerListTest, AFileOverTheBoundIsNeitherReadNorReplaced) {
+  const NbtCompound root{{"servers", NbtValue{NbtList{kNbtCompound, {server({{"ip", text("a.example")}})}}}},
+                         {"pad", NbtValue{NbtByteArray{}}}};
+  const std::size_t fill = kMaxServersFileBytes - write_nbt_file(root)->size();
+  auto padded = root;
+  padded[1].value = NbtValue{NbtByteArray(fill, 1)};
+  const std::string at_bound = *write_nbt_file(padded);
+  ASSERT_EQ(at_bound.size(), kMaxServersFileBytes);
+  test::write_file(file, at_bound);
+  EXPECT_EQ(list(call("server_list")).size(), 1u);
+
+  test::write_file(file, at_bound + "x");
+  EXPECT_EQ(list(call("server_list")), json::array());
+  EXPECT_EQ(error(call("server_add", {{"name", "n"}, {"address", "b.example"}})),
+            json::parse(R"({"code":"server.saveFailed","detail":"File too large"})"));
+  EXPECT_EQ(error(call("server_remove", {{"address", "a.example"}}))["code"], "server.gone");
+  EXPECT_EQ(test::read_file(file), at_bound + "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(ServerListTest, SaveFailures) {
   // A list of strings cannot take a server compound.
   write_root({{"servers", NbtValue{NbtList{kNbtString, {text("a.example")}}}}});
@@ -145,6 +173,24 @@ TEST_F(ServerListTest, SaveFailures) {
   const auto failed = error(call("server_add", {{"name", "n"}, {"address", "b.example"}}));
   EXPECT_EQ(failed["code"], "server.saveFailed");
   EXPECT_TRUE(failed["detail"].is_string());
+}
+
+// The page pings every listed server at once. Peers that never answer keep
+// their pings waiting for each other, not for the pool that every other
+// command needs: the skin library answers while all of them still wait.
+TEST_F(ServerListTest, PingsToSilentPeersLeaveOtherCommandsTheirThreads) {
+  constexpr int kPings = 200;
+  std::optional<platform::LoopbackListener> silent{*platform::LoopbackListener::open(0)};
+  const std::string address = "127.0.0.1:" + std::to_string(silent->port());
+  const auto answered = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < kPings; ++i)
+    dispatcher_->dispatch(core::Call{"server_ping", json{{"address", address}}, {}},
+                          [answered](core::Reply) { ++*answered; });
+  EXPECT_EQ(value_of(call("skin_library")).is_object(), true);
+  EXPECT_EQ(answered->load(), 0);
+  // Closed, the listener refuses what is left, and the pings end soon.
+  silent.reset();
+  EXPECT_TRUE(test::wait_until([&] { return answered->load() == kPings; }, std::chrono::minutes(2)));
 }
 
 }  // namespace

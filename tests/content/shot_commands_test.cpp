@@ -8,6 +8,7 @@
 
 #include "content/shots/png_picture.h"
 #include "content/shots/resample.h"
+#include "content/shots/thumbnail.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "support/command_fixture.h"
@@ -190,6 +191,21 @@ TEST_F(ShotCommandsTest, ThumbnailsOfJpegsAndOfBrokenPictures) {
   EXPECT_TRUE(refused["detail"].is_string());
   EXPECT_EQ(error(call("shot_thumbnail", {{"path", (game / "x.png").string()}})), key("shot.gone"));
   EXPECT_TRUE(thumbs().empty());
+}
+
+// A picture that decodes, followed by empty space (a sparse file) up to the
+// bound and one byte beyond it, is not read at all.
+TEST_F(ShotCommandsTest, APngScreenshotOverTheBoundIsNotRead) {
+  const std::string png = png_of(8, 8);
+  for (const auto size : {kMaxThumbnailSource, kMaxThumbnailSource + 1}) {
+    const auto shot = put(game_folder, std::to_string(size) + ".png", png);
+    fs::resize_file(shot, size);
+    const auto reply = call("shot_thumbnail", {{"path", shot.string()}});
+    if (size == kMaxThumbnailSource)
+      EXPECT_EQ(picture_of(text(reply)).width, 360u);
+    else
+      EXPECT_EQ(error(reply), json::parse(R"({"code":"shot.unreadable","detail":"File too large"})"));
+  }
 }
 
 TEST_F(ShotCommandsTest, AThumbnailIsAnsweredWhenTheCacheCannotBeWritten) {

@@ -463,3 +463,74 @@ TEST(DispatcherConcurrencyTest, AThousandAsyncCallsAreAllAnsweredOnce) {
 
 }  // namespace
 }  // namespace tesk::core
+
+namespace tesk::core {
+namespace {
+
+// Calls of a command with a limit beyond it wait without a thread of the pool:
+// another command still runs at once, and every call is answered once, also
+// when the dispatcher goes while some wait.
+TEST(DispatcherConcurrencyTest, ALimitedCommandWaitsForItselfAndLeavesThePoolToOthers) {
+  constexpr int kCalls = 200;
+  constexpr std::size_t kAtOnce = 3;
+  test::RecordingApp app;
+  Replies pings;
+  Replies quick;
+  Gate gate;
+  Counter running;
+  {
+    Dispatcher dispatcher{nullptr, app};
+    OpenOnExit open_on_exit{gate};
+    dispatcher.add_async(
+        "server_ping",
+        [&](CommandContext&, const Args& args) -> Outcome {
+          running.add(1);
+          gate.wait();
+          running.add(-1);
+          return json{{"id", *args.integer("id")}};
+        },
+        kAtOnce);
+    dispatcher.add_async("skin_library", [](CommandContext&, const Args&) -> Outcome { return json::array(); });
+    for (int id = 0; id < kCalls; ++id)
+      dispatcher.dispatch(call_with("server_ping", json{{"id", id}}.dump()), pings.to(id));
+    ASSERT_TRUE(running.wait_for(static_cast<int>(kAtOnce)));
+    dispatcher.dispatch(Call{.name = "skin_library"}, quick.to(-1));
+    ASSERT_TRUE(quick.wait_for(1));
+    EXPECT_TRUE(pings.all().empty());
+    gate.open();
+    ASSERT_TRUE(pings.wait_for(kCalls));
+  }
+  EXPECT_EQ(running.peak(), static_cast<int>(kAtOnce));
+  std::map<int, int> times;
+  for (const auto& [id, reply] : pings.all()) {
+    ++times[id];
+    expect_reply(reply, Reply::Kind::Value, R"({"id":)" + std::to_string(id) + "}");
+  }
+  ASSERT_EQ(times.size(), static_cast<std::size_t>(kCalls));
+  for (const auto& [id, count] : times) EXPECT_EQ(count, 1) << id;
+
+  Replies dropped;
+  Gate held;
+  Counter started;
+  {
+    Dispatcher dispatcher{nullptr, app};
+    OpenOnExit open_on_exit{held};
+    dispatcher.add_async(
+        "server_ping",
+        [&](CommandContext&, const Args&) -> Outcome {
+          started.add(1);
+          held.wait();
+          return json(nullptr);
+        },
+        kAtOnce);
+    for (int id = 0; id < 10; ++id) dispatcher.dispatch(Call{.name = "server_ping"}, dropped.to(id));
+    ASSERT_TRUE(started.wait_for(static_cast<int>(kAtOnce)));
+  }
+  std::map<int, int> answers;
+  for (const auto& [id, reply] : dropped.all()) ++answers[id];
+  EXPECT_EQ(answers.size(), 10u);
+  for (const auto& [id, count] : answers) EXPECT_EQ(count, 1) << id;
+}
+
+}  // namespace
+}  // namespace tesk::core

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,6 +273,29 @@ TEST(ReadFileAtMostTest, ReadsUpToTheLimitAndRefusesOneByteMore) {
 
   ASSERT_EQ(fs::file_size("/proc/self/pagemap"), 0u);
   EXPECT_EQ(read_file_at_most("/proc/self/pagemap", 1'048'576).error(), std::errc::file_too_large);
+}
+
+// Only a regular file is read, decided on the file that was opened: a FIFO must
+// not hold the caller until a writer comes, and a link can be refused.
+TEST(ReadFileAtMostTest, ReadsRegularFilesOnlyAndCanRefuseALastLink) {
+  TempDir dir;
+  test::write_file(dir / "target", "bytes");
+  fs::create_symlink(dir / "target", dir / "link");
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    platform::LastLink links;
+    std::expected<std::string, std::error_code> expected;
+  } cases[] = {
+      {"target", platform::LastLink::Refuse, "bytes"},
+      {"link", platform::LastLink::Follow, "bytes"},
+      {"link", platform::LastLink::Refuse,
+       std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels))},
+      {"folder", platform::LastLink::Follow, std::unexpected(std::make_error_code(std::errc::invalid_argument))},
+      {"fifo", platform::LastLink::Follow, std::unexpected(std::make_error_code(std::errc::invalid_argument))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_file_at_most(dir / c.name, 100, c.links), c.expected) << c.name;
 }
 
 }  // namespace

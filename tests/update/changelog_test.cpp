@@ -23,8 +23,11 @@ TEST(ChangelogTest, KeepsUsableEntriesInOrderAndReadsTheirKinds) {
   EXPECT_EQ(*entries, expected);
   EXPECT_EQ(serialize_changelog({{"add", "x"}}).dump(), R"([{"type":"add","text":"x"}])");
 
-  for (const char* bad : {"", "[]", R"({"changelogs": {}})", R"({"other": []})", "{", R"({"changelogs": []} x)"})
-    EXPECT_EQ(parse_changelog(bad), std::unexpected(core::error_key(kChangelogFailed))) << bad;
+  const std::string too_deep = R"({"changelogs": [)" + std::string(600, '[') + std::string(600, ']') + "]}";
+  for (const std::string& bad :
+       {std::string(), std::string("[]"), std::string(R"({"changelogs": {}})"), std::string(R"({"other": []})"),
+        std::string("{"), std::string(R"({"changelogs": []} x)"), too_deep})
+    EXPECT_EQ(parse_changelog(bad), std::unexpected(core::error_key(kChangelogFailed))) << bad.substr(0, 40);
   EXPECT_EQ(parse_changelog(R"({"changelogs": []})"), std::vector<ChangelogEntry>{});
 }
 

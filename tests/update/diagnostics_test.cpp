@@ -244,5 +244,27 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   EXPECT_EQ(json::parse(call("reveal_diagnostics").body)["code"], "diagnostics.gone");
 }
 
+// A game log that is a link is followed only to a file in the game folder;
+// one leaving it counts as missing, so the next candidate is taken.
+TEST_F(DiagnosticsExportTest, GameLogLinksLeavingTheGameFolderAreNotFollowed) {
+  test::write_file(dir_ / "elsewhere.log", "outside the game folder\n");
+  fs::remove(game_ / "logs" / "latest.log");
+  fs::create_symlink(dir_ / "elsewhere.log", game_ / "logs" / "latest.log");
+  test::write_file(game_ / "kept.log", "debug inside\n");
+  fs::remove(game_ / "game" / "logs" / "debug.log");
+  fs::create_symlink(game_ / "kept.log", game_ / "game" / "logs" / "debug.log");
+  const fs::path target = dir_ / "links.zip";
+  app_.dialogs.set_answer(target);
+  EXPECT_EQ(value_of(call("export_diagnostics", {{"page", nullptr}})), target.string());
+  const std::string contents = python(R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for name in z.namelist():
+        if name in ("game/latest.log", "game/debug.log"):
+            sys.stdout.write("== " + name + "\n" + z.read(name).decode("utf-8") + "\n")
+)",
+                                      target);
+  EXPECT_EQ(contents, "== game/latest.log\nsecond latest\n== game/debug.log\ndebug inside\n");
+}
+
 }  // namespace
 }  // namespace tesk::update

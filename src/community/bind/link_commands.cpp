@@ -1,5 +1,6 @@
 #include "community/bind/link_commands.h"
 
+#include "community/bind/link_messages.h"
 #include "core/core.h"
 
 namespace tesk::community {
@@ -9,10 +10,9 @@ using core::Args;
 using core::CommandContext;
 using core::Outcome;
 
-// Objects the service sent keep their keys in byte order on the way out.
 Outcome passed_through(core::Result<nlohmann::json> value) {
   if (!value) return std::unexpected(value.error());
-  return nlohmann::ordered_json(*value);
+  return link_reply(*value);
 }
 
 }  // namespace

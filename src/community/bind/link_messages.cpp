@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/json_body.h"
 #include "core/text.h"
 
 namespace tesk::community {
@@ -38,7 +39,8 @@ std::string link_request_frame(json request, const std::string& request_id) {
 
 LinkMessage read_link_message(std::string_view text) {
   LinkMessage message;
-  json parsed = json::parse(text, nullptr, false);
+  // Capped like every other answer of the service: the reply copies it.
+  json parsed = core::parse_json_body(text);
   if (!parsed.is_object()) return message;
   const auto type = parsed.find("type");
   if (type == parsed.end() || !type->is_string()) return message;
@@ -58,6 +60,8 @@ LinkMessage read_link_message(std::string_view text) {
   message.object = std::move(parsed);
   return message;
 }
+
+nlohmann::ordered_json link_reply(const json& message) { return nlohmann::ordered_json(message); }
 
 core::CommandError link_error(const json& message) {
   static const std::map<std::string, std::string, std::less<>> keys = {

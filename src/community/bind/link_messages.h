@@ -33,8 +33,13 @@ struct LinkMessage {
 };
 
 // A text frame of the service: anything but a JSON object with a text "type"
-// of the four kinds is Ignored.
+// of the four kinds is Ignored, and so is text nested deeper than JSON from
+// outside may be.
 [[nodiscard]] LinkMessage read_link_message(std::string_view text);
+
+// A message of the service as the page receives it, its objects keeping their
+// keys in byte order.
+[[nodiscard]] nlohmann::ordered_json link_reply(const nlohmann::json& message);
 
 // The failure an "error" message stands for.
 [[nodiscard]] core::CommandError link_error(const nlohmann::json& message);

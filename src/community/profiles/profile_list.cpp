@@ -32,7 +32,7 @@ std::string without_json_suffixes(std::string name) {
 }
 
 std::string server_of(const fs::path& file) {
-  const auto bytes = core::read_file(file);
+  const auto bytes = core::read_file_at_most(file, kMaxProfileFileBytes);
   if (!bytes) return {};
   const auto document = parse_json_object(*bytes);
   if (!document) return {};

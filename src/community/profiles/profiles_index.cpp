@@ -46,13 +46,13 @@ std::optional<json> parse_json_object(std::string_view bytes) {
 }
 
 json read_profiles_index(const fs::path& game_root) {
-  const auto bytes = core::read_file(profiles_index_path(game_root));
+  const auto bytes = core::read_file_at_most(profiles_index_path(game_root), kMaxProfilesIndexBytes);
   if (!bytes) return json::object();
   return parse_json_object(*bytes).value_or(json::object());
 }
 
 core::Result<IndexForChange> read_profiles_index_for_change(const fs::path& game_root) {
-  auto bytes = core::read_file(profiles_index_path(game_root));
+  auto bytes = core::read_file_at_most(profiles_index_path(game_root), kMaxProfilesIndexBytes);
   if (!bytes) {
     if (bytes.error() == std::errc::no_such_file_or_directory) return IndexForChange{};
     return std::unexpected(core::error_io("profile.writeFailed", bytes.error()));

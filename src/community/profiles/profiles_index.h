@@ -4,6 +4,7 @@
 // key or one of another type counts as empty) and rewritten as whole objects
 // with every key they do not touch kept.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ namespace tesk::community {
 [[nodiscard]] std::filesystem::path client_dir(const std::filesystem::path& game_root);
 [[nodiscard]] std::filesystem::path profiles_index_path(const std::filesystem::path& game_root);
 [[nodiscard]] std::filesystem::path profile_dir(const std::filesystem::path& game_root);
+
+// Installed profiles come from documents of at most 300 KiB; a profile file
+// above the first bound, or an index above the second, is not read (a listing
+// skips it, a change refuses it).
+inline constexpr std::size_t kMaxProfileFileBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxProfilesIndexBytes = 4 * 1024 * 1024;
 
 // The text under the key when the value is an object and that key holds a text;
 // otherwise the empty text.

@@ -1,6 +1,7 @@
 #include "community/site/site_commands.h"
 
 #include "community/access.h"
+#include "community/bind/link_messages.h"
 #include "core/core.h"
 
 namespace tesk::community {
@@ -56,7 +57,7 @@ void register_site_commands(core::Dispatcher& dispatcher, std::shared_ptr<const 
     if (!register_account) return std::unexpected(core::Rejection(std::move(register_account.error())));
     auto reply = bind_site(context, *register_account, *services);
     if (!reply) return std::unexpected(reply.error());
-    return nlohmann::ordered_json(*reply);
+    return link_reply(*reply);
   });
   dispatcher.add_sync("bind_site_cancel", [](CommandContext& context, const Args&) -> Outcome {
     set_bind_cancel(*context.core);

@@ -56,7 +56,7 @@ Candidate look_at(const fs::path& path, std::string_view bytes) {
   if (error || !fs::exists(status)) return Candidate::Free;
   const auto size = fs::file_size(path, error);
   if (error || size != bytes.size()) return Candidate::Taken;
-  const auto content = core::read_file(path);
+  const auto content = core::read_file_at_most(path, bytes.size());
   return content && *content == bytes ? Candidate::Same : Candidate::Taken;
 }
 

@@ -15,6 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPacksLine = "resourcePacks:";
+// The game's options.txt is a few KB; a larger one is read as holding no packs.
+constexpr std::size_t kMaxOptionsFileBytes = 1024 * 1024;
 
 bool all_ascii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -84,7 +86,7 @@ std::optional<std::uint64_t> pack_format_of(const nlohmann::json& mcmeta) {
 }
 
 std::vector<std::string> read_enabled_packs(const fs::path& working) {
-  const auto bytes = core::read_file(options_path(working));
+  const auto bytes = core::read_file_at_most(options_path(working), kMaxOptionsFileBytes);
   if (!bytes) return {};
   const auto split = split_text_lines(*bytes);
   const auto line = std::find_if(split.lines.begin(), split.lines.end(),

@@ -2,11 +2,13 @@
 
 #include <zip.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <utility>
 
+#include "core/files.h"
 #include "core/zip_opening.h"
 
 namespace tesk::content::packs {
@@ -75,18 +77,20 @@ std::optional<zip_uint64_t> locate(zip_t* handle, std::string_view relative) {
 
 bool names_folder(std::string_view name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
 
-std::optional<std::string> read_folder_file(const fs::path& path, std::uint64_t limit) {
+// Links inside the pack may point anywhere in it, never out of it: the entry
+// is read where its canonical path lies, and only inside the pack's own.
+std::optional<std::string> read_folder_file(const fs::path& folder, std::string_view relative, std::uint64_t limit) {
   std::error_code error;
-  const auto status = fs::status(path, error);
-  if (error || !fs::is_regular_file(status)) return std::nullopt;
-  const auto size = fs::file_size(path, error);
-  if (error || size > limit) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  if (static_cast<std::uint64_t>(in.gcount()) != size) return std::nullopt;
-  return bytes;
+  const fs::path pack = fs::canonical(folder, error);
+  if (error) return std::nullopt;
+  const fs::path entry = fs::canonical(folder / fs::path(std::string(relative)), error);
+  if (error) return std::nullopt;
+  const auto [outside, rest] = std::ranges::mismatch(pack, entry);
+  if (outside != pack.end() || rest == entry.end()) return std::nullopt;
+  auto bytes = core::read_file_at_most(entry, static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX)),
+                                       platform::LastLink::Refuse);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::optional<std::string> read_entry(zip_t* handle, zip_uint64_t index, std::uint64_t limit) {
@@ -130,7 +134,7 @@ bool PackSource::has(std::string_view relative) const {
 }
 
 std::optional<std::string> PackSource::read(std::string_view relative, std::uint64_t limit) const {
-  if (archive_ == nullptr) return read_folder_file(folder_ / fs::path(std::string(relative)), limit);
+  if (archive_ == nullptr) return read_folder_file(folder_, relative, limit);
   const auto index = locate(archive_->handle, relative);
   if (!index) return std::nullopt;
   return read_entry(archive_->handle, *index, limit);

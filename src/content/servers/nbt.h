@@ -33,6 +33,10 @@ struct NbtString {
 struct NbtList {
   std::uint8_t element_type = 0;  // kept even when the list is empty
   std::vector<NbtValue> items;
+  // A list of numbers (types 1 to 6) as read keeps its elements as the file
+  // holds them, big-endian one after another, and `items` empty: a value each
+  // would cost forty times the bytes. Written when `items` is empty.
+  std::string numbers{};
   friend bool operator==(const NbtList&, const NbtList&);
 };
 using NbtCompound = std::vector<NbtEntry>;
@@ -63,6 +67,9 @@ inline constexpr std::uint8_t kNbtList = 9;
 inline constexpr int kMaxNbtDepth = 64;
 // Room reserved for a list before its elements arrive.
 inline constexpr std::size_t kNbtListReserve = 4096;
+
+// The width in bytes of one element of a number type (1 to 6), else 0.
+[[nodiscard]] std::size_t nbt_number_width(std::uint8_t type);
 
 // The root compound of a whole file (type 10, a name, the payload; trailing
 // bytes ignored); nothing when any part of it does not read.

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <iterator>
 
 #include "content/servers/nbt.h"
 
@@ -56,7 +57,7 @@ struct Reader {
   template <class Element, class Unsigned>
   bool array(std::vector<Element>& out) {
     std::size_t size = 0;
-    if (!count(size)) return false;
+    if (!count(size) || size > (bytes.size() - at) / sizeof(Element)) return false;
     out.reserve(size);
     for (std::size_t i = 0; i < size; ++i) {
       Element element{};
@@ -141,6 +142,13 @@ struct Reader {
     NbtList value;
     std::size_t size = 0;
     if (!number(value.element_type) || !count(size)) return false;
+    if (const std::size_t width = nbt_number_width(value.element_type); width != 0) {
+      std::string_view raw;
+      if (size > (bytes.size() - at) / width || !take(size * width, raw)) return false;
+      value.numbers.assign(raw);
+      out.value = std::move(value);
+      return true;
+    }
     value.items.reserve(std::min(size, kNbtListReserve));
     for (std::size_t i = 0; i < size; ++i) {
       NbtValue element;
@@ -184,7 +192,14 @@ const NbtValue* nbt_find(const NbtCompound& compound, std::string_view name) {
   return nullptr;
 }
 
-bool operator==(const NbtList& a, const NbtList& b) { return a.element_type == b.element_type && a.items == b.items; }
+std::size_t nbt_number_width(std::uint8_t type) {
+  static constexpr std::size_t kWidths[] = {0, 1, 2, 4, 8, 4, 8};
+  return type < std::size(kWidths) ? kWidths[type] : 0;
+}
+
+bool operator==(const NbtList& a, const NbtList& b) {
+  return a.element_type == b.element_type && a.items == b.items && a.numbers == b.numbers;
+}
 bool operator==(const NbtValue& a, const NbtValue& b) { return a.value == b.value; }
 bool operator==(const NbtEntry& a, const NbtEntry& b) { return a.name == b.name && a.value == b.value; }
 

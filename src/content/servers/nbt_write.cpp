@@ -53,7 +53,14 @@ struct PayloadWriter {
   }
   bool operator()(const NbtString& value) { return put_string(out, value.bytes); }
   bool operator()(const NbtList& list) {
-    out.push_back(static_cast<char>(list.items.empty() ? list.element_type : list.items.front().type()));
+    if (list.items.empty()) {
+      const std::size_t width = nbt_number_width(list.element_type);
+      out.push_back(static_cast<char>(list.element_type));
+      if (!put_count(out, width == 0 ? 0 : list.numbers.size() / width)) return false;
+      if (width != 0) out.append(list.numbers, 0, list.numbers.size() - list.numbers.size() % width);
+      return true;
+    }
+    out.push_back(static_cast<char>(list.items.front().type()));
     if (!put_count(out, list.items.size())) return false;
     for (const auto& item : list.items)
       if (!put_payload(out, item)) return false;

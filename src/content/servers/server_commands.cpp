@@ -15,6 +15,9 @@ namespace {
 using nlohmann::ordered_json;
 using Services = std::shared_ptr<const ContentServices>;
 
+// Pings that run together; the rest wait for one of them to end.
+constexpr std::size_t kPingsAtOnce = 6;
+
 ordered_json server_list_json(const std::vector<ServerEntry>& entries) {
   auto out = ordered_json::array();
   for (const auto& entry : entries) {
@@ -92,11 +95,16 @@ void register_server_commands(core::Dispatcher& dispatcher, Services services) {
   dispatcher.add_sync("server_add", [services](core::CommandContext& context, const core::Args& args) {
     return server_add(context, args, services);
   });
-  dispatcher.add_async("server_ping", [](core::CommandContext&, const core::Args& args) -> core::Outcome {
-    const auto address = args.text("address");
-    if (!address) return std::unexpected(address.error());
-    return server_status_json(ping_server(*address));
-  });
+  // The page pings every listed server at once; peers that never answer must
+  // not take the pool's threads from every other command.
+  dispatcher.add_async(
+      "server_ping",
+      [](core::CommandContext&, const core::Args& args) -> core::Outcome {
+        const auto address = args.text("address");
+        if (!address) return std::unexpected(address.error());
+        return server_status_json(ping_server(*address));
+      },
+      kPingsAtOnce);
   dispatcher.add_sync("server_remove", [services](core::CommandContext& context, const core::Args& args) {
     return server_remove(context, args, services);
   });

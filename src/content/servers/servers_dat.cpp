@@ -57,8 +57,12 @@ core::IoResult keep_broken_file(const fs::path& file) {
 fs::path servers_dat_path(const fs::path& game_root) { return game_root / "game" / "servers.dat"; }
 
 ServersFile read_servers_file(const fs::path& game_root) {
-  const auto bytes = core::read_file(servers_dat_path(game_root));
-  if (!bytes || bytes->empty()) return {};
+  const auto bytes = core::read_file_at_most(servers_dat_path(game_root), kMaxServersFileBytes);
+  if (!bytes) {
+    if (bytes.error() == std::errc::no_such_file_or_directory) return {};
+    return {{}, false, bytes.error()};
+  }
+  if (bytes->empty()) return {};
   auto root = read_nbt_file(*bytes);
   if (!root) return {{}, true};
   return {std::move(*root), false};
@@ -96,7 +100,8 @@ core::Result<std::vector<ServerEntry>> write_servers_dat(const fs::path& game_ro
   // A list holds one type; the game never writes servers that are not compounds.
   if (!std::ranges::all_of(elements, [](const NbtValue& e) { return e.type() == kNbtCompound; }))
     return std::unexpected(core::error_text(kSaveFailed, "the server list holds entries that are not servers"));
-  auto [root, broken] = read_servers_file(game_root);
+  auto [root, broken, unreadable] = read_servers_file(game_root);
+  if (unreadable) return std::unexpected(core::error_io(kSaveFailed, unreadable));
   const fs::path file = servers_dat_path(game_root);
   std::erase_if(root, [](const NbtEntry& entry) { return entry.name == "servers"; });
   root.push_back({"servers", NbtValue{NbtList{kNbtCompound, std::move(elements)}}});

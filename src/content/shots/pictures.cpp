@@ -36,11 +36,8 @@ std::string picture_mime(const fs::path& path) {
 }
 
 core::Result<std::string> read_whole_picture(const fs::path& path) {
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (error) return std::unexpected(core::error_key(kShotGone));
-  if (size > kMaxWholePicture) return std::unexpected(core::error_key(kShotTooLarge));
-  auto bytes = core::read_file(path);
+  auto bytes = core::read_file_at_most(path, kMaxWholePicture);
+  if (!bytes && bytes.error() == std::errc::file_too_large) return std::unexpected(core::error_key(kShotTooLarge));
   if (!bytes) return std::unexpected(core::error_key(kShotGone));
   return std::move(*bytes);
 }

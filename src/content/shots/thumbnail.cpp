@@ -29,9 +29,11 @@ class GateSlot {
 };
 
 core::Result<std::string> reduced_png(const fs::path& canonical, DecodeGate& decodes) {
-  const auto bytes = core::read_file(canonical);
-  if (!bytes) return std::unexpected(core::error_io(kShotUnreadable, bytes.error()));
+  // The place comes first: a file waiting for its decode must not be held in
+  // memory meanwhile.
   const GateSlot slot(decodes);
+  const auto bytes = core::read_file_at_most(canonical, kMaxThumbnailSource);
+  if (!bytes) return std::unexpected(core::error_io(kShotUnreadable, bytes.error()));
   const auto picture = decode_png_picture(*bytes, kMaxDecodedPicture);
   if (!picture) return std::unexpected(core::error_text(kShotUnreadable, picture.error()));
   const auto reduced = resample_picture(*picture, thumbnail_size(picture->width, picture->height));
@@ -58,7 +60,7 @@ core::Result<std::string> make_shot_thumbnail(const fs::path& game_root, std::st
   const auto size = fs::file_size(*canonical, error);
   if (error) return std::unexpected(core::error_key(kShotGone));
   const fs::path cached = thumbnail_cache_path(*canonical, filetime_to_unix_ms(written), size);
-  if (const auto hit = core::read_file(cached)) return core::png_data_url(*hit);
+  if (const auto hit = core::read_file_at_most(cached, kMaxThumbnailSource)) return core::png_data_url(*hit);
   auto png = reduced_png(*canonical, decodes);
   if (!png) return std::unexpected(png.error());
   // A cache that cannot be written costs the next request another decode, nothing more.

@@ -16,6 +16,9 @@ inline constexpr std::size_t kMaxDecodedPicture = 0x20000000;
 // The page asks for many tiles at once; only this many decode together.
 inline constexpr std::ptrdiff_t kParallelThumbnailDecodes = 3;
 using DecodeGate = std::counting_semaphore<kParallelThumbnailDecodes>;
+// A PNG screenshot larger than this is not read ("shot.unreadable"); the
+// game's own, even at 8K, are well below it.
+inline constexpr std::size_t kMaxThumbnailSource = 64 * 1024 * 1024;
 
 // <cache>/thumbs/<first 32 hex digits of sha256("<path>|<mtime ms>|<size>")>.png
 [[nodiscard]] std::filesystem::path thumbnail_cache_path(const std::filesystem::path& canonical,

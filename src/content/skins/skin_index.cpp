@@ -75,7 +75,7 @@ IndexRead parse_skin_index(std::string_view text) {
 
 IndexRead read_skin_index_file() {
   const auto path = skin_index_path();
-  auto text = core::read_file(path);
+  auto text = core::read_file_at_most(path, kMaxSkinIndexBytes);
   if (!text) {
     std::error_code error;
     // Only a file that is there and cannot be read is worth keeping aside.

@@ -27,6 +27,8 @@ struct Saved {
 };
 
 inline constexpr std::size_t kMaxSkins = 60;
+// Far above what kMaxSkins entries take; a larger index is broken.
+inline constexpr std::size_t kMaxSkinIndexBytes = 1024 * 1024;
 
 // The system clock in Unix milliseconds, 0 before 1970.
 [[nodiscard]] std::uint64_t unix_millis_now();

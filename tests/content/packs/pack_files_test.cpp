@@ -86,6 +86,21 @@ TEST_F(PackFilesTest, FolderPacksTextAndMissingJar) {
   EXPECT_EQ(without.dump(), R"({"game":false,"files":[]})");
 }
 
+// A link in a folder pack may point inside the pack, never out of it: an
+// entry that leaves the pack is as good as missing.
+TEST_F(PackFilesTest, FolderPackLinksStayInsideThePack) {
+  const fs::path models = packs() / "linked" / kAssets / "models/block";
+  write_file(packs() / "linked" / "pack.mcmeta", "{}");
+  write_file(models / "real.json", R"({"in":1})");
+  write_file(dir_ / "secret.json", R"({"secret":1})");
+  fs::create_symlink(dir_ / "secret.json", models / "stone.json");
+  fs::create_symlink("real.json", models / "bom.json");
+  using Row = std::tuple<std::string, std::string, bool>;
+  EXPECT_EQ(rows(files("linked", {"models/block/stone.json", "models/block/bom.json"})),
+            (std::vector<Row>{{"models/block/stone.json", R"({"parent":"block/cube_all"})", false},
+                              {"models/block/bom.json", R"({"in":1})", true}}));
+}
+
 TEST_F(PackFilesTest, SkipsPathsOutsideTheFilter) {
   const std::string long_path = "textures/" + std::string(147, 'a') + ".png";  // 160 bytes
   ASSERT_EQ(long_path.size(), 160u);
