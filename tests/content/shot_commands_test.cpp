@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/shots/pictures.h"
 #include "content/shots/png_picture.h"
 #include "content/shots/resample.h"
 #include "content/shots/thumbnail.h"
@@ -85,10 +86,16 @@ TEST_F(ShotCommandsTest, OnlyPicturesDirectlyInTheFoldersAreServed) {
 }
 
 TEST_F(ShotCommandsTest, WholePicturesUpTo24MiBWithTheirMimeType) {
-  const auto exact = put(game_folder, "exact.PNG", std::string(25'165'824, 'p'));
-  const auto over = put(game_folder, "over.png", std::string(25'165'825, 'p'));
+  // The rule on a small bound: a picture of exactly the bound is sent whole.
+  const auto exact = put(game_folder, "exact.PNG", std::string(3 * 1024, 'p'));
+  EXPECT_EQ(content::read_picture_data_url(exact, 3 * 1024)->size(), 22 + 4 * 1024u);
+  EXPECT_EQ(content::read_picture_data_url(exact, 3 * 1024 - 1).error().code, "shot.tooLarge");
+  // The command's bound is 24 MiB; a larger file is refused by its size, unread.
+  EXPECT_EQ(content::kMaxWholePicture, 24u * 1024 * 1024);
+  const auto over = put(game_folder, "over.png", "");
+  fs::resize_file(over, content::kMaxWholePicture + 1);
   const auto photo = put(tesk_folder, "photo.JPG", "jpeg");
-  EXPECT_EQ(text(call("shot_full", {{"path", exact.string()}})).size(), 22 + 33'554'432u);
+  EXPECT_EQ(text(call("shot_full", {{"path", exact.string()}})).size(), 22 + 4 * 1024u);
   EXPECT_EQ(error(call("shot_full", {{"path", over.string()}})), key("shot.tooLarge"));
   EXPECT_EQ(text(call("shot_full", {{"path", photo.string()}})), "data:image/jpeg;base64,anBlZw==");
   const auto listed = value_of(call("shot_list"));

@@ -46,7 +46,8 @@ bool is_preview_path(std::string_view path) {
 
 core::Result<nlohmann::ordered_json> read_preview_files(const fs::path& game_root,
                                                         const std::optional<std::string>& pack,
-                                                        const std::vector<std::string>& paths) {
+                                                        const std::vector<std::string>& paths,
+                                                        const PreviewLimits& limits) {
   if (paths.size() > kMaxPreviewPaths) return std::unexpected(core::error_key("packs.tooMany"));
   std::optional<PackSource> pack_source;
   if (pack) {
@@ -61,9 +62,9 @@ core::Result<nlohmann::ordered_json> read_preview_files(const fs::path& game_roo
   std::uint64_t total = 0;
   for (const auto& path : paths) {
     const std::uint64_t limit =
-        std::min(kMaxPreviewFileBytes, total >= kMaxPreviewTotalBytes ? 0 : kMaxPreviewTotalBytes - total);
+        std::min(limits.file_bytes, total >= limits.total_bytes ? 0 : limits.total_bytes - total);
     if (!is_preview_path(path)) continue;
-    if (total >= kMaxPreviewTotalBytes) break;
+    if (total >= limits.total_bytes) break;
     const std::string full = std::string(kAssetPrefix) + path;
     std::optional<std::string> bytes;
     bool from_pack = false;

@@ -16,8 +16,12 @@ namespace tesk::content::packs {
 
 inline constexpr std::size_t kMaxPreviewPaths = 600;
 inline constexpr std::size_t kMaxPreviewPathBytes = 160;
-inline constexpr std::uint64_t kMaxPreviewFileBytes = 16'777'216;
-inline constexpr std::uint64_t kMaxPreviewTotalBytes = 167'772'160;
+
+// What one preview call reads at most: a file of 16 MiB, 160 MiB in all.
+struct PreviewLimits {
+  std::uint64_t file_bytes = 16'777'216;
+  std::uint64_t total_bytes = 167'772'160;
+};
 
 // <game root>/minecraft/1.8.9.jar
 [[nodiscard]] std::filesystem::path game_jar_path(const std::filesystem::path& game_root);
@@ -29,6 +33,7 @@ inline constexpr std::uint64_t kMaxPreviewTotalBytes = 167'772'160;
 // "packs.gone" or "packs.unreadable".
 [[nodiscard]] core::Result<nlohmann::ordered_json> read_preview_files(const std::filesystem::path& game_root,
                                                                       const std::optional<std::string>& pack,
-                                                                      const std::vector<std::string>& paths);
+                                                                      const std::vector<std::string>& paths,
+                                                                      const PreviewLimits& limits = {});
 
 }  // namespace tesk::content::packs

@@ -35,15 +35,15 @@ std::string picture_mime(const fs::path& path) {
   return "image/png";
 }
 
-core::Result<std::string> read_whole_picture(const fs::path& path) {
-  auto bytes = core::read_file_at_most(path, kMaxWholePicture);
+core::Result<std::string> read_whole_picture(const fs::path& path, std::uintmax_t limit) {
+  auto bytes = core::read_file_at_most(path, limit);
   if (!bytes && bytes.error() == std::errc::file_too_large) return std::unexpected(core::error_key(kShotTooLarge));
   if (!bytes) return std::unexpected(core::error_key(kShotGone));
   return std::move(*bytes);
 }
 
-core::Result<std::string> read_picture_data_url(const fs::path& path) {
-  const auto bytes = read_whole_picture(path);
+core::Result<std::string> read_picture_data_url(const fs::path& path, std::uintmax_t limit) {
+  const auto bytes = read_whole_picture(path, limit);
   if (!bytes) return std::unexpected(bytes.error());
   return "data:" + picture_mime(path) + ";base64," + core::base64_encode(*bytes);
 }

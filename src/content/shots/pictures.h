@@ -28,11 +28,13 @@ inline constexpr std::string_view kShotUnreadable = "shot.unreadable";
 [[nodiscard]] std::string picture_mime(const std::filesystem::path& path);
 
 // The whole file; "shot.gone" when it cannot be read, "shot.tooLarge" above
-// kMaxWholePicture.
-[[nodiscard]] core::Result<std::string> read_whole_picture(const std::filesystem::path& path);
+// the limit.
+[[nodiscard]] core::Result<std::string> read_whole_picture(const std::filesystem::path& path,
+                                                           std::uintmax_t limit = kMaxWholePicture);
 
 // "data:<mime>;base64,<bytes>"; "shot.gone" when it cannot be read,
-// "shot.tooLarge" above kMaxWholePicture.
-[[nodiscard]] core::Result<std::string> read_picture_data_url(const std::filesystem::path& path);
+// "shot.tooLarge" above the limit.
+[[nodiscard]] core::Result<std::string> read_picture_data_url(const std::filesystem::path& path,
+                                                              std::uintmax_t limit = kMaxWholePicture);
 
 }  // namespace tesk::content

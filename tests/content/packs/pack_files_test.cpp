@@ -130,21 +130,26 @@ TEST_F(PackFilesTest, CountsPathsAndRefusesBadPacks) {
 }
 
 TEST_F(PackFilesTest, StopsAtTheTotalCap) {
-  // A path asked again is answered again: ten answers of a 16 MiB file fill the
-  // 160 MiB total exactly, and the eleventh is left out.
-  const std::string big(content::packs::kMaxPreviewFileBytes, 'b');
+  // The real bounds: 16 MiB a file, 160 MiB in all.
+  const content::packs::PreviewLimits real;
+  EXPECT_EQ(real.file_bytes, 16u * 1024 * 1024);
+  EXPECT_EQ(real.total_bytes, 160u * 1024 * 1024);
+  // The rule on small bounds: a path asked again is answered again, ten answers
+  // of a 16 KiB file fill the 160 KiB total exactly, and the eleventh is left out.
+  const content::packs::PreviewLimits small{.file_bytes = 16 * 1024, .total_bytes = 160 * 1024};
+  const std::string big(small.file_bytes, 'b');
   python_zip(packs() / "big.zip", {{"pack.mcmeta", "{}"}, {std::string(kAssets) + "models/big.json", big}});
-  // Read without the command, whose 160 MiB reply would only make the test slow.
   const auto answered =
-      content::packs::read_preview_files(root(), "big.zip", std::vector<std::string>(11, "models/big.json"));
+      content::packs::read_preview_files(root(), "big.zip", std::vector<std::string>(11, "models/big.json"), small);
   ASSERT_TRUE(answered);
   EXPECT_EQ((*answered)["files"].size(), 10u);
   // A file above the per-file cap counts as missing in the pack: the jar's answers.
   python_zip(packs() / "huge.zip",
              {{"pack.mcmeta", "{}"}, {std::string(kAssets) + "textures/blocks/stone.png", big + "+"}});
-  const auto reply = files("huge.zip", {"textures/blocks/stone.png"});
-  ASSERT_EQ(reply["files"].size(), 1u);
-  EXPECT_EQ(reply["files"][0]["fromPack"], false);
+  const auto reply = content::packs::read_preview_files(root(), "huge.zip", {"textures/blocks/stone.png"}, small);
+  ASSERT_TRUE(reply);
+  ASSERT_EQ((*reply)["files"].size(), 1u);
+  EXPECT_EQ((*reply)["files"][0]["fromPack"], false);
 }
 
 }  // namespace
