@@ -108,6 +108,7 @@ export function sampleBoot(patch: Partial<BootInfo> = {}): BootInfo {
     launch: null,
     logs: [],
     session: null,
+    updateLater: false,
     ...patch,
   };
 }
