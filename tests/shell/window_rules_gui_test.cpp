@@ -364,6 +364,13 @@ TEST_F(WindowRulesGui, PlacementSurvivesHidingAndTheTrayUnderAWindowManager) {
     EXPECT_EQ(test::read_file(placement_file()), core::placement_to_json(left));
     core_->busy.with([](core::BusyFlags& flags) { flags = {}; });
   }
+  // The screen as the player sees it back from the tray, for a look.
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* screen = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  ASSERT_NE(screen, nullptr);
+  std::filesystem::create_directories(TESK_SCREENSHOT_DIR);
+  EXPECT_TRUE(gdk_pixbuf_save(screen, TESK_SCREENSHOT_DIR "/window-back-from-tray.png", "png", nullptr, nullptr));
+  g_object_unref(screen);
 }
 
 // The real indicator under bare Xvfb: no host shows it, but it comes up and
