@@ -23,6 +23,8 @@ DEBIAN_PACKAGES=(
   libsecret-1-dev gnome-keyring dbus-daemon
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libxcb1-dev
   webkit2gtk-driver xvfb xauth
+  # A real window manager for the window tests that need one.
+  openbox
   chromium
   clang-19 libclang-rt-19-dev
   libpng-dev

@@ -1,5 +1,7 @@
 #include "accounts/microsoft_login.h"
 
+#include <atomic>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -44,12 +46,20 @@ core::Result<json> sign_in(CommandContext& context, const std::optional<std::str
   const std::string url = authorize_url(services.endpoints, redirect_uri, state);
   if (!core::parse_url(url)) return std::unexpected(core::error_key("login.windowOpenFailed"));
 
-  // Closing the window by hand during the wait is the player's cancel.
-  if (auto opened = context.app.open_outside_window(sign_in_window(url), [cancel] { cancel->store(true); }); !opened) {
+  // Closing the window by hand during the wait is the player's cancel; a
+  // sign-in page that cannot be shown ends the wait as a network failure.
+  auto unreachable = std::make_shared<std::atomic<bool>>(false);
+  auto window = sign_in_window(url);
+  window.failed = [cancel, unreachable](const std::string&) {
+    unreachable->store(true);
+    cancel->store(true);
+  };
+  if (auto opened = context.app.open_outside_window(window, [cancel] { cancel->store(true); }); !opened) {
     return std::unexpected(core::error_task("login.windowOpenFailed", core::TaskError{opened.error()}));
   }
 
   auto code = wait_for_redirect(*listener, state, cancel, services.login_clock);
+  if (!code && unreachable->load()) return std::unexpected(core::error_key("login.network"));
   if (!code) return std::unexpected(code.error());
   auto result = exchange_code(services.endpoints, *code, redirect_uri);
   if (!result) return std::unexpected(result.error());

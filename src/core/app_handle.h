@@ -2,6 +2,7 @@
 // What the shell supplies to commands besides Core: the event transport and
 // the services of the desktop (opening links, later dialogs and windows).
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/events.h"
+#include "core/site_window.h"
 
 namespace tesk::platform {
 class FileDialogs;
@@ -19,7 +21,6 @@ class FileManager;
 namespace tesk::core {
 
 class GameWindowHandOver;  // core/game_window_hand_over.h
-class SiteWindows;         // core/site_window.h
 
 // The progress shown on the launcher's taskbar entry.
 struct TaskbarProgress {
@@ -38,6 +39,10 @@ struct OutsidePageWindow {
   std::string url;
   int width = 0;  // inner size, logical pixels
   int height = 0;
+  // The page could not be shown (no network, or no answer within
+  // load_limit): the window closes after this, with the engine's reason.
+  std::function<void(const std::string& reason)> failed;
+  std::chrono::milliseconds load_limit = kPageLoadLimit;
 };
 
 class AppHandle {

@@ -3,11 +3,16 @@
 // initialization script of ours in its main frame, no bridge to the back end,
 // and every navigation of its main frame put to the launcher first.
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <string>
 
 namespace tesk::core {
+
+// How long a window of an outside site waits for the site's first answer
+// before it gives up on it.
+inline constexpr std::chrono::milliseconds kPageLoadLimit{30000};
 
 enum class NavigationVerdict {
   Allow,
@@ -32,6 +37,10 @@ struct SiteWindowPlan {
   std::function<void(const std::string& address)> outside;
   // The player asked to close the window, or it is gone.
   std::function<void()> closing;
+  // The site could not be shown (no network, or no answer within
+  // load_limit): the window closes after this, with the engine's reason.
+  std::function<void(const std::string& reason)> failed;
+  std::chrono::milliseconds load_limit = kPageLoadLimit;
 };
 
 // Callable from any thread; each call is carried out on the desktop's thread.

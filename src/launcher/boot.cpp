@@ -9,6 +9,7 @@
 #include "game/launch/launch_json.h"
 #include "game/launch/launch_state.h"
 #include "platform/platform_name.h"
+#include "update/update_state.h"
 
 namespace tesk::launcher {
 
@@ -43,6 +44,7 @@ core::Outcome boot(core::CommandContext& context, const core::Args&) {
   info["session"] = launch->session ? game::session_json(*launch->session) : ordered_json(nullptr);
   launch.unlock();
   accounts.unlock();
+  info["updateLater"] = core.update->lock()->later;
   return info;
 }
 

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "shell/page_load_watch.h"
+
 namespace tesk::shell {
 
 struct OutsideWindows::Entry {
@@ -49,6 +51,14 @@ std::expected<void, std::string> OutsideWindows::open(const core::OutsidePageWin
   g_signal_connect(window, "destroy", G_CALLBACK(&OutsideWindows::on_destroy), entry);
   windows_[request.label] = window;
 
+  // A page that cannot be shown closes its window; the caller says why.
+  watch_page_load(WEBKIT_WEB_VIEW(view), request.load_limit,
+                  [this, label = request.label, window, failed = request.failed](const std::string& reason) {
+                    const auto found = windows_.find(label);
+                    if (found == windows_.end() || found->second != window) return;
+                    if (failed) failed(reason);
+                    close(label);
+                  });
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), request.url.c_str());
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));

@@ -86,8 +86,11 @@ void restore_placement(GtkWindow* window, core::PlacementStore& store) {
 std::optional<core::WindowBounds> read_window_bounds(GtkWindow* window) {
   if (window == nullptr) return std::nullopt;
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
-  if (surface == nullptr) return std::nullopt;
+  if (surface == nullptr || gtk_widget_get_mapped(GTK_WIDGET(window)) == FALSE) return std::nullopt;
   const auto state = gdk_window_get_state(surface);
+  // GTK answers its own default place for a window the desktop does not
+  // show (hidden, or not mapped yet): that is no placement of the player's.
+  if ((state & GDK_WINDOW_STATE_WITHDRAWN) != 0) return std::nullopt;
   const int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window)));
   int x = 0;
   int y = 0;

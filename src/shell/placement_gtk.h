@@ -24,7 +24,7 @@ namespace tesk::shell {
 void restore_placement(GtkWindow* window, core::PlacementStore& store);
 
 // Position, client size and state as they are now; nothing when the window
-// has no surface yet.
+// is not on the screen (no surface yet, hidden, or not yet mapped).
 [[nodiscard]] std::optional<core::WindowBounds> read_window_bounds(GtkWindow* window);
 
 }  // namespace tesk::shell

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "shell/page_load_watch.h"
+
 namespace tesk::shell {
 
 struct SiteWindowHost::Entry {
@@ -118,6 +120,14 @@ std::expected<void, std::string> SiteWindowHost::build(core::SiteWindowPlan plan
   g_signal_connect(window, "destroy", G_CALLBACK(&SiteWindowHost::on_destroy), entry);
   windows_[label] = window;
 
+  // A site that cannot be shown closes its window; the caller says why.
+  watch_page_load(WEBKIT_WEB_VIEW(view), entry->plan.load_limit,
+                  [this, label, window, failed = entry->plan.failed](const std::string& reason) {
+                    const auto found = windows_.find(label);
+                    if (found == windows_.end() || found->second != window) return;
+                    if (failed) failed(reason);
+                    destroy(label);
+                  });
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url.c_str());
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));

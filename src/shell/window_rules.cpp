@@ -74,6 +74,7 @@ void WindowRules::window_created(GtkWindow* window) {
   g_signal_connect(window, "configure-event", G_CALLBACK(&WindowRules::on_configure), this);
   g_signal_connect(window, "window-state-event", G_CALLBACK(&WindowRules::on_window_state), this);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(&WindowRules::on_focus_in), this);
+  g_signal_connect(window, "unmap", G_CALLBACK(&WindowRules::on_unmap), this);
   g_signal_connect(window, "destroy", G_CALLBACK(&WindowRules::on_destroy), this);
 
   // The page shows the window after its first render; should it never get
@@ -126,6 +127,12 @@ int WindowRules::on_configure(GtkWindow*, void*, WindowRules* self) {
 int WindowRules::on_window_state(GtkWindow*, void*, WindowRules* self) {
   self->record_bounds_now();
   return FALSE;
+}
+
+void WindowRules::on_unmap(GtkWindow* window, WindowRules* self) {
+  // GTK forgets where a window it hides was and would show it again at its
+  // default place; the remembered placement goes back in before that.
+  if (gtk_widget_in_destruction(GTK_WIDGET(window)) == FALSE) restore_placement(window, self->placement_);
 }
 
 int WindowRules::on_focus_in(GtkWindow*, void*, WindowRules* self) {

@@ -99,6 +99,7 @@ class WindowRules : public std::enable_shared_from_this<WindowRules>, public cor
 
   static int on_configure(GtkWindow*, void*, WindowRules* self);
   static int on_window_state(GtkWindow*, void*, WindowRules* self);
+  static void on_unmap(GtkWindow* window, WindowRules* self);
   static int on_focus_in(GtkWindow*, void*, WindowRules* self);
   static void on_destroy(GtkWindow*, WindowRules* self);
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/app_handle.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_manager.h"
@@ -27,6 +28,19 @@ struct LastReport {
   std::optional<fs::path> path;
 };
 
+// The folder of the last report while it is there, else the home folder;
+// never the working folder the launcher happened to start in.
+fs::path start_folder(LastReport& last) {
+  std::optional<fs::path> folder;
+  {
+    const std::scoped_lock lock(last.mutex);
+    if (last.path) folder = last.path->parent_path();
+  }
+  std::error_code error;
+  if (folder && fs::is_directory(*folder, error)) return *folder;
+  return core::home_dir();
+}
+
 Outcome export_diagnostics(CommandContext& context, const core::Args& args, LastReport& last) {
   auto page = args.value("page");
   if (!page) return std::unexpected(page.error());
@@ -37,6 +51,7 @@ Outcome export_diagnostics(CommandContext& context, const core::Args& args, Last
   request.kind = platform::FileDialogRequest::Kind::Save;
   request.file_name = "TeskLauncher-diagnostics-" + utc_stamp_text(std::chrono::system_clock::now()) + ".zip";
   request.filters = {{"ZIP", {"*.zip"}}};
+  request.folder = start_folder(last);
   const auto chosen = dialogs->ask(request);
   if (!chosen) return Json();
   if (chosen->empty() || !chosen->is_absolute() || !chosen->has_filename())

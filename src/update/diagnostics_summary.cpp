@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "accounts/store.h"
@@ -12,6 +13,7 @@
 #include "game/folder/directory.h"
 #include "game/install/receipt.h"
 #include "game/launch/launch_state.h"
+#include "platform/graphics.h"
 #include "platform/memory.h"
 #include "platform/system_version.h"
 #include "update/update_info.h"
@@ -71,8 +73,9 @@ bool is_removed_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9
 }  // namespace
 
 SystemFacts system_facts(core::AppHandle& app, const std::filesystem::path& game_folder) {
-  return {std::chrono::system_clock::now(), platform::system_version_text(), app.web_engine_version(),
-          platform::total_physical_memory(), game::available_space(game_folder)};
+  return {std::chrono::system_clock::now(),  platform::system_version_text(),    app.web_engine_version(),
+          platform::total_physical_memory(), game::available_space(game_folder), std::thread::hardware_concurrency(),
+          platform::graphics_adapter_text()};
 }
 
 std::string utc_stamp_text(std::chrono::system_clock::time_point now) {
@@ -136,8 +139,18 @@ std::string summary_text(core::Core& core, const nlohmann::json& page, const std
   lines.push_back("Extra Java options: " + (settings.jvmArgs.empty() ? std::string("none") : settings.jvmArgs));
   lines.push_back("Page:");
   if (page.is_object()) {
+    nlohmann::json known = page;
+    known.erase("gpuVendor");
+    if (facts.graphics.empty())
+      known.erase("gpu");
+    else
+      known["gpu"] = facts.graphics;
+    if (facts.processors > 0)
+      known["cores"] = facts.processors;
+    else
+      known.erase("cores");
     std::vector<std::pair<std::string, const nlohmann::json*>> members;
-    for (auto it = page.begin(); it != page.end(); ++it) members.emplace_back(it.key(), &it.value());
+    for (auto it = known.begin(); it != known.end(); ++it) members.emplace_back(it.key(), &it.value());
     std::ranges::sort(members, {}, &std::pair<std::string, const nlohmann::json*>::first);
     if (members.size() > kPageMembers) members.resize(kPageMembers);
     for (const auto& [key, value] : members)

@@ -26,6 +26,8 @@ struct SystemFacts {
   std::optional<std::string> web_engine;    // WebKitGTK's version
   std::optional<std::uint64_t> memory;      // physical memory in bytes
   std::optional<std::uint64_t> free_space;  // on the game folder's volume
+  unsigned processors = 0;                  // logical processors; 0 when unknown
+  std::string graphics;                     // the adapter as the kernel lists it
 };
 
 // The facts of this machine now; the free space of the game folder.
@@ -38,7 +40,9 @@ struct SystemFacts {
 [[nodiscard]] std::optional<std::string> page_line(const std::string& key, const nlohmann::json& value);
 
 // The whole summary, lines joined with "\n", no final line feed. Takes the
-// account lock and then the launch lock, one at a time.
+// account lock and then the launch lock, one at a time. The page's processor
+// count and graphics adapter are the web view's masked answers: the facts
+// stand in their place ("gpuVendor" goes, the adapter text names it).
 [[nodiscard]] std::string summary_text(core::Core& core, const nlohmann::json& page,
                                        const std::filesystem::path& game_folder, const core::Config& settings,
                                        const SystemFacts& facts);

@@ -1,8 +1,10 @@
 #include "update/update_commands.h"
 
+#include "core/core.h"
 #include "update/changelog.h"
 #include "update/self_update.h"
 #include "update/update_check.h"
+#include "update/update_state.h"
 
 namespace tesk::update {
 
@@ -23,6 +25,10 @@ void register_update_commands(core::Dispatcher& dispatcher, std::shared_ptr<cons
   });
   dispatcher.add_sync("cancel_update", [](CommandContext& context, const core::Args&) -> Outcome {
     cancel_update(*context.core);
+    return Json();
+  });
+  dispatcher.add_sync("update_later", [](CommandContext& context, const core::Args&) -> Outcome {
+    context.core->update->lock()->later = true;
     return Json();
   });
   dispatcher.add_async("changelog", [services](CommandContext&, const core::Args&) -> Outcome {

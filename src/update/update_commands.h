@@ -1,6 +1,6 @@
 #pragma once
 // The page commands of the launcher update: check_update, start_update,
-// cancel_update and changelog.
+// cancel_update, update_later and changelog.
 
 #include <memory>
 

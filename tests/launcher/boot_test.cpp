@@ -22,7 +22,8 @@ TEST_F(BootTest, AnEmptyDataFolderGivesTheDefaults) {
   std::vector<std::string> keys;
   for (const auto& item : info.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"version", "launcherBuildChannel", "platform", "config", "gameRoot",
-                                            "defaultRoot", "rootOverridden", "accounts", "launch", "logs", "session"}));
+                                            "defaultRoot", "rootOverridden", "accounts", "launch", "logs", "session",
+                                            "updateLater"}));
   EXPECT_EQ(info["version"], "2.0.7");
   EXPECT_EQ(info["launcherBuildChannel"], "stable");
   EXPECT_EQ(info["platform"], "linux-x64");
@@ -34,6 +35,7 @@ TEST_F(BootTest, AnEmptyDataFolderGivesTheDefaults) {
   EXPECT_TRUE(info["launch"].is_null());
   EXPECT_EQ(info["logs"], ordered_json::array());
   EXPECT_TRUE(info["session"].is_null());
+  EXPECT_EQ(info["updateLater"], false);
   // Booting writes nothing.
   EXPECT_FALSE(std::filesystem::exists(data() / "config"));
 }
@@ -50,6 +52,17 @@ TEST_F(BootTest, ShowsSavedSettingsAndTheGameFolderOverride) {
   const auto info = boot_info();
   EXPECT_EQ(info["rootOverridden"], true);
   EXPECT_EQ(info["gameRoot"], "/srv/game");
+}
+
+// "Later" on an update holds for the rest of the run: a page that boots again
+// (after a game, back from the tray) hears it, whatever the account does.
+TEST_F(BootTest, LaterOnAnUpdateHoldsForTheRun) {
+  EXPECT_TRUE(value_of(call("update_later")).is_null());
+  EXPECT_EQ(boot_info()["updateLater"], true);
+  value_of(call("add_offline_account", {{"name", "Steve"}, {"skinPath", nullptr}}));
+  EXPECT_EQ(boot_info()["updateLater"], true);
+  start();  // a new run
+  EXPECT_EQ(boot_info()["updateLater"], false);
 }
 
 TEST_F(BootTest, ADamagedAccountFileIsReportedAndNeverOverwritten) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include "fakes/online/online_fake.h"
 #include "fakes/site_fake.h"
 #include "launcher/assembly.h"
+#include "shell/outside_window.h"
 #include "shell/shell.h"
 #include "support/temp_dir.h"
 
@@ -200,6 +204,78 @@ TEST_F(SiteWindowGui, OtherSitesGoToTheBrowserAndClosingTheWindowEndsTheWait) {
   const std::scoped_lock lock(*mutex);
   EXPECT_EQ(body(**reply)["code"], "bind.siteClosed");
   EXPECT_EQ(site_window(), nullptr);
+}
+
+// A loopback port with nothing listening (refused) or a listener that never
+// answers (a load that never finishes), open for the test's length.
+class DeadSite {
+ public:
+  explicit DeadSite(bool listening) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    port_ = ntohs(address.sin_port);
+    if (listening) {
+      EXPECT_EQ(::listen(fd_, 8), 0);  // the kernel takes the connection; nobody ever reads it
+    } else {
+      ::close(std::exchange(fd_, -1));
+    }
+  }
+  ~DeadSite() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DeadSite(const DeadSite&) = delete;
+  DeadSite& operator=(const DeadSite&) = delete;
+  [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Without the site, the window closes by itself and the call hears why, so
+// the page's wait ends and it says so in its own words.
+TEST_F(SiteWindowGui, ASiteThatCannotBeReachedClosesTheWindowAndEndsTheWait) {
+  const DeadSite refused(false);
+  const test::ScopedEnv site("TESK_SITE_URL", refused.url().c_str());
+  const auto reply = call("bind_site", {{"register", false}});
+  EXPECT_EQ(body(reply)["code"], "community.unavailable") << reply.body;
+  EXPECT_TRUE(pump_until([] { return site_window() == nullptr; }));
+}
+
+TEST(OutsidePageWindows, APageThatCannotBeShownClosesItsWindowAndSaysWhy) {
+  if (std::getenv("DISPLAY") == nullptr || gtk_init_check(nullptr, nullptr) == FALSE)
+    GTEST_SKIP() << "no display: run under xvfb-run -a (scripts/test does)";
+  const struct {
+    const char* name;
+    bool listening;
+    std::chrono::milliseconds limit;
+    std::string reason;  // empty: any reason the engine gives
+  } cases[] = {
+      {"refused", false, 30s, ""},
+      {"never answered", true, 500ms, "no answer from the site"},
+  };
+  OutsideWindows windows([] { return nullptr; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DeadSite dead(c.listening);
+    std::optional<std::string> reason;
+    bool gone = false;
+    core::OutsidePageWindow request{"ms-login", "Tesk Launcher \xC2\xB7 Microsoft", dead.url(), 520, 680, {}, c.limit};
+    request.failed = [&](const std::string& why) { reason = why; };
+    ASSERT_TRUE(windows.open(request, [&] { gone = true; }).has_value());
+    ASSERT_TRUE(pump_until([&] { return gone; })) << "the window stayed";
+    EXPECT_FALSE(windows.is_open("ms-login"));
+    ASSERT_TRUE(reason.has_value());
+    if (c.reason.empty())
+      EXPECT_FALSE(reason->empty());
+    else
+      EXPECT_EQ(*reason, c.reason);
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "shell/app_icon.h"
 #include "shell/shell.h"
 #include "shell/taskbar.h"
+#include "shell/window_manager.h"
 #include "shell/window_rules.h"
 #include "support/temp_dir.h"
 
@@ -299,6 +300,77 @@ TEST_F(WindowRulesGui, TaskbarProgressNeedsTheWindowAndReachesARebuiltOne) {
   ASSERT_NE(window, nullptr);
   rules_->taskbar_progress({State::Normal, 40});
   EXPECT_EQ(sent_->size(), 2u);
+}
+
+// Under a window manager the window comes back where the player left it,
+// whichever way it went away, and the file keeps that place. GTK forgets the
+// place of a window it unmaps and reads a hidden one as 0,0.
+TEST_F(WindowRulesGui, PlacementSurvivesHidingAndTheTrayUnderAWindowManager) {
+  const test::WindowManager manager;
+  ASSERT_EQ(manager.failure(), "");
+  const core::Placement left{130, 90, 1100, 700, false};
+  const auto from_tray = [&](GtkWindow*) { tray_->menu.on_show(); };
+  const struct {
+    const char* name;
+    std::function<void(GtkWindow*)> send_away;
+    std::function<void(GtkWindow*)> bring_back;
+    bool rebuilt;
+  } ways[] = {
+      {"hidden and shown", [](GtkWindow* window) { gtk_widget_hide(GTK_WIDGET(window)); },
+       [](GtkWindow* window) { gtk_window_present(window); }, false},
+      {"minimized and brought back", [](GtkWindow* window) { gtk_window_iconify(window); },
+       [&](GtkWindow*) { rules_->spawn_bring_back(); }, false},
+      {"closed while the game runs",
+       [&](GtkWindow* window) {
+         core_->busy.with([](core::BusyFlags& flags) { flags.running = true; });
+         gtk_window_close(window);
+       },
+       from_tray, true},
+      {"taken away for the game", [&](GtkWindow*) { EXPECT_TRUE(rules_->leave_for_game([] { return true; })); },
+       from_tray, true},
+  };
+  const auto settle = [] {
+    pump_until([start = std::chrono::steady_clock::now()] { return std::chrono::steady_clock::now() - start > 300ms; });
+  };
+  const auto remembered = [&] {
+    return core::placement_to_json(rules_->placement().current().value_or(core::Placement{}));
+  };
+  GtkWindow* window = open_window();
+  ASSERT_NE(window, nullptr);
+  gtk_window_move(window, left.x, left.y);
+  gtk_window_resize(window, static_cast<int>(left.width), static_cast<int>(left.height));
+  ASSERT_TRUE(pump_until([&] { return rules_->placement().current() == left; })) << remembered();
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    way.send_away(window);
+    if (way.rebuilt) ASSERT_TRUE(pump_until([&] { return !shell_->main_window_exists(); }));
+    settle();
+    EXPECT_EQ(rules_->placement().current(), left) << remembered();
+
+    way.bring_back(window);
+    ASSERT_TRUE(pump_until([&] { return shell_->main_window_exists(); }));
+    window = shell_->main_window();
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }));
+    int x = 0;
+    int y = 0;
+    EXPECT_TRUE(pump_until([&] {
+      gtk_window_get_position(window, &x, &y);
+      return x == left.x && y == left.y;
+    })) << x
+        << "," << y;
+    settle();
+    EXPECT_EQ(rules_->placement().current(), left) << remembered();
+    rules_->save_placement();
+    EXPECT_EQ(test::read_file(placement_file()), core::placement_to_json(left));
+    core_->busy.with([](core::BusyFlags& flags) { flags = {}; });
+  }
+  // The screen as the player sees it back from the tray, for a look.
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* screen = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  ASSERT_NE(screen, nullptr);
+  std::filesystem::create_directories(TESK_SCREENSHOT_DIR);
+  EXPECT_TRUE(gdk_pixbuf_save(screen, TESK_SCREENSHOT_DIR "/window-back-from-tray.png", "png", nullptr, nullptr));
+  g_object_unref(screen);
 }
 
 // The real indicator under bare Xvfb: no host shows it, but it comes up and

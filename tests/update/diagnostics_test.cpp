@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "accounts/fake_protection.h"
 #include "accounts/store.h"
 #include "game/launch/launch_state.h"
+#include "platform/graphics.h"
 #include "platform/process.h"
 #include "platform/system_version.h"
 #include "support/command_fixture.h"
@@ -53,6 +55,33 @@ TEST(DiagnosticsRedactionTest, MasksLogPatternsTokensAndEverySpellingOfTheHomeFo
   EXPECT_EQ(profile_pattern("C:\\"), std::nullopt);
   EXPECT_EQ(profile_pattern("/"), std::nullopt);
   EXPECT_EQ(profile_pattern("/home/ann//"), "/home/ann");
+}
+
+TEST(GraphicsAdapterTest, NamesTheFirstRenderNodeOrSaysThereIsNone) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> uevents;  // node, its device's uevent
+    std::string text;
+  } cases[] = {
+      {"no DRM at all", {}, "software (no GPU)"},
+      {"a display card without a render node", {{"card0", "DRIVER=simpledrm\n"}}, "software (no GPU)"},
+      {"a PCI adapter",
+       {{"card0", "DRIVER=i915\n"},
+        {"renderD129", "DRIVER=amdgpu\nPCI_ID=1002:73BF\n"},
+        {"renderD128", "DRIVER=i915\nPCI_CLASS=30000\nPCI_ID=8086:3E92\n"}},
+       "i915, PCI 8086:3E92"},
+      {"a virtual adapter", {{"renderD128", "DRIVER=virtio-pci\n"}}, "virtio-pci"},
+      {"no uevent to read", {{"renderD128", ""}}, "unknown driver"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    if (!c.uevents.empty()) fs::create_directories(dir / "drm");
+    for (const auto& [node, uevent] : c.uevents) {
+      fs::create_directories(dir / "drm" / node / "device");
+      if (!uevent.empty()) test::write_file(dir / "drm" / node / "device" / "uevent", uevent);
+    }
+    EXPECT_EQ(platform::graphics_adapter_text(dir / "drm"), c.text) << c.name;
+  }
 }
 
 TEST(DiagnosticsExcerptTest, CutsAtTheLimitWithAMarkerAndNamesTheNewestFiles) {
@@ -161,11 +190,14 @@ class DiagnosticsExportTest : public test::CommandFixture {
 TEST_F(DiagnosticsExportTest, TheArchiveHoldsEveryEntryInOrderRedactedAndReadsEverywhere) {
   EXPECT_EQ(json::parse(call("reveal_diagnostics").body), (json{{"code", "diagnostics.gone"}, {"detail", nullptr}}));
   EXPECT_TRUE(value_of(call("export_diagnostics", {{"page", {{"cores", 8}}}})).is_null());  // cancelled
+  EXPECT_EQ(app_.dialogs.requests().back().folder, dir_ / "home");                          // not the working folder
 
   const fs::path target = dir_ / "out" / "report.zip";
   fs::create_directories(target.parent_path());
   app_.dialogs.set_answer(target);
-  const json page = {{"screen", "1920x1080"}, {"gpu", "Mesa\nIntel"}, {"nothing", nullptr}};
+  // The web view's masked answers give way to the machine's own.
+  const json page = {
+      {"screen", "1920x\n1080"}, {"gpu", "Apple GPU"}, {"gpuVendor", "Apple Inc."}, {"cores", 8}, {"nothing", nullptr}};
   EXPECT_EQ(value_of(call("export_diagnostics", {{"page", page}})), target.string());
   const auto request = app_.dialogs.requests().back();
   EXPECT_EQ(request.kind, platform::FileDialogRequest::Kind::Save);
@@ -217,9 +249,10 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   EXPECT_NE(contents.find("== game/hs_err_pid7.log\nouter jvm crash\n"), std::string::npos);
   EXPECT_NE(contents.find("Accounts: 2 [Microsoft, Offline], current Offline\n"), std::string::npos);
   EXPECT_NE(contents.find("Game folder: %USERPROFILE%/.teskclient-orvik\n"), std::string::npos);
-  EXPECT_NE(
-      contents.find("Page:\n  gpu: MesaIntel\n  screen: 1920x1080\nLast game: 42 s, exit code Some(1), crash None\n"),
-      std::string::npos);
+  const std::string page_lines = "Page:\n  cores: " + std::to_string(std::thread::hardware_concurrency()) +
+                                 "\n  gpu: " + platform::graphics_adapter_text() +
+                                 "\n  screen: 1920x1080\nLast game: 42 s, exit code Some(1), crash None\n";
+  EXPECT_NE(contents.find(page_lines), std::string::npos) << contents.substr(0, 3000);
 
   EXPECT_TRUE(value_of(call("reveal_diagnostics")).is_null());
   ASSERT_EQ(app_.files.revealed().size(), 1U);
@@ -228,6 +261,7 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   // A save that fails keeps the earlier report for reveal_diagnostics.
   app_.dialogs.set_answer(dir_ / "missing-folder" / "report.zip");
   const json failed = json::parse(call("export_diagnostics", {{"page", nullptr}}).body);
+  EXPECT_EQ(app_.dialogs.requests().back().folder, dir_ / "out");  // where the last one went
   EXPECT_EQ(failed["code"], "diagnostics.failed");
   EXPECT_TRUE(failed["detail"].is_string());
   EXPECT_TRUE(value_of(call("reveal_diagnostics")).is_null());

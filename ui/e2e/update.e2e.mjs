@@ -100,7 +100,7 @@ export function updateTests({ browser, carrierPath, screenshotDir }) {
       }),
     ));
 
-  test("an optional update can wait, and the changelog page shows the host's entries with their badges", () =>
+  test("an optional update put off waits for the rest of the run, and the changelog page shows the host's entries with their badges", () =>
     withUpdateHost(
       ({ carrier }) =>
         withPage(browser, async (page) => {
@@ -110,11 +110,14 @@ export function updateTests({ browser, carrierPath, screenshotDir }) {
           await sheet.locator("#upLater").click();
           await sheet.waitFor({ state: "hidden" });
 
-          // A fresh start checks again; the player puts the update off once more.
+          // The page starts again, as after a game or back from the tray: it checks again
+          // and finds the same optional update, but the player already said later.
+          const checked = page.waitForResponse((response) => response.url().endsWith("/_cmd/check_update"));
           await page.goto(`${carrier.origin}/?page=changelog`);
           await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
-          await sheet.locator("#upLater").click();
-          await sheet.waitFor({ state: "hidden" });
+          assert.equal((await (await checked).json()).latestVersion, "2.0.8");
+          await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+          assert.equal(await sheet.isVisible(), false, "the update put off is not offered again");
           // The shot waits for the scrim to fade out behind the leaving sheet.
           await page.waitForFunction(() => getComputedStyle(document.querySelector("#scrim")).opacity === "0");
           const rows = page.locator('section.view[data-v="changelog"] .row.entry');

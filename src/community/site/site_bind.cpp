@@ -1,6 +1,8 @@
 #include "community/site/site_bind.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "community/site/site_navigation.h"
@@ -132,6 +134,12 @@ core::Result<std::optional<std::string>> site_bind(core::AppHandle& app, core::C
   };
   plan.outside = [&app](const std::string& address) { open_outside(app, address); };
   plan.closing = [cancel] { cancel->store(true); };
+  // A site that cannot be shown ends the wait as an unreachable service.
+  auto unreachable = std::make_shared<std::atomic<bool>>(false);
+  plan.failed = [cancel, unreachable](const std::string&) {
+    unreachable->store(true);
+    cancel->store(true);
+  };
   sender.reset();  // from now on the window's handlers alone hold it
   auto opened = windows->build(std::move(plan));
   if (!opened) {
@@ -141,6 +149,7 @@ core::Result<std::optional<std::string>> site_bind(core::AppHandle& app, core::C
   built = true;
   auto result = wait_for_site(channel, cancel, timings);
   release();
+  if (!result && unreachable->load()) return std::unexpected(core::error_key("community.unavailable"));
   return result;
 }
 

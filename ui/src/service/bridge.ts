@@ -73,6 +73,7 @@ export function createShellBridge(transport: Transport, newUuid: () => string = 
     checkUpdate: () => call("check_update"),
     startUpdate: () => call("start_update"),
     cancelUpdate: () => call("cancel_update"),
+    updateLater: () => call("update_later"),
     changelog: () => call("changelog"),
     exportDiagnostics: (page) => call("export_diagnostics", { page }),
     revealDiagnostics: () => call("reveal_diagnostics"),

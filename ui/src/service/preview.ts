@@ -184,6 +184,7 @@ export function createPreviewService(pictures: PreviewPictures, flags: PreviewFl
         launch: null,
         logs: sampleLogs(),
         session: flags.session !== null ? previewSession(flags.session) : null,
+        updateLater: false,
       }),
     subscribe(given) {
       handlers = given;
@@ -395,6 +396,7 @@ export function createPreviewService(pictures: PreviewPictures, flags: PreviewFl
       return nothing();
     },
     cancelUpdate: nothing,
+    updateLater: nothing,
     changelog: () => now(sampleChangelog()),
     exportDiagnostics: () => after(600, () => SAMPLE_DIAGNOSTICS_PATH),
     revealDiagnostics: nothing,

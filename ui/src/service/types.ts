@@ -57,6 +57,8 @@ export interface BootInfo {
   launch: LaunchEvent | null;
   logs: LogLine[];
   session: Session | null;
+  /** The player put an optional update off earlier in this run. */
+  updateLater: boolean;
 }
 
 // ---------------------------------------------------------------- accounts
@@ -673,6 +675,8 @@ export interface Service {
   checkUpdate(): Promise<UpdateInfo | null>;
   startUpdate(): Promise<null>;
   cancelUpdate(): Promise<null>;
+  /** Puts an optional update off for the rest of this run. */
+  updateLater(): Promise<null>;
   changelog(): Promise<ChangeEntry[]>;
   exportDiagnostics(page: Record<string, Json>): Promise<string | null>;
   revealDiagnostics(): Promise<null>;

@@ -58,6 +58,41 @@ describe("start-up", () => {
     expect(folder.getSnapshot().sheet).toBe("dir");
   });
 
+  it("offers an update put off earlier in the run only when it is required", async () => {
+    const cases = [
+      { later: false, required: false, sheet: "update" },
+      { later: true, required: false, sheet: null },
+      { later: true, required: true, sheet: "update" },
+    ] as const;
+    for (const { later, required, sheet } of cases) {
+      fake = fakeService();
+      fake.answer("checkUpdate", () => update(required));
+      const store = started({ boot: sampleBoot({ updateLater: later }) });
+      await settle();
+      expect(store.getSnapshot().sheet, `later ${later}, required ${required}`).toBe(sheet);
+    }
+  });
+
+  it("tells the back end once when the player puts an optional update off, and still answers his own check", async () => {
+    fake.answer("checkUpdate", () => update(false));
+    const store = started();
+    await settle();
+    expect(store.getSnapshot().sheet).toBe("update");
+    store.getSnapshot().closeSheet();
+    expect(fake.callsOf("updateLater")).toHaveLength(1);
+    await store.getSnapshot().checkLauncherUpdate();
+    expect(store.getSnapshot().sheet).toBe("update");
+    store.getSnapshot().closeSheet();
+    expect(fake.callsOf("updateLater")).toHaveLength(1);
+
+    fake = fakeService();
+    fake.answer("checkUpdate", () => update(true));
+    const required = started();
+    await settle();
+    required.getSnapshot().closeSheet();
+    expect(fake.callsOf("updateLater")).toHaveLength(0);
+  });
+
   it("drops the start-up update reply once the user asked for a check", async () => {
     const first = deferred<UpdateInfo | null>();
     const second = deferred<UpdateInfo | null>();

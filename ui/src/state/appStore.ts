@@ -164,6 +164,8 @@ export function createAppStore(deps: AppDeps): AppStore {
   const listeners = createListeners();
   const timers = createTimerBag();
   const updateGeneration = createGeneration();
+  // The player said "later" to an optional update in this run (the back end keeps it across page starts).
+  let updateLater = boot.updateLater;
 
   let data: AppData = {
     config: boot.config,
@@ -314,10 +316,20 @@ export function createAppStore(deps: AppDeps): AppStore {
 
   // ------------------------------------------------------------ launcher update
 
-  /** Applies a check's reply as the start-up check does: an update opens its sheet when none is open. */
+  /**
+   * Applies a check's reply as the start-up check does: an update opens its sheet when none is open,
+   * unless the player put an optional one off earlier in this run.
+   */
   function offerUpdate(info: UpdateInfo | null): void {
     commit({ update: info });
-    if (info && data.sheet === null && !flags.still) commit({ sheet: "update" });
+    if (info && data.sheet === null && !flags.still && (info.required || !updateLater)) commit({ sheet: "update" });
+  }
+
+  /** "Later" on an optional update holds for the rest of the run; the back end keeps it across page starts. */
+  function putUpdateOff(): void {
+    if (data.sheet !== "update" || !data.update || data.update.required || updateLater) return;
+    updateLater = true;
+    service.updateLater().catch(() => {});
   }
 
   async function checkInGeneration(generation: number): Promise<void> {
@@ -568,6 +580,7 @@ export function createAppStore(deps: AppDeps): AppStore {
     closeSheet() {
       if (longJobRuns(data.repair, data.directory, data.updateRun)) return;
       if (data.sheet === "ms") operations.cancelLogin();
+      putUpdateOff();
       commit({ sheet: null });
     },
     startLaunch,

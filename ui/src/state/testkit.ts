@@ -109,6 +109,7 @@ export function sampleBoot(patch: Partial<BootInfo> = {}): BootInfo {
     launch: null,
     logs: [],
     session: null,
+    updateLater: false,
     ...patch,
   };
 }
