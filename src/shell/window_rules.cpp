@@ -104,7 +104,15 @@ void WindowRules::cancel_record() {
 
 void WindowRules::record_bounds_now() {
   cancel_record();
-  if (const auto bounds = read_window_bounds(window_)) placement_.record(*bounds);
+  const auto bounds = read_window_bounds(window_);
+  if (!bounds) return;
+  if (awaiting_place_) {
+    const auto remembered = placement_.current();
+    const bool default_place = bounds->x == 0 && bounds->y == 0;
+    if (default_place && remembered && (remembered->x != 0 || remembered->y != 0)) return;
+    awaiting_place_ = false;
+  }
+  placement_.record(*bounds);
 }
 
 int WindowRules::on_configure(GtkWindow*, void*, WindowRules* self) {
@@ -124,7 +132,14 @@ int WindowRules::on_configure(GtkWindow*, void*, WindowRules* self) {
   return FALSE;
 }
 
-int WindowRules::on_window_state(GtkWindow*, void*, WindowRules* self) {
+int WindowRules::on_window_state(GtkWindow*, void* event, WindowRules* self) {
+  // A window that has just been mapped reads as GTK's default place until the
+  // window manager has placed it, and that configure is recorded on its own.
+  const auto* change = static_cast<const GdkEventWindowState*>(event);
+  if ((change->changed_mask & GDK_WINDOW_STATE_WITHDRAWN) != 0) {
+    self->awaiting_place_ = (change->new_window_state & GDK_WINDOW_STATE_WITHDRAWN) == 0;
+    return FALSE;
+  }
   self->record_bounds_now();
   return FALSE;
 }

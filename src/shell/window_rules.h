@@ -98,7 +98,7 @@ class WindowRules : public std::enable_shared_from_this<WindowRules>, public cor
   void window_destroyed();
 
   static int on_configure(GtkWindow*, void*, WindowRules* self);
-  static int on_window_state(GtkWindow*, void*, WindowRules* self);
+  static int on_window_state(GtkWindow*, void* event, WindowRules* self);
   static void on_unmap(GtkWindow* window, WindowRules* self);
   static int on_focus_in(GtkWindow*, void*, WindowRules* self);
   static void on_destroy(GtkWindow*, WindowRules* self);
@@ -121,6 +121,9 @@ class WindowRules : public std::enable_shared_from_this<WindowRules>, public cor
   GtkWindow* window_ = nullptr;
   unsigned show_timer_ = 0;
   unsigned record_idle_ = 0;
+  // From a map until the window manager has placed the window: GTK reads its
+  // default place, 0,0, in between.
+  bool awaiting_place_ = false;
 
   std::mutex threads_mutex_;
   std::vector<std::thread> threads_;
