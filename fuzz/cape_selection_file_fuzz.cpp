@@ -1,7 +1,11 @@
 // The game's cape selection file, one properties line at a time: every line
 // parses without fault, and a value written by the launcher reads back as it was.
+// The whole file: an edit leaves every other property as it was and adds ours last.
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "capes/game_file.h"
 #include "core/text.h"
@@ -9,7 +13,24 @@
 
 using namespace tesk;
 
+namespace {
+
+void check_edit(std::string_view bytes) {
+  using Properties = std::vector<std::pair<std::string, std::string>>;
+  const auto others = [](Properties properties) {
+    std::erase_if(properties, [](const auto& p) { return p.first == "p.selected" || p.first == "p.local.selected"; });
+    return properties;
+  };
+  Properties after = capes::parse_properties(capes::edit_cape_selections(bytes, "p", "v"));
+  fuzz::expect(!after.empty() && after.back() == std::pair<std::string, std::string>("p.selected", "v"), "ours last");
+  after.pop_back();
+  fuzz::expect(after == others(capes::parse_properties(bytes)), "other properties unchanged");
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  check_edit(fuzz::text_of(data, size));
   const std::string text = core::utf8_lossy(fuzz::text_of(data, size));
   std::size_t start = 0;
   while (start <= text.size()) {

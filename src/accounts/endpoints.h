@@ -1,7 +1,9 @@
 #pragma once
 // Where the Microsoft sign-in chain and the Minecraft services live. The hosts
-// are fixed at build time; everything that talks to them takes a
-// MicrosoftEndpoints value so that tests can point it at loopback fakes.
+// are fixed at build time; TESK_MICROSOFT_URL, TESK_XBOX_USER_URL,
+// TESK_XBOX_XSTS_URL, TESK_MINECRAFT_URL and TESK_TEXTURE_URL move them, and
+// everything that talks to them takes a MicrosoftEndpoints value so that tests
+// can point it at loopback fakes.
 
 #include <cstdint>
 #include <string>
@@ -40,5 +42,10 @@ struct MicrosoftEndpoints {
   std::string texture_base{std::string("https://").append(kMinecraftTextureHost)};  // where those skins are fetched
   std::string client_id{kMicrosoftClientId};
 };
+
+// The build constants with each TESK_ variable that is set (through env_path)
+// in its place; the texture host a skin URL names stays the real one. Nothing
+// is checked here: each request puts its URL through the URL policy.
+[[nodiscard]] MicrosoftEndpoints microsoft_endpoints_from_env();
 
 }  // namespace tesk::accounts

@@ -90,6 +90,7 @@ core::Result<void> store_signed_in_account(core::Core& core, const SignInResult&
 
 SessionServices default_session_services() {
   SessionServices services;
+  services.endpoints = microsoft_endpoints_from_env();
   services.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
   services.spawn = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
   services.refresh_skin = [endpoints = services.endpoints](std::string_view name,

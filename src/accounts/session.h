@@ -46,7 +46,8 @@ struct SessionServices {
   core::WaitClock login_clock = core::system_wait_clock();
 };
 
-// The production wiring minus the log: real hosts, real sleeps, detached threads.
+// The production wiring minus the log: the hosts (as the TESK_ variables put
+// them when the services are made), real sleeps, detached threads.
 [[nodiscard]] SessionServices default_session_services();
 
 // The account a launch, check, repair or update goes on with. OFFLINE accounts

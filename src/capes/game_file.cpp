@@ -1,5 +1,6 @@
 #include "capes/game_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "capes/official.h"
@@ -100,26 +101,69 @@ std::string to_utf8(std::u32string_view text) {
   return out;
 }
 
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
+// Java's white space between a continuation and the text it continues.
+bool is_properties_blank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
+
+std::string_view skip_properties_blanks(std::string_view text) {
+  while (!text.empty() && is_properties_blank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// A line that ends in an odd number of backslashes continues on the next one.
+bool continues(std::string_view content) {
+  std::size_t backslashes = 0;
+  while (backslashes < content.size() && content[content.size() - 1 - backslashes] == '\\') ++backslashes;
+  return backslashes % 2 == 1;
+}
+
+// The physical line at `at`, without its end ("\r\n", "\n" or "\r"); `at`
+// moves past the end.
+std::string_view physical_line(std::string_view text, std::size_t& at) {
+  const std::size_t start = at;
+  const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+  at = end;
+  if (at < text.size() && text[at] == '\r') ++at;
+  if (at < text.size() && text[at] == '\n') ++at;
+  return text.substr(start, end - start);
+}
+
+// One property (or comment, or blank line) of the file: the bytes it takes,
+// ends included, and its text with continuations joined, as the game reads it.
+struct LogicalLine {
+  std::string_view raw;
+  std::string joined;
+  bool open = false;  // the file ends while the line still continues
+};
+
+std::vector<LogicalLine> logical_lines(std::string_view text) {
+  std::vector<LogicalLine> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    LogicalLine line;
+    const std::size_t start = at;
+    std::string_view part = physical_line(text, at);
+    const std::string_view lead = skip_properties_blanks(part);
+    // Comments and blank lines never continue.
+    const bool property = !lead.empty() && lead.front() != '#' && lead.front() != '!';
+    for (bool more = property && continues(part); more; more = continues(part)) {
+      line.joined.append(part.substr(0, part.size() - 1));
+      if (at == text.size()) {
+        line.open = true;
+        part = {};
+        break;
+      }
+      part = skip_properties_blanks(physical_line(text, at));
     }
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = end + 1;
+    line.joined.append(part);
+    line.raw = text.substr(start, at - start);
+    lines.push_back(std::move(line));
   }
   return lines;
 }
 
-bool keep_selection_line(std::string_view selected_key, std::string_view local_key, std::string_view line) {
-  const auto property = parse_properties_line(line);
-  return !property || (property->first != selected_key && property->first != local_key);
+bool is_players_line(std::string_view selected_key, std::string_view local_key, const LogicalLine& line) {
+  const auto property = parse_properties_line(line.joined);
+  return property && (property->first == selected_key || property->first == local_key);
 }
 
 void append_unicode_escape(std::string& out, std::uint32_t unit) {
@@ -131,12 +175,6 @@ void append_unicode_escape(std::string& out, std::uint32_t unit) {
 }  // namespace
 
 fs::path cape_selections_path(const fs::path& root) { return root / "game" / "tesk" / "cape-selections.properties"; }
-
-std::string read_cape_selections_file(const fs::path& root) {
-  auto bytes = core::read_file(cape_selections_path(root));
-  if (!bytes) return {};
-  return core::utf8_lossy(*bytes);
-}
 
 std::optional<std::pair<std::string, std::string>> parse_properties_line(std::string_view text) {
   const std::u32string line = scalars_of(text);
@@ -182,11 +220,20 @@ std::optional<std::pair<std::string, std::string>> parse_properties_line(std::st
   return std::pair{to_utf8(key), to_utf8(value)};
 }
 
+std::vector<std::pair<std::string, std::string>> parse_properties(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> properties;
+  for (const LogicalLine& line : logical_lines(text)) {
+    if (auto property = parse_properties_line(line.joined)) properties.push_back(std::move(*property));
+  }
+  return properties;
+}
+
 std::optional<std::string> read_cape_selection(const fs::path& root, std::string_view uuid) {
+  const auto bytes = core::read_file(cape_selections_path(root));
+  if (!bytes) return std::nullopt;
   const std::string wanted = std::string(uuid) + ".selected";
-  for (const std::string& line : split_lines(read_cape_selections_file(root))) {
-    auto property = parse_properties_line(line);
-    if (property && property->first == wanted) return std::move(property->second);
+  for (auto& [key, value] : parse_properties(*bytes)) {
+    if (key == wanted) return std::move(value);
   }
   return std::nullopt;
 }
@@ -212,21 +259,32 @@ std::string escape_properties_value(std::string_view value) {
   return out;
 }
 
+std::string edit_cape_selections(std::string_view text, std::string_view uuid, std::string_view value) {
+  const std::string selected_key = std::string(uuid) + ".selected";
+  const std::string local_key = std::string(uuid) + ".local.selected";
+  std::string out;
+  bool last_open = false;
+  for (const LogicalLine& line : logical_lines(text)) {
+    if (is_players_line(selected_key, local_key, line)) continue;
+    out += line.raw;
+    last_open = line.open;
+  }
+  if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += '\n';
+  // A blank line ends a value the file left continuing, which would take ours
+  // in; after a carriage return, a lone line feed would only complete its end.
+  if (last_open) out += out.ends_with('\r') ? "\r\n" : "\n";
+  out += selected_key;
+  out += '=';
+  out += escape_properties_value(value);
+  out += '\n';
+  return out;
+}
+
 core::IoResult write_cape_selection(core::FileLocks& locks, const fs::path& root, std::string_view uuid,
                                     std::string_view value) {
   const auto held = locks.hold(cape_selections_path(root));
-  const std::string selected_key = std::string(uuid) + ".selected";
-  const std::string local_key = std::string(uuid) + ".local.selected";
-  std::string text;
-  for (const std::string& line : split_lines(read_cape_selections_file(root))) {
-    if (!keep_selection_line(selected_key, local_key, line)) continue;
-    text += line;
-    text += '\n';
-  }
-  text += selected_key;
-  text += '=';
-  text += escape_properties_value(value);
-  text += '\n';
+  const auto bytes = core::read_file(cape_selections_path(root));
+  const std::string text = edit_cape_selections(bytes ? std::string_view(*bytes) : std::string_view(), uuid, value);
   return core::write_atomic(cape_selections_path(root), text);
 }
 

@@ -104,7 +104,17 @@ void CarrierServer::accept_loop() {
     reap_finished();
     auto& connection = *connections_.emplace_back(std::make_unique<Connection>());
     connection.socket = std::move(*socket);
-    connection.thread = std::thread([this, &connection] { serve(connection); });
+    try {
+      connection.thread = std::thread([this, &connection] { serve(connection); });
+      thread_failing_ = false;
+    } catch (const std::system_error& error) {
+      // Out of threads for now (a process limit): this connection is closed,
+      // and the next one, once others have ended, may be served.
+      if (!thread_failing_)
+        std::fprintf(stderr, "tesk-carrier: cannot start a connection's thread (%s); closing it\n", error.what());
+      thread_failing_ = true;
+      connections_.pop_back();
+    }
   }
 }
 
@@ -171,6 +181,7 @@ void CarrierServer::serve(Connection& connection) {
       keep_alive = keep_alive && !stopping_;
     }
     if (socket.write_all(format_response(response, keep_alive, request->method != "HEAD"))) break;
+    if (request->body_over_limit) reader.drop_unread_body();
     if (!keep_alive) break;
   }
   // The peer sees the end now; the descriptor itself is closed when reaped.
@@ -180,6 +191,8 @@ void CarrierServer::serve(Connection& connection) {
 }
 
 Response CarrierServer::answer(Request& request) {
+  if (request.body_over_limit && !request.path.starts_with(core::kCommandPathPrefix))
+    return Response::text(413, "request body too large");
   if (request.path.starts_with(core::kCommandPathPrefix)) {
     if (request.method != "POST") return not_allowed("POST");
     return run_command(request);
@@ -203,7 +216,9 @@ Response CarrierServer::answer(Request& request) {
 }
 
 Response CarrierServer::run_command(Request& request) {
-  auto call = core::call_from_http(request.path, std::move(request.body), std::move(request.headers));
+  auto call = request.body_over_limit
+                  ? core::call_over_limit(request.path, std::move(request.headers))
+                  : core::call_from_http(request.path, std::move(request.body), std::move(request.headers));
   if (!call) return Response{call.error().status, {{"Content-Type", call.error().content_type}}, call.error().body};
 
   auto slot = std::make_shared<std::optional<core::Reply>>();

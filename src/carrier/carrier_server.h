@@ -82,6 +82,7 @@ class CarrierServer {
   std::condition_variable stopping_changed_;
   bool stopping_ = false;
   bool accept_failing_ = false;  // said once per run of failures
+  bool thread_failing_ = false;  // likewise
   std::list<std::unique_ptr<Connection>> connections_;
   std::thread accept_thread_;
 };

@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 
 namespace tesk::carrier {
 namespace {
 
 constexpr std::size_t kMaxHeadBytes = std::size_t{64} << 10;
-// Packs for install_pack come in one body; anything larger is no page's doing.
+// Packs for install_pack come in one body; a larger one is left unread and
+// the command answers for it.
 constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 30;
+// Headers a request may hold once only, as they are read (lower case) and named.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kSingleHeaders = {{
+    {"content-length", "Content-Length"},
+    {"host", "Host"},
+    {"origin", "Origin"},
+}};
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -160,17 +168,18 @@ std::expected<std::optional<RequestHead>, ReadFailure> parse_request_head(std::s
 
   if (request.header("transfer-encoding"))
     return std::unexpected(bad(501, "chunked request bodies are not supported; send a Content-Length"));
-  // Two lengths leave the body's end to whoever reads them: refused, equal or not.
-  const auto lengths =
-      std::ranges::count_if(request.headers, [](const auto& h) { return h.first == "content-length"; });
-  if (lengths > 1) return std::unexpected(bad(400, "more than one Content-Length"));
+  // Two lengths leave the body's end to whoever reads them, and two hosts or
+  // origins the page check to whichever is looked at: refused, equal or not.
+  for (const auto& [key, name] : kSingleHeaders) {
+    const auto count = std::ranges::count_if(request.headers, [key](const auto& h) { return h.first == key; });
+    if (count > 1) return std::unexpected(bad(400, "more than one " + std::string(name)));
+  }
   if (const auto announced = request.header("content-length")) {
     const auto* end = announced->data() + announced->size();
     const auto [ptr, error] = std::from_chars(announced->data(), end, head.body_length);
     if (announced->empty() || error != std::errc() || ptr != end)
       return std::unexpected(bad(400, "malformed Content-Length"));
   }
-  if (head.body_length > kMaxBodyBytes) return std::unexpected(bad(413, "request body too large"));
   return head;
 }
 
@@ -188,11 +197,20 @@ std::expected<Request, ReadFailure> RequestReader::next() {
   buffer_.erase(0, head->head_bytes);
   Request request = std::move(head->request);
   const std::size_t length = head->body_length;
+  const auto expect = request.header("expect");
+  const bool asks_first = expect && lowered(*expect) == "100-continue";
 
-  if (length > buffer_.size()) {
-    if (const auto expect = request.header("expect"); expect && lowered(*expect) == "100-continue") {
-      if (socket_.write_all(status_line(100) + "\r\n")) return std::unexpected(ReadFailure{});
-    }
+  if (length > kMaxBodyBytes) {
+    request.body_over_limit = true;
+    request.keep_alive = false;
+    // A peer that waits to be asked for the body sends none of it.
+    unread_body_ = asks_first ? 0 : length - std::min(length, buffer_.size());
+    buffer_.clear();
+    return request;
+  }
+
+  if (length > buffer_.size() && asks_first) {
+    if (socket_.write_all(status_line(100) + "\r\n")) return std::unexpected(ReadFailure{});
   }
   while (buffer_.size() < length) {
     if (!fill()) return std::unexpected(ReadFailure{});
@@ -200,6 +218,16 @@ std::expected<Request, ReadFailure> RequestReader::next() {
   request.body = buffer_.substr(0, length);
   buffer_.erase(0, length);
   return request;
+}
+
+void RequestReader::drop_unread_body() {
+  std::array<char, 64 * 1024> chunk;
+  while (unread_body_ > 0) {
+    const auto got = socket_.read_some(std::span(chunk).first(std::min(chunk.size(), unread_body_)));
+    if (!got || *got == 0) break;
+    unread_body_ -= *got;
+  }
+  unread_body_ = 0;
 }
 
 std::string format_response(const Response& response, bool keep_alive, bool with_body) {

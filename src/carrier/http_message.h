@@ -21,6 +21,9 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> headers;  // names lower case, in order
   std::string body;
   bool keep_alive = true;
+  // The body is larger than the carrier reads: it is not in `body`, and the
+  // connection ends after the answer.
+  bool body_over_limit = false;
 
   [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const;
 };
@@ -58,13 +61,19 @@ class RequestReader {
  public:
   explicit RequestReader(platform::StreamSocket& socket) : socket_(socket) {}
 
-  // The next request. A body announced with "Expect: 100-continue" is asked for first.
+  // The next request. A body announced with "Expect: 100-continue" is asked
+  // for first, unless it is over the limit.
   [[nodiscard]] std::expected<Request, ReadFailure> next();
+
+  // Reads and drops what is still coming of a body over the limit, so that
+  // closing the connection does not reset it before the peer has read the answer.
+  void drop_unread_body();
 
  private:
   [[nodiscard]] bool fill();  // false at the end of the stream
   platform::StreamSocket& socket_;
   std::string buffer_;
+  std::size_t unread_body_ = 0;
 };
 
 // Status line, headers with Content-Length (and "Connection: close" when the

@@ -8,7 +8,10 @@
 // SIGINT. The data and game folders come from the TESK_* variables, as for the
 // launcher; so do the services (TESK_ONLINE_URL, TESK_JOIN_URL and
 // TESK_TEXTURE_URL for tesk-online-fake, TESK_WEB_API_URL for
-// tesk-web-api-fake), read afresh at every request.
+// tesk-web-api-fake), read afresh at every request, and the Microsoft sign-in
+// (TESK_MICROSOFT_URL, TESK_XBOX_USER_URL, TESK_XBOX_XSTS_URL and
+// TESK_MINECRAFT_URL, which tesk-online-fake also serves) and the beta service
+// (TESK_BETA_URL, on this machine only), read once at start.
 
 #include <cstdio>
 #include <string_view>

@@ -12,8 +12,12 @@ constexpr std::array<char32_t, 5> kRefusedCharacters = {U'/', U'\\', U'@', U'?',
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
+// The embeddings, overrides and isolates of bidirectional text: an address
+// that holds one can show as another address than the one it is.
+bool is_bidi_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
 bool is_refused_character(char32_t c) {
-  if (core::is_unicode_whitespace(c) || is_control(c)) return true;
+  if (core::is_unicode_whitespace(c) || is_control(c) || is_bidi_control(c)) return true;
   for (const char32_t refused : kRefusedCharacters)
     if (c == refused) return true;
   return false;

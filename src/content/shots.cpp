@@ -34,12 +34,24 @@ void collect_folder(const fs::path& folder, const std::optional<SystemTime>& sin
     if (since && system_time(written) < *since) continue;
     const auto size = entry.file_size(entry_error);
     if (entry_error) continue;
-    out.push_back({core::utf8_lossy(entry.path().native()), core::utf8_lossy(entry.path().filename().native()),
+    out.push_back({shot_handle(entry.path()), core::utf8_lossy(entry.path().filename().native()),
                    filetime_to_unix_ms(written), size});
   }
 }
 
 }  // namespace
+
+constexpr std::string_view kFileScheme = "file://";
+
+std::string shot_handle(const fs::path& path) {
+  if (core::is_valid_utf8(path.native())) return path.native();
+  return core::file_uri(path.native());
+}
+
+fs::path shot_handle_path(std::string_view handle) {
+  if (handle.starts_with(kFileScheme)) return fs::path(core::percent_decode_bytes(handle.substr(kFileScheme.size())));
+  return fs::path(handle);
+}
 
 std::array<fs::path, 2> screenshot_folders(const fs::path& root) {
   const fs::path game = root / "game";

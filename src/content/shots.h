@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesk::content {
@@ -39,6 +40,13 @@ inline constexpr std::size_t kMaxListedShots = 600;
 
 // A file time as Unix milliseconds, rounded down; 0 before 1970.
 [[nodiscard]] std::uint64_t filetime_to_unix_ms(std::filesystem::file_time_type time);
+
+// How the page names a screenshot: its path when that is UTF-8, else the
+// path's file URI, which maps back to the very bytes (no listed path, always
+// absolute, starts with "file:").
+[[nodiscard]] std::string shot_handle(const std::filesystem::path& path);
+// The file a handle names.
+[[nodiscard]] std::filesystem::path shot_handle_path(std::string_view handle);
 
 // The screenshots of both folders, the "tesk" folder's first: regular files
 // with a screenshot name (no folders, no links), and with `since` only those

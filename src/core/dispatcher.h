@@ -26,6 +26,9 @@ class AppHandle;
 
 struct RawBody {
   std::string bytes;
+  // Larger than the transport reads: the bytes were left unread, and the
+  // command answers with its own refusal of a body that large.
+  bool over_limit = false;
 };
 
 struct Call {

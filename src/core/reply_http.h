@@ -34,4 +34,11 @@ struct HttpAnswer {
 [[nodiscard]] std::expected<Call, HttpAnswer> call_from_http(std::string_view path, std::string body,
                                                              std::vector<std::pair<std::string, std::string>> headers);
 
+// The same for a request whose body is larger than the transport reads and
+// was left unread: raw bytes pass on as an empty body marked over the limit,
+// so the command answers (install_pack with "pack.tooLarge"); an argument
+// record cannot be passed on unread and is answered with 413.
+[[nodiscard]] std::expected<Call, HttpAnswer> call_over_limit(std::string_view path,
+                                                              std::vector<std::pair<std::string, std::string>> headers);
+
 }  // namespace tesk::core

@@ -217,7 +217,9 @@ std::string decode_form_component(std::string_view bytes) {
   return percent_decode(spaced);
 }
 
-std::string percent_decode(std::string_view bytes) {
+std::string percent_decode(std::string_view bytes) { return utf8_lossy(percent_decode_bytes(bytes)); }
+
+std::string percent_decode_bytes(std::string_view bytes) {
   std::string raw;
   raw.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -229,7 +231,7 @@ std::string percent_decode(std::string_view bytes) {
       raw += c;
     }
   }
-  return utf8_lossy(raw);
+  return raw;
 }
 
 std::string base64_encode(std::string_view bytes) {

@@ -50,6 +50,8 @@ void append_utf8(std::string& out, char32_t c);
 [[nodiscard]] std::string decode_form_component(std::string_view bytes);
 // The same without the blank: "%XX" a byte, a malformed "%" stays, lossy UTF-8.
 [[nodiscard]] std::string percent_decode(std::string_view bytes);
+// The same bytes as they are, valid UTF-8 or not.
+[[nodiscard]] std::string percent_decode_bytes(std::string_view bytes);
 
 // Standard base64 with "=" padding.
 [[nodiscard]] std::string base64_encode(std::string_view bytes);

@@ -15,6 +15,7 @@
 #include "content/packs/pack_commands.h"
 #include "content/skins/skin_commands.h"
 #include "core/core.h"
+#include "game/beta/beta_endpoints.h"
 #include "game/files/check_command.h"
 #include "game/folder/directory.h"
 #include "game/folder/directory_change.h"
@@ -35,14 +36,18 @@ void register_commands(core::Dispatcher& dispatcher) {
   accounts::register_account_commands(dispatcher, sessions);
   accounts::register_session_commands(dispatcher, sessions);
   accounts::register_login_commands(dispatcher, sessions);
+  // The beta service, on this machine when a test points it there.
+  const auto beta = game::beta_endpoints_from_env();
   auto jobs = std::make_shared<game::GameJobServices>();
   jobs->sessions = sessions;
+  jobs->endpoints.beta = beta;
   game::register_check_commands(dispatcher, jobs);
   auto repairs = std::make_shared<game::RepairServices>();
   repairs->job = *jobs;
   game::register_repair_commands(dispatcher, std::move(repairs));
   auto launches = std::make_shared<game::LaunchServices>();
   launches->sessions = sessions;
+  launches->endpoints.beta = beta;
   launches->close_online_session = [](core::Core& core) { capes::close_online_session(*core.online); };
   launches->cancel_link = community::cancel_link;
   game::register_launch_commands(dispatcher, std::move(launches));
@@ -53,8 +58,9 @@ void register_commands(core::Dispatcher& dispatcher) {
   content::register_server_commands(dispatcher, content);
   content::register_shot_commands(dispatcher, content);
   content::register_backdrop_commands(dispatcher, content);
-  update::register_update_commands(
-      dispatcher, std::make_shared<const update::UpdateServices>(update::default_update_services(sessions)));
+  auto updates = update::default_update_services(sessions);
+  updates.beta = beta;
+  update::register_update_commands(dispatcher, std::make_shared<const update::UpdateServices>(std::move(updates)));
   update::register_diagnostics_commands(dispatcher);
   content::packs::register_pack_commands(dispatcher, [](core::Core& core) { return game::game_root(core.config); });
   auto capes = std::make_shared<capes::CapeServices>();

@@ -139,18 +139,29 @@ struct BodyRead {
   std::size_t used = 0;
 };
 
-void dispatch(std::unique_ptr<BodyRead> read) {
-  auto bridge = read->bridge.lock();
+void dispatch(const BodyRead& read, std::expected<core::Call, core::HttpAnswer> call) {
+  auto bridge = read.bridge.lock();
   if (!bridge) return;
-  read->buffer.resize(read->used);
-  auto call = core::call_from_http(read->path, std::move(read->buffer), std::move(read->headers));
   if (!call) {
-    read->answer->send(std::move(call.error()));
+    read.answer->send(std::move(call.error()));
     return;
   }
-  bridge->dispatcher.dispatch(std::move(*call), [answer = read->answer](core::Reply reply) {
+  bridge->dispatcher.dispatch(std::move(*call), [answer = read.answer](core::Reply reply) {
     answer->send(core::reply_to_http(std::move(reply)));
   });
+}
+
+void dispatch_read(std::unique_ptr<BodyRead> read) {
+  read->buffer.resize(read->used);
+  auto call = core::call_from_http(read->path, std::move(read->buffer), std::move(read->headers));
+  dispatch(*read, std::move(call));
+}
+
+// The rest of the body is left unread; the command answers for its size.
+void dispatch_over_limit(std::unique_ptr<BodyRead> read) {
+  std::string().swap(read->buffer);
+  auto call = core::call_over_limit(read->path, std::move(read->headers));
+  dispatch(*read, std::move(call));
 }
 
 void read_next(std::unique_ptr<BodyRead> read);
@@ -165,12 +176,12 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
     return;
   }
   if (got == 0) {
-    dispatch(std::move(read));
+    dispatch_read(std::move(read));
     return;
   }
   read->used += static_cast<std::size_t>(got);
   if (read->used > kMaxCommandBody) {
-    read->answer->send({413, std::string(kText), "the request body is larger than 1 GiB"});
+    dispatch_over_limit(std::move(read));
     return;
   }
   read_next(std::move(read));
@@ -237,12 +248,12 @@ void CommandBridge::handle(WebKitURISchemeRequest* request) {
   read->headers = request_headers(request);
   read->stream = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (!read->stream) {
-    dispatch(std::move(read));
+    dispatch_read(std::move(read));
     return;
   }
   const std::size_t announced = announced_length(read->headers);
   if (announced > kMaxCommandBody) {
-    read->answer->send({413, std::string(kText), "the request body is larger than 1 GiB"});
+    dispatch_over_limit(std::move(read));
     return;
   }
   // One byte more than announced, so the end shows without growing the buffer.

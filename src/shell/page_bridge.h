@@ -45,7 +45,8 @@ class Dispatcher;
 
 namespace tesk::shell {
 
-// The largest command body read (a content pack of 1 GiB).
+// The largest command body read (a content pack of 1 GiB). A larger one is
+// left unread and its command told so, to answer with its own error.
 inline constexpr std::size_t kMaxCommandBody = std::size_t{1} << 30;
 
 // The script that hands one event to the page.

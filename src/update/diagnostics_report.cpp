@@ -10,6 +10,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "game/files/check_report.h"
+#include "game/fixed_patterns.h"
 #include "game/folder/directory.h"
 #include "game/launch/launch_json.h"
 #include "game/launch/launch_log.h"
@@ -27,6 +28,16 @@ namespace fs = std::filesystem;
 constexpr std::string_view kProfileMark = "%USERPROFILE%";
 constexpr std::size_t kLauncherLogs = 8;
 constexpr std::size_t kCrashFiles = 3;
+
+// Token keys the log masks do not see: written as JSON ("accessToken": "...",
+// key and value quoted) or in snake_case (access_token=...). One line at most;
+// a quoted value keeps its quotes around the mask.
+const game::FixedPattern& quoted_or_snake_token() {
+  static const game::FixedPattern* const pattern = game::compile_fixed_pattern(
+      R"re((?i)\b((?:access|refresh|session|client)_?token|session|token)("?[ \t]*[:=][ \t]*)("?))re"
+      R"re((?:(?<=")(?:[^"\\\n]|\\.)*(?:"|(?=\n)|$)|[^\s,;\]})&]+))re");
+  return *pattern;
+}
 
 bool ascii_only(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -217,6 +228,8 @@ std::string redact_report_text(std::string_view text, const std::vector<std::str
     first = false;
     start = end + 1;
   }
+  // Should the engine give up, hiding the whole entry is the only safe answer.
+  if (!game::replace_matches(quoted_or_snake_token(), "${1}${2}${3}***${3}", out)) out = "***";
   std::vector<std::string> ordered = secrets;
   std::ranges::stable_sort(ordered, [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const auto& secret : ordered)

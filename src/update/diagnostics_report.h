@@ -45,8 +45,9 @@ inline constexpr std::uint64_t kCrashExcerptBytes = 524288;
 // pattern is matched without regard to ASCII case.
 [[nodiscard]] std::string replace_user_profile(std::string_view text, std::string_view pattern);
 
-// Line-wise log redaction, LF line ends without a final one, then the
-// secrets (longest first) as "***", then the home folder.
+// Line-wise log redaction, LF line ends without a final one, token keys
+// written as JSON or in snake_case, then the secrets (longest first) as "***",
+// then the home folder.
 [[nodiscard]] std::string redact_report_text(std::string_view text, const std::vector<std::string>& secrets,
                                              const std::optional<std::string>& profile);
 

@@ -33,14 +33,52 @@ TEST_F(SelectionFileTest, RewriteKeepsOtherLinesAndDropsThePlayersOwn) {
   test::write_file(file(), "# comment\r\n" + u + ".selected=none\r\n\r\n! other comment\nother.selected=x\n" + u +
                                ".local.selected=y\n  " + u + "\\u002eselected = old\nlast-without-end");
   ASSERT_TRUE(write_cape_selection(locks_, dir_.path(), kUuid, "builtin:tesk/cosmetics/cape/flag/japan.png"));
-  EXPECT_EQ(test::read_file(file()), "# comment\n\n! other comment\nother.selected=x\nlast-without-end\n" + u +
+  EXPECT_EQ(test::read_file(file()), "# comment\r\n\r\n! other comment\nother.selected=x\nlast-without-end\n" + u +
                                          ".selected=builtin\\:tesk/cosmetics/cape/flag/japan.png\n");
+}
+
+// Other players' lines come back byte for byte, and a line ending in a
+// backslash takes the next one into its property, whatever that one says.
+TEST_F(SelectionFileTest, RewriteKeepsOtherBytesAndContinuations) {
+  const std::string u = kUuid;
+  const std::string ours = u + ".selected=new\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"bytes that are not UTF-8", "other.selected=caf\xE9\xFF\r\n" + u + ".selected=old\n",
+       "other.selected=caf\xE9\xFF\r\n" + ours},
+      {"a continued line of another", "other.selected=a\\\n  b\n" + u + ".selected=old\n",
+       "other.selected=a\\\n  b\n" + ours},
+      {"a continuation that looks like ours", "other.selected=a\\\n" + u + ".selected=fake\n",
+       "other.selected=a\\\n" + u + ".selected=fake\n" + ours},
+      {"our own continued line", u + ".selected=old\\\n    still-old\nother=x\n", "other=x\n" + ours},
+      {"a file ending in a continuation", "other.selected=a\\\n", "other.selected=a\\\n\n" + ours},
+      {"a file ending in a backslash", "other.selected=a\\", "other.selected=a\\\n\n" + ours},
+      {"a comment never continues", "# note\\\n" + u + ".selected=old\n", "# note\\\n" + ours},
+      {"an escaped backslash ends the line", "other=a\\\\\n" + u + ".selected=old\n", "other=a\\\\\n" + ours},
+      {"lone carriage returns", "other=x\r" + u + ".selected=old\rlast=y\\\r", "other=x\rlast=y\\\r\r\n" + ours},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_file(file(), c.before);
+    ASSERT_TRUE(write_cape_selection(locks_, dir_.path(), kUuid, "new"));
+    EXPECT_EQ(test::read_file(file()), c.after);
+    EXPECT_EQ(read_cape_selection(dir_.path(), kUuid), "new");
+  }
+  // Inside another's value, a line that looks like ours is not ours.
+  test::write_file(file(), "other.selected=a\\\n  " + u + ".selected=fake\n");
+  EXPECT_EQ(read_cape_selection(dir_.path(), kUuid), std::nullopt);
 }
 
 TEST_F(SelectionFileTest, FirstOfTwoLinesIsRead) {
   const std::string u = kUuid;
   test::write_file(file(), u + ".selected=first\n" + u + ".selected=second\n");
   EXPECT_EQ(read_cape_selection(dir_.path(), kUuid), "first");
+  test::write_file(file(), u + ".selected=owned-official\\:a\\\n    b\n");
+  EXPECT_EQ(read_cape_selection(dir_.path(), kUuid), "owned-official:ab");
 }
 
 TEST(PropertiesLine, SeparatorsEscapesAndComments) {

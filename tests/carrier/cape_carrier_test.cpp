@@ -1,11 +1,14 @@
-// The carrier on the real cape road: its online service, session-server join
-// and texture host are the loopback fake, and the page's eight cape commands
-// answer over HTTP as the page sends them.
+// The carrier on the real cape road: its online service, session-server join,
+// texture host and Microsoft sign-in are the loopback fake, and the page's
+// eight cape commands answer over HTTP as the page sends them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "carrier/carrier_process.h"
 #include "core/digest.h"
@@ -13,6 +16,9 @@
 #include "core/text.h"
 #include "fakes/online/cape_service.h"
 #include "fakes/online/online_fake.h"
+#include "fakes/online/sign_in_service.h"
+#include "support/polling.h"
+#include "support/sign_in_env.h"
 #include "support/temp_dir.h"
 
 namespace tesk::test {
@@ -27,8 +33,10 @@ class CapeCarrierTest : public ::testing::Test {
       : online_env_("TESK_ONLINE_URL", fake_.base_url().c_str()),
         join_env_("TESK_JOIN_URL", fake_.join_url().c_str()),
         texture_env_("TESK_TEXTURE_URL", fake_.texture_base().c_str()),
-        save_as_env_("TESK_CARRIER_SAVE_AS", (dir_.path() / "saved" / "Road.png").c_str()) {
+        save_as_env_("TESK_CARRIER_SAVE_AS", (dir_.path() / "saved" / "Road.png").c_str()),
+        sign_in_env_(fake_.base_url()) {
     service_ = online::install_cape_routes(fake_);
+    online::install_sign_in_routes(fake_)->add_account("refresh", {"Steve", kUuid, "steve-token"});
     fake_.add_player("Steve", kUuid, "steve-token");
     // A signed-in account as the launcher stores it (tokens in the clear are sealed on load).
     write_file(dir_ / "data" / "config" / "Account.json", json{{"Accounts",
@@ -61,7 +69,33 @@ class CapeCarrierTest : public ::testing::Test {
   ScopedEnv join_env_;
   ScopedEnv texture_env_;
   ScopedEnv save_as_env_;  // the carrier's save dialog answers this path
+  SignInEnv sign_in_env_;
 };
+
+// Once the page is up the seeded account is renewed, on this machine: the
+// fake sees the whole sign-in chain, and the account comes out of it online.
+TEST_F(CapeCarrierTest, TheSeededAccountIsRenewedAgainstTheFake) {
+  CarrierProcess carrier(dir_.path(), {"--port", "0"});
+  const auto base = carrier.first_line();
+  ASSERT_TRUE(base) << carrier.error_output();
+  ASSERT_EQ(command(*base, "page_ready", json::object()).first, 200);
+  const auto asked = [&](std::string_view path) {
+    return std::ranges::any_of(fake_.log(), [&](const online::LoggedEvent& event) { return event.path == path; });
+  };
+  ASSERT_TRUE(wait_until([&] { return asked("/minecraft/profile"); }, std::chrono::seconds(20)));
+  for (const char* path :
+       {"/oauth20_token.srf", "/user/authenticate", "/xsts/authorize", "/authentication/login_with_xbox"})
+    EXPECT_TRUE(asked(path)) << path;
+  json accounts;
+  EXPECT_TRUE(wait_until(
+      [&] {
+        accounts = command(*base, "boot", json::object()).second["accounts"];
+        return accounts.dump().find(R"("state":"online")") != std::string::npos;
+      },
+      std::chrono::seconds(20)))
+      << accounts.dump();
+  EXPECT_EQ(carrier.stop().exited, true);
+}
 
 TEST_F(CapeCarrierTest, EveryCapeCommandAnswersOnTheRealRoad) {
   CarrierProcess carrier(dir_.path(), {"--port", "0"});

@@ -61,6 +61,8 @@ class RawConnection {
   void send_text(std::string_view text) {
     ASSERT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
   }
+  // Nothing more will be sent; the carrier reads the end of the stream.
+  void finish_sending() { ::shutdown(fd_, SHUT_WR); }
   // Everything until the carrier closes (or 10 s pass without a byte).
   std::string read_to_end() {
     std::string out;
@@ -457,6 +459,9 @@ TEST_F(CarrierTest, AnswersOnlyItsOwnPage) {
       {post_channel(""), 403},
       {"GET /_events HTTP/1.1\r\nHost: evil.test\r\n\r\n", 403},
       {"GET /_test/taskbar HTTP/1.0\r\n\r\n", 403},
+      // Only the first of two would be looked at.
+      {post_channel("Host: " + host + "\r\nHost: " + host + "\r\n"), 400},
+      {post_channel("Host: " + host + "\r\nOrigin: " + origin + "\r\nOrigin: http://evil.test\r\n"), 400},
       {post_channel("Host: " + host + "\r\nOrigin: " + origin + "\r\n"), 200},
       {post_channel("Host: " + host + "\r\n"), 200},
   };
@@ -496,6 +501,40 @@ TEST_F(CarrierTest, RefusesARequestWithTwoContentLengths) {
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 Bad Request\r\n")) << answer;
     EXPECT_TRUE(answer.ends_with("more than one Content-Length")) << answer;
     EXPECT_EQ(count_of(answer, "HTTP/1.1 "), 1u) << "nothing after it is read as a request";
+  }
+}
+
+// A body over 1 GiB is never read, and the import answers with its own error
+// record, which the page translates; an argument record that large is refused.
+TEST_F(CarrierTest, AnImportOverOneGibIsAnsweredByTheCommand) {
+  struct Case {
+    std::string headers;
+    bool waits_to_be_asked;
+    std::string answer_start;
+    std::string answer_end;
+  };
+  const std::string too_large = "Content-Length: 1073741825\r\n";
+  const Case cases[] = {
+      {"Content-Type: application/zip\r\nX-Name: big.zip\r\n" + too_large, false, "HTTP/1.1 400 ",
+       R"({"code":"pack.tooLarge","detail":null})"},
+      {"Content-Type: application/zip\r\nExpect: 100-continue\r\n" + too_large, true, "HTTP/1.1 400 ",
+       R"({"code":"pack.tooLarge","detail":null})"},
+      {"Content-Type: application/json\r\n" + too_large, false, "HTTP/1.1 413 ",
+       "the request body is larger than 1 GiB"},
+  };
+  for (const auto& c : cases) {
+    RawConnection connection("127.0.0.1", port_);
+    ASSERT_EQ(connection.connect_error(), 0);
+    connection.send_text("POST /_cmd/install_pack HTTP/1.1\r\nHost: " + own_host() + "\r\n" + c.headers + "\r\n");
+    if (!c.waits_to_be_asked) {
+      connection.send_text(std::string(100'000, 'P'));  // the start of the body, then the sender stops
+      connection.finish_sending();
+    }
+    const std::string answer = connection.read_to_end();
+    EXPECT_TRUE(connection.closed_by_peer()) << c.headers;
+    EXPECT_TRUE(answer.starts_with(c.answer_start)) << c.headers << answer;
+    EXPECT_TRUE(answer.ends_with(c.answer_end)) << c.headers << answer;
+    EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << answer;
   }
 }
 
@@ -555,6 +594,46 @@ TEST_F(CarrierTest, KeepsAcceptingAfterRunningOutOfDescriptors) {
       exchange("GET /_test/taskbar HTTP/1.1\r\nHost: " + own_host() + "\r\nConnection: close\r\n\r\n");
   EXPECT_TRUE(answer.ends_with(R"({"state":"none","percent":0})")) << answer;
   EXPECT_EQ(::prlimit(pid, RLIMIT_NOFILE, &before, nullptr), 0) << std::strerror(errno);
+}
+
+// The process's address space in bytes, from its status file.
+std::size_t address_space(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+// Out of threads (no room left for a thread's stack), the carrier closes the
+// connection it cannot serve and goes on, instead of ending.
+TEST_F(CarrierTest, ClosesAConnectionItCannotStartAThreadFor) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer build reserves its own memory, which a limit on it would break";
+#endif
+  const std::string request = "GET /_test/taskbar HTTP/1.1\r\nHost: " + own_host() + "\r\nConnection: close\r\n\r\n";
+  ASSERT_TRUE(exchange(request).ends_with(R"({"state":"none","percent":0})"));
+  const pid_t pid = carrier_->pid();
+  rlimit before{};
+  ASSERT_EQ(::prlimit(pid, RLIMIT_AS, nullptr, &before), 0) << std::strerror(errno);
+  // Less than one more thread stack.
+  const rlimit tight{static_cast<rlim_t>(address_space(pid) + (std::size_t{1} << 20)), before.rlim_max};
+  ASSERT_EQ(::prlimit(pid, RLIMIT_AS, &tight, nullptr), 0) << std::strerror(errno);
+  {
+    std::vector<std::unique_ptr<RawConnection>> crowd;
+    for (int i = 0; i < 8; ++i) {
+      crowd.push_back(std::make_unique<RawConnection>("127.0.0.1", port_));
+      ASSERT_EQ(crowd.back()->connect_error(), 0);
+    }
+    ASSERT_TRUE(wait_until(
+        [&] { return carrier_->error_output().find("cannot start a connection's thread") != std::string::npos; }, 20s))
+        << carrier_->error_output();
+    // The last one found no thread: it is closed without an answer.
+    EXPECT_EQ(crowd.back()->read_to_end(), "");
+    EXPECT_TRUE(crowd.back()->closed_by_peer());
+  }
+  ASSERT_EQ(::prlimit(pid, RLIMIT_AS, &before, nullptr), 0) << std::strerror(errno);
+  EXPECT_TRUE(exchange(request).ends_with(R"({"state":"none","percent":0})"));
 }
 
 TEST_F(CarrierTest, ARequestLineWithoutAMethodIsRefused) {

@@ -127,6 +127,25 @@ TEST_F(ShotCommandsTest, RevealFolderAndDeleteGoThroughTheDesktop) {
   EXPECT_TRUE(fs::exists(other));
 }
 
+// A name that is not UTF-8 is listed under a path the page can send back.
+TEST_F(ShotCommandsTest, ANameThatIsNotUtf8IsShownAndDeleted) {
+  const auto shot = put(tesk_folder, "shot\xFF.png", "png bytes");
+  put(tesk_folder, "a%FF.png", "other");  // a real name that looks like the escape
+  const auto listed = value_of(call("shot_list"));
+  ASSERT_EQ(listed.size(), 2u);
+  const auto ours = std::ranges::find_if(listed, [](const json& s) { return s["name"] == "shot\uFFFD.png"; });
+  ASSERT_NE(ours, listed.end()) << listed;
+  const std::string path = (*ours)["path"];
+  EXPECT_EQ(text(call("shot_full", {{"path", path}})), "data:image/png;base64," + core::base64_encode("png bytes"));
+  EXPECT_EQ(value_of(call("shot_delete", {{"path", path}})), nullptr);
+  EXPECT_FALSE(fs::exists(shot));
+  EXPECT_EQ(app_.files.trashed(), std::vector<fs::path>{fs::canonical(tesk_folder) / "shot\xFF.png"});
+  const auto left = value_of(call("shot_list"));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(text(call("shot_full", {{"path", left[0]["path"]}})),
+            "data:image/png;base64," + core::base64_encode("other"));
+}
+
 TEST_F(ShotCommandsTest, ShotFolderCreatesTheTeskFolderOrReportsWhyNot) {
   EXPECT_EQ(value_of(call("shot_folder")), nullptr);
   EXPECT_TRUE(fs::is_directory(tesk_folder));

@@ -30,7 +30,7 @@ TEST(StatusParseTest, FieldsOfTheAnswer) {
   const auto status = parsed(R"({"version":{"name":"1.8.9","protocol":47},"players":{"max":20,"online":-1},
       "description":{"text":"A","color":"red","bold":true,"italic":false,"extra":[{"text":"B"}]},"favicon":")" +
                              png + R"("})");
-  EXPECT_EQ(status, (ServerStatus{true, std::nullopt, -1, 20, "1.8.9", "§c§lAB", png}));
+  EXPECT_EQ(status, (ServerStatus{true, std::nullopt, std::nullopt, 20, "1.8.9", "§c§lAB", png}));
   const struct {
     const char* json;
     ServerStatus expected;
@@ -41,6 +41,7 @@ TEST(StatusParseTest, FieldsOfTheAnswer) {
       {R"({"players":{"online":9223372036854775807,"max":9223372036854775808}})",
        {true, {}, 9223372036854775807, {}, "", "", {}}},
       {R"({"players":[],"version":{"name":5}})", {true, {}, {}, {}, "", "", {}}},
+      {R"({"players":{"online":0,"max":-9223372036854775808}})", {true, {}, 0, {}, "", "", {}}},
       {R"({"description":"§6plain § kept"})", {true, {}, {}, {}, "", "§6plain § kept", {}}},
       {R"({"description":{"color":"#ff0000","text":"x","translate":"t","extra":[null,true,3,"y"]}})",
        {true, {}, {}, {}, "", "xy", {}}},

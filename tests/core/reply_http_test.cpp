@@ -76,6 +76,25 @@ TEST(CallFromHttpTest, OtherBodiesPassAsRawBytesWithTheirHeaders) {
   }
 }
 
+// A body over the transport's limit is not read: raw bytes reach the command
+// marked as such, so it answers with its own error; a record cannot.
+TEST(CallFromHttpTest, BodiesOverTheLimitReachTheCommandUnread) {
+  const auto raw = call_over_limit("/_cmd/install_pack", {{"Content-Type", "application/zip"}, {"X-Name", "P.zip"}});
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->name, "install_pack");
+  EXPECT_EQ(raw->header("x-name"), "P.zip");
+  const auto* body = std::get_if<RawBody>(&raw->payload);
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->over_limit);
+  EXPECT_EQ(body->bytes, "");
+  EXPECT_TRUE(std::get<RawBody>(call_over_limit("/_cmd/install_pack", {})->payload).over_limit);
+
+  const auto record = call_over_limit("/_cmd/save_config", {{"Content-Type", "application/json"}});
+  ASSERT_FALSE(record);
+  EXPECT_EQ(record.error().status, 413);
+  EXPECT_EQ(call_over_limit("/index.html", {}).error().status, 404);
+}
+
 TEST(CallFromHttpTest, BrokenJsonAndForeignPathsAreAnsweredAtOnce) {
   const auto broken = call_from_http("/_cmd/save_config", "{\"config\":", {{"content-type", "application/json"}});
   ASSERT_FALSE(broken);

@@ -28,6 +28,7 @@
 #include "launcher/assembly.h"
 #include "shell/outside_window.h"
 #include "shell/shell.h"
+#include "support/sign_in_env.h"
 #include "support/temp_dir.h"
 
 namespace tesk::shell {
@@ -153,6 +154,7 @@ class SiteWindowGui : public ::testing::Test {
   test::ScopedEnv online_env_;
   test::ScopedEnv join_env_;
   test::ScopedEnv site_env_;
+  test::SignInEnv sign_in_env_;  // Steve's renewal stays on this machine
   std::shared_ptr<core::Core> core_;
   std::unique_ptr<Shell> shell_;
   std::unique_ptr<RecordingOpener> app_;

@@ -15,6 +15,7 @@
 #include "core/dispatcher.h"
 #include "launcher/assembly.h"
 #include "support/recording_app.h"
+#include "support/sign_in_env.h"
 #include "support/temp_dir.h"
 
 namespace tesk::test {
@@ -97,6 +98,7 @@ class CommandFixture : public ::testing::Test {
   ScopedEnv home_env_;
   ScopedEnv appdata_env_;
   ScopedEnv profile_env_;
+  SignInEnv sign_in_env_;  // a test's Microsoft account renews nowhere but here
   RecordingApp app_;
   std::shared_ptr<core::Core> core_;
   std::unique_ptr<core::Dispatcher> dispatcher_;

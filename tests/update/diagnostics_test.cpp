@@ -49,6 +49,14 @@ TEST(DiagnosticsRedactionTest, MasksLogPatternsTokensAndEverySpellingOfTheHomeFo
        "%USERPROFILE%\\x %USERPROFILE%\\y %USERPROFILE%/z %USERPROFILE%\\\\w"},
       {"/home/ann/.tesk /HOME/ANN/x /home/annie", "/home/ann", "%USERPROFILE%/.tesk %USERPROFILE%/x %USERPROFILE%ie"},
       {"/home/Zoë/a /home/zoë/b", "/home/Zoë", "%USERPROFILE%/a /home/zoë/b"},
+      // Token keys as JSON and in snake_case, which the log masks miss.
+      {R"({"accessToken": "eyJ.abc", "refreshToken":"M.R3_x\"y", "name": "A"})", std::nullopt,
+       R"({"accessToken": "***", "refreshToken":"***", "name": "A"})"},
+      {"access_token=abc&refresh_token=def REFRESH_TOKEN: ghi", std::nullopt,
+       "access_token=***&refresh_token=*** REFRESH_TOKEN: ***"},
+      {"{\"session_token\" : \"cut off\n\"token\":\"\"}", std::nullopt,
+       "{\"session_token\" : \"***\"\n\"token\":\"***\"}"},
+      {"my_token=keep tokens=keep \"token\" is a word", std::nullopt, "my_token=keep tokens=keep \"token\" is a word"},
   };
   for (const auto& c : cases) EXPECT_EQ(redact_report_text(c.text, secrets, c.profile), c.redacted) << c.text;
 

@@ -64,8 +64,11 @@ async function linkWithCode(page, code, hint, previewShot = null) {
   await sheet.getByRole("button", { name: "Next" }).click();
   await sheet.getByText(`This code links to ${hint}`).waitFor();
   if (previewShot) {
-    // The buttons fade to their new colours; the picture waits for them.
-    await sheet.evaluate((card) => Promise.all(card.getAnimations({ subtree: true }).map((animation) => animation.finished)));
+    // The buttons fade to their new colours; the picture waits for them (a fade
+    // that a new render cut short, as when the account's renewal ends, is over too).
+    await sheet.evaluate((card) =>
+      Promise.all(card.getAnimations({ subtree: true }).map((animation) => animation.finished.catch(() => undefined))),
+    );
     await page.screenshot({ path: previewShot });
   }
   await sheet.getByRole("button", { name: "Link", exact: true }).click();
@@ -107,6 +110,7 @@ async function withCommunity({ carrierPath, onlineFakePath, webApiFakePath }, { 
   const data = await seededDataFolder();
   try {
     await online.control("players", { name: STEVE.name, uuid: STEVE.uuid, accessToken: STEVE.token });
+    await online.control("sign-in", { refreshToken: "steve-refresh", name: STEVE.name, uuid: STEVE.uuid, accessToken: STEVE.token });
     await online.control("linked", { uuid: STEVE.uuid, linked });
     await withCarrier(carrierPath, (carrier) => body({ carrier, online, web }), {
       env: { ...online.env, ...web.env, TESK_DATA_ROOT: data },

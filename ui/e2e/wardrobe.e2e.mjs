@@ -99,6 +99,7 @@ async function withWardrobe({ browser, carrierPath, onlineFakePath }, { custom =
   const dataRoot = await dataRootWithAccount();
   try {
     await fake.control("players", { name: "Steve", uuid: UUID, accessToken: "steve-token" });
+    await fake.control("sign-in", { refreshToken: "refresh", name: "Steve", uuid: UUID, accessToken: "steve-token" });
     await seedCapes(fake, custom);
     await withCarrier(
       carrierPath,

@@ -91,7 +91,7 @@ void register_pack_commands(core::Dispatcher& dispatcher, GameRootFn game_root) 
   dispatcher.add_async("install_pack", [root](core::CommandContext& context, const core::Args& args) -> core::Outcome {
     const auto* raw = std::get_if<core::RawBody>(&args.call().payload);
     if (raw == nullptr) return failed(core::error_key("pack.invalid"));
-    if (raw->bytes.size() > kMaxImportBytes) return failed(core::error_key("pack.tooLarge"));
+    if (raw->over_limit || raw->bytes.size() > kMaxImportBytes) return failed(core::error_key("pack.tooLarge"));
     const std::string name = dropped_file_name(args.call());
     auto installed = import_pack(working_folder((*root)(*context.core)), name, raw->bytes);
     if (!installed) return failed(installed.error());

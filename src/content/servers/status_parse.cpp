@@ -55,6 +55,13 @@ std::optional<std::int64_t> integer_of(const json& object, const char* key) {
   return std::nullopt;
 }
 
+// A player count: a negative one is no count, and the page gets none.
+std::optional<std::int64_t> count_of(const json& object, const char* key) {
+  const auto value = integer_of(object, key);
+  if (value && *value < 0) return std::nullopt;
+  return value;
+}
+
 // Deeper than the limit, counted outside strings; the text need not be valid.
 bool nests_too_deep(std::string_view text) {
   int depth = 0;
@@ -152,8 +159,8 @@ ServerStatus parse_server_status(const json& value) {
       status.favicon = text;
   }
   if (const auto players = value.find("players"); players != value.end() && players->is_object()) {
-    status.players = integer_of(*players, "online");
-    status.max = integer_of(*players, "max");
+    status.players = count_of(*players, "online");
+    status.max = count_of(*players, "max");
   }
   if (const auto version = value.find("version"); version != value.end() && version->is_object()) {
     if (const auto name = version->find("name"); name != version->end() && name->is_string())

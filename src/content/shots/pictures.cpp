@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 core::Result<fs::path> resolve_shot_path(const fs::path& game_root, std::string_view requested) {
   std::error_code error;
-  const fs::path canonical = fs::canonical(fs::path(requested), error);
+  const fs::path canonical = fs::canonical(shot_handle_path(requested), error);
   if (error) return std::unexpected(core::error_key(kShotGone));
   bool inside = false;
   for (const auto& folder : screenshot_folders(game_root)) {

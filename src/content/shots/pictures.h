@@ -18,7 +18,7 @@ inline constexpr std::string_view kShotGone = "shot.gone";
 inline constexpr std::string_view kShotTooLarge = "shot.tooLarge";
 inline constexpr std::string_view kShotUnreadable = "shot.unreadable";
 
-// The requested file's canonical path when it is a regular file with a
+// The canonical path of the requested file (a shot handle) when it is a regular file with a
 // screenshot name lying directly in one of the two screenshot folders (both
 // compared canonically); "shot.gone" otherwise.
 [[nodiscard]] core::Result<std::filesystem::path> resolve_shot_path(const std::filesystem::path& game_root,

@@ -2,7 +2,11 @@
 // launcher update's message keys.
 
 #include <array>
+#include <optional>
+#include <string>
 
+#include "core/paths.h"
+#include "core/url_policy.h"
 #include "game/beta/beta.h"
 #include "game/beta/beta_testing.h"
 #include "game/beta/beta_text.h"
@@ -79,6 +83,27 @@ bool is_allowed_path(std::string_view path) {
 }
 
 }  // namespace
+
+namespace {
+
+// The variable's URL when it names this machine.
+std::optional<std::string> loopback_url_from_env(const char* name) {
+  auto value = core::env_path(name);
+  if (!value) return std::nullopt;
+  const auto parsed = core::parse_url(*value);
+  if (!parsed || !is_loopback_host(parsed->host)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+BetaEndpoints beta_endpoints_from_env() {
+  auto base = loopback_url_from_env("TESK_BETA_URL");
+  auto join = loopback_url_from_env("TESK_JOIN_URL");
+  const BetaEndpoints built_in;
+  if (!base && !join) return built_in;
+  return loopback_beta_endpoints(base.value_or(built_in.base()), join.value_or(built_in.join()));
+}
 
 BetaEndpoints loopback_beta_endpoints(std::string base, std::string join) {
   BetaEndpoints endpoints;

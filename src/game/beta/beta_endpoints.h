@@ -1,7 +1,8 @@
 #pragma once
 // Where the beta service and the game session server's join call live. Both
 // are fixed at build time and nothing in the environment or the settings can
-// move them: the bearer and the player's Minecraft token go nowhere else.
+// move them off this machine: the bearer and the player's Minecraft token go
+// nowhere else.
 
 #include <string>
 #include <string_view>
@@ -27,5 +28,10 @@ class BetaEndpoints {
   std::string join_{kSessionJoinUrl};
   bool loopback_http_ = false;
 };
+
+// The built-in hosts, or where TESK_BETA_URL and TESK_JOIN_URL point when they
+// name this machine (127.0.0.1 or [::1]), as tests do for their fakes. A
+// variable naming any other host is ignored.
+[[nodiscard]] BetaEndpoints beta_endpoints_from_env();
 
 }  // namespace tesk::game

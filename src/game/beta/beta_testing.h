@@ -1,6 +1,6 @@
 #pragma once
-// For tests only: beta endpoints on this machine. The launcher itself never
-// calls this; it always talks to the built-in hosts.
+// For tests only: beta endpoints on this machine. The launcher itself calls
+// this only through beta_endpoints_from_env, for URLs on this machine.
 
 #include <string>
 

@@ -117,6 +117,8 @@ TEST_F(PackImportTest, SortsKindsAndRefusesWhatIsNoPack) {
   };
   for (const auto& [bytes, code] : refused) EXPECT_EQ(error_code_of(install(bytes, "x.zip")), code);
   EXPECT_EQ(error_code_of(call("install_pack", {{"name", "x.zip"}})), "pack.invalid");  // a JSON body
+  // A body the transport left unread, being over its limit.
+  EXPECT_EQ(error_code_of(call_with({"install_pack", core::RawBody{{}, true}, {}})), "pack.tooLarge");
 
   // A file where the target folder should be.
   fs::remove_all(working() / "shaderpacks");

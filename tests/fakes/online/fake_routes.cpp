@@ -5,6 +5,7 @@
 #include "fakes/online/community_service.h"
 #include "fakes/online/config_cloud.h"
 #include "fakes/online/online_fake.h"
+#include "fakes/online/sign_in_service.h"
 
 namespace tesk::test::online {
 
@@ -15,6 +16,8 @@ void install_feature_routes(OnlineFake& fake) {
   (void)install_community_routes(fake);
   // The favourites and backups start empty.
   (void)install_config_cloud(fake);
+  // The Microsoft sign-in, through POST /_fake/sign-in.
+  (void)install_sign_in_routes(fake);
 }
 
 }  // namespace tesk::test::online

@@ -424,5 +424,34 @@ TEST(BetaClientTest, TheChannelPicksTheClient) {
   EXPECT_EQ(beta_error_for_update(GameError::text(GameErrorKind::Network, "x")).code, "update.betaUnavailable");
 }
 
+// Tests point the beta service and the join at their fakes; nothing in the
+// environment moves them off this machine.
+TEST(BetaClientTest, TheEnvironmentMovesTheHostsOnlyOntoThisMachine) {
+  struct Case {
+    const char* base;
+    const char* join;
+    std::string expected_base;
+    std::string expected_join;
+    bool loopback_http;
+  };
+  const std::string built_in_base(kBetaServiceBase);
+  const std::string built_in_join(kSessionJoinUrl);
+  const Case cases[] = {
+      {nullptr, nullptr, built_in_base, built_in_join, false},
+      {"http://127.0.0.1:8/", "http://[::1]:9/join", "http://127.0.0.1:8/", "http://[::1]:9/join", true},
+      {"https://beta.example/", "http://127.0.0.1.example/join", built_in_base, built_in_join, false},
+      {"http://127.0.0.1:8/", "https://join.example/", "http://127.0.0.1:8/", built_in_join, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base ? c.base : "unset");
+    const test::ScopedEnv base("TESK_BETA_URL", c.base);
+    const test::ScopedEnv join("TESK_JOIN_URL", c.join);
+    const BetaEndpoints endpoints = beta_endpoints_from_env();
+    EXPECT_EQ(endpoints.base(), c.expected_base);
+    EXPECT_EQ(endpoints.join(), c.expected_join);
+    EXPECT_EQ(endpoints.allows_loopback_http(), c.loopback_http);
+  }
+}
+
 }  // namespace
 }  // namespace tesk::game

@@ -51,6 +51,22 @@ export function exitOf(child, limitMs) {
 
 // Where the maker's services are when a test names no fake: nothing listens there.
 const NO_SERVICE = "http://127.0.0.1:9";
+// Every host the back end talks to, so that no test reaches past this machine.
+const NO_SERVICES = Object.fromEntries(
+  [
+    "TESK_ONLINE_URL",
+    "TESK_WEB_API_URL",
+    "TESK_JOIN_URL",
+    "TESK_TEXTURE_URL",
+    "TESK_MICROSOFT_URL",
+    "TESK_XBOX_USER_URL",
+    "TESK_XBOX_XSTS_URL",
+    "TESK_MINECRAFT_URL",
+    "TESK_GAME_MANIFEST_URL",
+    "TESK_UPDATE_URL",
+    "TESK_CHANGELOG_URL",
+  ].map((name) => [name, NO_SERVICE]),
+);
 
 /**
  * Starts the carrier at `carrierPath`, with `env` added to its environment
@@ -68,10 +84,10 @@ export async function startCarrier(carrierPath, { env = {}, args = [] } = {}) {
       TESK_DATA_ROOT: path.join(root, "data"),
       TESK_GAME_ROOT: path.join(root, "game"),
       HOME: path.join(root, "home"),
-      // The maker's services stay on this machine: a closed loopback port
-      // unless the test names its fake.
-      TESK_ONLINE_URL: NO_SERVICE,
-      TESK_WEB_API_URL: NO_SERVICE,
+      // The services stay on this machine: a closed loopback port unless the
+      // test names its fake (the beta service's base ends in "/").
+      ...NO_SERVICES,
+      TESK_BETA_URL: `${NO_SERVICE}/`,
       ...env,
     },
     stdio: ["ignore", "pipe", errorHandle.fd],

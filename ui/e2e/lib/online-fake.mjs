@@ -1,6 +1,7 @@
 // The online-service fake (build/tesk-online-fake) as a child of a browser
 // test: started on port 0, its address read from its first line. `env` points
-// a carrier at it; `control` scripts it and `log` reads what it received.
+// a carrier at it, the Microsoft sign-in too; `control` scripts it and `log`
+// reads what it received.
 
 import { startFakeProgram } from "./fake-program.mjs";
 
@@ -18,6 +19,10 @@ export async function startOnlineFake(fakePath) {
       TESK_ONLINE_URL: origin,
       TESK_JOIN_URL: `${origin}/session/minecraft/join`,
       TESK_TEXTURE_URL: origin,
+      TESK_MICROSOFT_URL: origin,
+      TESK_XBOX_USER_URL: origin,
+      TESK_XBOX_XSTS_URL: origin,
+      TESK_MINECRAFT_URL: origin,
     },
   };
 }
