@@ -18,7 +18,6 @@ import { WardrobeProvider, useCapes } from "../wardrobe";
 import { createShellBridge } from "../service/bridge";
 import { loadPageAssets } from "../service/page-assets";
 import { previewFlags } from "../service/preview-flags";
-import { createPreviewService } from "../service/preview";
 import { browserTransportEnv, createTransport, type Transport } from "../service/transport";
 import type { BootInfo, PageAssets, Service } from "../service/types";
 import { startPage } from "../state/pages";
@@ -127,7 +126,10 @@ export async function pageBoot(): Promise<void> {
   }
   root.style.setProperty("--photo", `url(${JSON.stringify(assets.photo.src)})`);
 
-  const service: Service = shellService ?? createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
+  // The preview service with its samples serves a plain browser only: the window never loads it.
+  const service: Service =
+    shellService ??
+    (await import("../service/preview")).createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
   const boot = await (booting ?? service.boot());
   await Promise.all([latinFonts, loadFirstFonts(firstFrameText(shownLanguage(boot.config.language, navigator.language)))]);
   await startSlots;
