@@ -115,8 +115,11 @@ export async function pageBoot(): Promise<void> {
   // The back end answers while the photo decodes and the first frame's fonts load.
   const booting = shellService?.boot();
   booting?.catch(() => {});
-  // The Latin cut at once; the CJK cut too once `boot` tells the language.
-  const latinFonts = loadFirstFonts(firstFrameText(null));
+  // The preview service with its samples serves a plain browser only: the window never loads it.
+  const previewing = shellService ? null : import("../service/preview");
+  // The cuts of the text face for the language the page most likely shows (the
+  // browser's, while the setting is empty), and once `boot` tells it, for the one it shows.
+  const likelyFonts = loadFirstFonts(firstFrameText(shownLanguage("", navigator.language)));
   const startSlots = loadStartSlots(startPage(previewFlags.page), previewSheet(previewFlags.modal));
   const assets = await loadPageAssets();
   try {
@@ -126,13 +129,11 @@ export async function pageBoot(): Promise<void> {
   }
   root.style.setProperty("--photo", `url(${JSON.stringify(assets.photo.src)})`);
 
-  // The preview service with its samples serves a plain browser only: the window never loads it.
   const service: Service =
-    shellService ??
-    (await import("../service/preview")).createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
+    shellService ?? (await previewing!).createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
   const boot = await (booting ?? service.boot());
-  await Promise.all([latinFonts, loadFirstFonts(firstFrameText(shownLanguage(boot.config.language, navigator.language)))]);
-  await startSlots;
+  const shownFonts = loadFirstFonts(firstFrameText(shownLanguage(boot.config.language, navigator.language)));
+  await Promise.all([likelyFonts, shownFonts, startSlots]);
 
   const element = document.getElementById("root");
   if (!element) return;
