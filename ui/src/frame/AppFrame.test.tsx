@@ -62,7 +62,7 @@ async function renderFrame(query: string, options: { fake?: FakeService; handle?
 const shownViews = (container: HTMLElement) =>
   [...container.querySelectorAll<HTMLElement>(".view")].filter((view) => !view.hidden).map((view) => view.dataset.v);
 
-// Each test renders the whole frame; on a busy machine that alone can pass the default 5 s.
+// Each test renders the frame with its sidebar; on a busy machine that can pass the default 5 s.
 describe("AppFrame", { timeout: 30_000 }, () => {
   it("draws the frame in order, marks the boot and shows only the shown page", async () => {
     const { container } = await renderFrame("still&page=logs");
