@@ -1,5 +1,22 @@
+import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 import { buildSettingsDefine } from "./scripts/build-settings.mjs";
+
+// The first frame waits for the entry script (about 555 kB): growth past the
+// limit is worth a word, since every other page and sheet comes in a chunk
+// of its own after that frame.
+function firstScriptLimit(kB: number): Plugin {
+  return {
+    name: "first-script-limit",
+    apply: "build",
+    generateBundle(_options, bundle) {
+      for (const chunk of Object.values(bundle)) {
+        const bytes = chunk.type === "chunk" && chunk.isEntry ? new TextEncoder().encode(chunk.code).length : 0;
+        if (bytes > kB * 1000) this.warn(`the first frame's script ${chunk.fileName} is ${Math.round(bytes / 1000)} kB, past ${kB} kB`);
+      }
+    },
+  };
+}
 
 // The built page is embedded into the launcher's executable and served from
 // its own origin, so asset URLs stay relative to the page root.
@@ -7,15 +24,17 @@ export default defineConfig({
   base: "/",
   esbuild: { jsx: "automatic" },
   define: buildSettingsDefine(),
+  plugins: [firstScriptLimit(570)],
   build: {
     outDir: "../build/ui",
     emptyOutDir: true,
     assetsDir: "assets",
     target: "es2022",
     // Read from the executable, never over a network: the largest chunk is
-    // the first frame's own script (about 690 kB), and only growth past it
-    // is worth a word.
-    chunkSizeWarningLimit: 720,
+    // three.js (about 656 kB), loaded after the first frame with the scene,
+    // and only growth past it is worth a word. The first frame's own script
+    // has its own, lower limit (firstScriptLimit).
+    chunkSizeWarningLimit: 680,
   },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],

@@ -19,18 +19,34 @@ mono_sc_face=7
 
 mkdir -p "$out"
 chars=$(mktemp)
-trap 'rm -f "$chars"' EXIT
 node "$art/collect-text-chars.mjs" > "$chars"
 
-# output name:source weight:face. TeskSans in 400, 500, and Bold for the 600
-# slot (the family has no 600 weight); TeskMono in 400 only, which the page
-# also uses where a path or log stands in bolder text.
-for cut in TeskSans-Regular:Regular:$sc_face TeskSans-Medium:Medium:$sc_face TeskSans-Demibold:Bold:$sc_face \
-  TeskMono-Regular:Regular:$mono_sc_face; do
-  IFS=: read -r name source face <<< "$cut"
+# The text face comes in two cuts per weight, split where the CJK blocks
+# begin (U+2E80; fonts.css gives each its unicode-range): a page in English
+# loads only the small Latin one. The log face stays whole.
+latin_chars=$(mktemp)
+cjk_chars=$(mktemp)
+trap 'rm -f "$chars" "$latin_chars" "$cjk_chars"' EXIT
+"$python" - "$chars" "$latin_chars" "$cjk_chars" <<'PY'
+import sys
+text = open(sys.argv[1], encoding="utf-8").read()
+open(sys.argv[2], "w", encoding="utf-8").write("".join(c for c in text if ord(c) < 0x2E80))
+open(sys.argv[3], "w", encoding="utf-8").write("".join(c for c in text if ord(c) >= 0x2E80))
+PY
+
+# output name:source weight:face:characters. TeskSans in 400, 500, and Bold
+# for the 600 slot (the family has no 600 weight); TeskMono in 400 only, which
+# the page also uses where a path or log stands in bolder text.
+cuts=(TeskMono-Regular:Regular:$mono_sc_face:$chars)
+for weight in Regular:Regular Medium:Medium Demibold:Bold; do
+  IFS=: read -r name source <<< "$weight"
+  cuts+=("TeskSans-$name-Latin:$source:$sc_face:$latin_chars" "TeskSans-$name-CJK:$source:$sc_face:$cjk_chars")
+done
+for cut in "${cuts[@]}"; do
+  IFS=: read -r name source face text <<< "$cut"
   "$python" -m fontTools.subset "$noto/NotoSansCJK-$source.ttc" \
     --font-number="$face" \
-    --text-file="$chars" \
+    --text-file="$text" \
     --layout-features='kern,liga,locl,vert,vkna,palt' \
     --flavor=woff2 \
     --output-file="$out/$name.woff2"
@@ -45,7 +61,8 @@ for cut in TeskLatin-Regular:Regular TeskLatin-Medium:Medium TeskLatin-Demibold:
 done
 
 # The subsetter drops characters the source cannot draw without a word; say so.
-"$python" - "$chars" "$out"/TeskSans-*.woff2 "$out"/TeskMono-*.woff2 <<'PY'
+check_draws() {
+  "$python" - "$@" <<'PY'
 import sys
 from fontTools.ttLib import TTFont
 wanted = open(sys.argv[1], encoding="utf-8").read()
@@ -54,4 +71,8 @@ for path in sys.argv[2:]:
     if missing:
         sys.exit(f"{path} cannot draw: {missing}")
 PY
+}
+check_draws "$latin_chars" "$out"/TeskSans-*-Latin.woff2
+check_draws "$cjk_chars" "$out"/TeskSans-*-CJK.woff2
+check_draws "$chars" "$out"/TeskMono-*.woff2
 cp /usr/share/doc/fonts-noto-cjk/copyright "$out/NotoSansCJK-LICENSE.txt"

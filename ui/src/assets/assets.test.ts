@@ -86,9 +86,12 @@ describe("the home photo", () => {
 
 describe("the page's fonts", () => {
   it.each([
-    "TeskSans-Regular",
-    "TeskSans-Medium",
-    "TeskSans-Demibold",
+    "TeskSans-Regular-Latin",
+    "TeskSans-Regular-CJK",
+    "TeskSans-Medium-Latin",
+    "TeskSans-Medium-CJK",
+    "TeskSans-Demibold-Latin",
+    "TeskSans-Demibold-CJK",
     "TeskLatin-Regular",
     "TeskLatin-Medium",
     "TeskLatin-Demibold",

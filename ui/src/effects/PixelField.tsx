@@ -4,7 +4,7 @@
 
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useStill } from "../controls/motion";
-import { createFrameLoop } from "../frame/frame-loop";
+import { createFrameLoop } from "../look/frame-loop";
 import { stageScale } from "../look/stage";
 import { drawPixels, frameCount, pixelGrid, pixelSpacing, settlePixel, stepPixel, type Pixel } from "./pixel-grid";
 

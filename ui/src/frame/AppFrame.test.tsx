@@ -1,12 +1,14 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import type { ComponentType } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { buildSettings } from "../build-settings";
 import { PRODUCT_VERSION } from "../product";
 import type { AccountsView } from "../service/types";
-import { AppProvider, ExtrasProvider } from "../state";
+import { PageView } from "../page-parts";
+import { AppProvider, ExtrasProvider, pageNames, sheetNames } from "../state";
 import { fakeService, flags, sampleBoot, settle, type FakeService } from "../state/testkit";
-import { AppFrame } from "./AppFrame";
+import { AppFrame, type FrameSlots } from "./AppFrame";
 import { WindowHandleContext, type WindowHandle } from "./window-handle";
 
 afterEach(cleanup);
@@ -14,6 +16,19 @@ beforeEach(() => {
   localStorage.clear();
   document.documentElement.removeAttribute("data-max");
 });
+
+function standInsOf<Name extends string>(names: readonly Name[], make: (name: Name) => ComponentType): Record<Name, ComponentType> {
+  return Object.fromEntries(names.map((name) => [name, make(name)])) as Record<Name, ComponentType>;
+}
+
+// The frame's own parts with a plain stand-in in each slot: a view per page and a marked box per sheet.
+const standIns: FrameSlots = {
+  StageLayer: () => null,
+  StudioStage: () => null,
+  DropZone: () => null,
+  pages: standInsOf(pageNames, (name) => () => <PageView name={name} />),
+  sheets: standInsOf(sheetNames, (name) => () => <div data-m={name} />),
+};
 
 function recordingHandle(maximized: boolean) {
   const calls: string[] = [];
@@ -35,7 +50,7 @@ async function renderFrame(query: string, options: { fake?: FakeService; handle?
     <AppProvider service={fake.service} boot={boot} assets={{ defaultSkin: "s", defaultHead: "h" }} flags={flags(query)}>
       <ExtrasProvider session={boot.session} flags={flags(query)}>
         <WindowHandleContext.Provider value={options.handle ?? null}>
-          <AppFrame />
+          <AppFrame slots={standIns} />
         </WindowHandleContext.Provider>
       </ExtrasProvider>
     </AppProvider>,
@@ -47,7 +62,7 @@ async function renderFrame(query: string, options: { fake?: FakeService; handle?
 const shownViews = (container: HTMLElement) =>
   [...container.querySelectorAll<HTMLElement>(".view")].filter((view) => !view.hidden).map((view) => view.dataset.v);
 
-// Each test renders the whole frame; on a busy machine that alone can pass the default 5 s.
+// Each test renders the frame with its sidebar; on a busy machine that can pass the default 5 s.
 describe("AppFrame", { timeout: 30_000 }, () => {
   it("draws the frame in order, marks the boot and shows only the shown page", async () => {
     const { container } = await renderFrame("still&page=logs");

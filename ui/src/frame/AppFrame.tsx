@@ -1,20 +1,33 @@
 // The whole page inside the providers: the stage kept fitted to the window,
 // and in drawing order the stage layer, sidebar, drag bar, window buttons,
 // the pages with the wardrobe's stage after home, the window-wide drop, then
-// the scrim, the sheets and the toasts.
+// the scrim, the sheets and the toasts. What fills each place comes in as a
+// slot, so the frame depends on no page or sheet.
 
-import { Fragment, useLayoutEffect, useRef, type PointerEvent, type RefObject } from "react";
+import { Fragment, useLayoutEffect, useRef, type ComponentType, type PointerEvent, type RefObject } from "react";
 import { applyStageFit, stageFit } from "../look/stage";
-import type { SheetName } from "../state";
-import { useApp } from "../state";
+import { pageNames, useApp, type PageName, type SheetName } from "../state";
 import { enterHome, softMotion } from "./entrances";
-import { pageNames } from "./nav-table";
 import { Sidebar } from "./Sidebar";
-import { pageSlots, sheetSlots, stageSlots } from "./slots";
 import { ToastStack } from "./ToastStack";
 import { WindowButtons } from "./WindowButtons";
 import { useWindowHandle } from "./window-handle";
 import "./frame.css";
+
+/** What the frame draws in each of its places. */
+export interface FrameSlots {
+  StageLayer: ComponentType;
+  /** The wardrobe's stage holder, drawn after home. */
+  StudioStage: ComponentType;
+  /** The window-wide drop. */
+  DropZone: ComponentType;
+  pages: Record<PageName, ComponentType>;
+  sheets: Record<SheetName, ComponentType>;
+}
+
+export interface AppFrameProps {
+  slots: FrameSlots;
+}
 
 /** The sheets in drawing order. */
 export const sheetOrder: SheetName[] = [
@@ -56,14 +69,14 @@ function useHomeEntrance(stage: RefObject<HTMLElement | null>, onHome: boolean, 
   }, []);
 }
 
-export function AppFrame() {
+export function AppFrame({ slots }: AppFrameProps) {
   const { version, page, still, closeSheet } = useApp();
   const handle = useWindowHandle();
   const stage = useRef<HTMLDivElement>(null);
   useStageFit();
   useHomeEntrance(stage, page === "home", still);
 
-  const { StageLayer, StudioStage, DropZone } = stageSlots;
+  const { StageLayer, StudioStage, DropZone } = slots;
   // The drag bar moves the window with the press under way (the shell replays it).
   const drag = (event: PointerEvent<HTMLDivElement>) => {
     if (event.button === 0 && event.isPrimary) handle?.startDrag();
@@ -77,7 +90,7 @@ export function AppFrame() {
         <div id="titlebar" data-drag-region="" onPointerDown={drag} />
         <WindowButtons />
         {pageNames.map((name) => {
-          const Page = pageSlots[name];
+          const Page = slots.pages[name];
           return (
             <Fragment key={name}>
               <Page />
@@ -89,7 +102,7 @@ export function AppFrame() {
       </div>
       <div id="scrim" onClick={closeSheet} aria-hidden="true" />
       {sheetOrder.map((name) => {
-        const Sheet = sheetSlots[name];
+        const Sheet = slots.sheets[name];
         return <Sheet key={name} />;
       })}
       <ToastStack />

@@ -9,7 +9,7 @@ import { browserStorage } from "../state/storage";
 import { layoutGroup, type GroupLayout } from "./fold-layout";
 import { createFoldMotion, SNAP_FRAMES, type FoldMotion } from "./fold-motion";
 import { readFolded, storeFolded } from "./folded-storage";
-import { createFrameLoop } from "./frame-loop";
+import { createFrameLoop } from "../look/frame-loop";
 import type { NavEntry } from "./nav-table";
 import { NavItem } from "./NavItem";
 

@@ -3,7 +3,7 @@
 import { Icon } from "../controls";
 import { useApp } from "../state";
 import { sidebarLinks } from "./links";
-import { versionLabel } from "./version-label";
+import { versionLabel } from "../texts/version-label";
 
 export function SidebarFooter() {
   const { version, launcherBuildChannel, service, showError, t } = useApp();

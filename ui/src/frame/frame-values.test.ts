@@ -1,8 +1,10 @@
 import { describe, expect, it } from "vitest";
+import { pageNames } from "../state/pages";
 import { mapStorage } from "../state/testkit";
+import { navGroups } from "./nav-table";
 import { readFolded, storeFolded } from "./folded-storage";
 import { pillSquash, pillStep } from "./pill-spring";
-import { versionLabel } from "./version-label";
+import { versionLabel } from "../texts/version-label";
 
 describe("versionLabel", () => {
   it.each([
@@ -10,6 +12,12 @@ describe("versionLabel", () => {
     ["2.0.7", "beta", "2.0.7 Beta"],
   ])("%s on %s reads %s", (version, channel, label) => {
     expect(versionLabel(version, channel)).toBe(label);
+  });
+});
+
+describe("the navigation", () => {
+  it("lists every page once, in drawing order", () => {
+    expect(navGroups.flatMap((group) => group.items.map((item) => item.page))).toEqual(pageNames);
   });
 });
 

@@ -1,15 +1,12 @@
 // The window frame: the page layout, the sidebar, the window buttons, the
 // toasts and the frame every page is drawn in.
 
-export { AppFrame, sheetOrder } from "./AppFrame";
-export { PageView, type PageViewProps } from "./PageView";
+export { AppFrame, sheetOrder, type AppFrameProps, type FrameSlots } from "./AppFrame";
 export { Sidebar } from "./Sidebar";
 export { NavGroup, type NavGroupProps } from "./NavGroup";
 export { NavItem, type NavItemProps } from "./NavItem";
 export { WindowButtons } from "./WindowButtons";
 export { ToastStack } from "./ToastStack";
-export { navGroups, pageNames, type NavEntry, type NavGroupEntry } from "./nav-table";
+export { navGroups, type NavEntry, type NavGroupEntry } from "./nav-table";
 export { sidebarLinks, type SidebarLink } from "./links";
-export { versionLabel } from "./version-label";
 export { shellWindowHandle, WindowHandleContext, useWindowHandle, type WindowHandle } from "./window-handle";
-export { pageSlots, sheetSlots, stageSlots } from "./slots";

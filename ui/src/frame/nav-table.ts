@@ -2,9 +2,10 @@
 // with a title can fold into a stack of cards; the others cannot.
 
 import type { IconName } from "../look/icons";
+import type { PageName } from "../state/pages";
 
 export interface NavEntry {
-  page: string;
+  page: PageName;
   /** Text key of the row's label. */
   label: string;
   glyph: IconName;
@@ -50,9 +51,6 @@ export const navGroups: NavGroupEntry[] = [
     items: [{ page: "about", label: "nav.about", glyph: "info", background: "#84958a" }],
   },
 ];
-
-/** Every page in drawing order (the order of the navigation table). */
-export const pageNames: string[] = navGroups.flatMap((group) => group.items.map((item) => item.page));
 
 export function navEntryOf(page: string): NavEntry | null {
   for (const group of navGroups) {

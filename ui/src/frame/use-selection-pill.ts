@@ -8,7 +8,7 @@
 
 import { useCallback, useEffect, useRef, type RefObject } from "react";
 import { stageScale } from "../look/stage";
-import { createFrameLoop } from "./frame-loop";
+import { createFrameLoop } from "../look/frame-loop";
 import { pillSquash, pillStep } from "./pill-spring";
 
 /** The element's top within the ancestor by layout alone, transforms left out. */

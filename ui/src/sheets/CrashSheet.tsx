@@ -3,7 +3,7 @@
 // dismissed when the sheet closes, so each crash is shown once.
 
 import { Chevron, Icon, Tile } from "../controls";
-import { useDiagnosticsExport } from "../pages/logs/diagnostics-export";
+import { useDiagnosticsExport } from "../state/diagnostics-export";
 import type { IconName } from "../look/icons";
 import { useApp, useExtras } from "../state";
 import { crashDetails, crashFix, crashLook, crashSeconds, type CrashFix } from "./rules";

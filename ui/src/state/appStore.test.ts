@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CommandError, UpdateInfo } from "../service/types";
 import { createAppStore } from "./appStore";
+import type { PageName } from "./pages";
 import { appDeps, deferred, fakeService, flags, mapStorage, noAccounts, recordingLook, sampleBoot, settle, type FakeService } from "./testkit";
 
 const update = (required: boolean) => ({ latestVersion: "2.1.0", required }) as UpdateInfo;
@@ -154,7 +155,7 @@ describe("toasts", () => {
 
 describe("page switching", () => {
   // Each step goes to a page after the given wait (ms); then the switch is let finish.
-  const cases: Array<[string, Array<[number, string]>, string[], string]> = [
+  const cases: Array<[string, Array<[number, PageName]>, string[], PageName]> = [
     ["a plain switch", [[0, "logs"]], ["out home"], "logs"],
     ["back before the switch", [[0, "logs"], [40, "home"]], ["out home", "back home"], "home"],
     ["on before the switch", [[0, "logs"], [40, "about"]], ["out home", "out home"], "about"],

@@ -28,10 +28,12 @@ import { dockModel, previewLaunchEvent, type DockModel } from "./launchView";
 import { LOG_BATCH_MS, withLogBatch } from "./logs";
 import type { LookHooks } from "./lookHooks";
 import { idleRepair, refusedRepairResult, repairAfterEvent, type RepairRun } from "./repairRun";
-import { longJobRuns, previewSheet, SHEET_CLOSE_MS, type SheetName } from "./sheets";
+import { longJobRuns } from "./longJob";
+import { startPage, type PageName } from "./pages";
+import { previewSheet, SHEET_CLOSE_MS, type SheetName } from "./sheets";
 import { readItem, storageKeys, writeItem, type KeyValueStorage } from "./storage";
 import { createListeners, createTimerBag, type Observable } from "./store";
-import { defaultLanguage, errorText, makeText, type TextFunction } from "./texts";
+import { errorText, makeText, shownLanguage, type TextFunction } from "./texts";
 import { themeNames, tintOf } from "./themes";
 import { TOAST_LIFETIME_MS, withToast, withoutToast, type Toast, type ToastKind } from "./toasts";
 import { idleUpdate, updateAfterEvent, type UpdateRun } from "./updateRun";
@@ -58,9 +60,9 @@ export interface AppDeps {
   /** Where "tesk-session" is raised; the window in the page. */
   events: EventTarget;
   /** Fades the current page's view out before a page switch. */
-  fadeOutPage: (page: string) => void;
+  fadeOutPage: (page: PageName) => void;
   /** Takes that fade back: the player returned to the page before the switch. */
-  returnToPage: (page: string) => void;
+  returnToPage: (page: PageName) => void;
 }
 
 /** The fields the state keeps. */
@@ -71,8 +73,8 @@ export interface AppData {
   sheet: SheetName | null;
   /** The root keeps "sheet-open" for the sheet's leaving motion after `sheet` became null. */
   sheetOpenClass: boolean;
-  page: string;
-  shownPage: string;
+  page: PageName;
+  shownPage: PageName;
   accountsOpen: boolean;
   launchEvent: LaunchEvent | null;
   logs: LogLine[];
@@ -90,7 +92,7 @@ export interface AppData {
 }
 
 export interface AppOperations {
-  go(page: string): void;
+  go(page: PageName): void;
   setLanguage(language: Config["language"]): void;
   changeTint(tint: string, x: number, y: number): void;
   patchConfig(patch: Partial<Config>): void;
@@ -173,8 +175,8 @@ export function createAppStore(deps: AppDeps): AppStore {
     loginTarget: null,
     sheet: previewSheet(flags.modal),
     sheetOpenClass: previewSheet(flags.modal) !== null,
-    page: flags.page,
-    shownPage: flags.page,
+    page: startPage(flags.page),
+    shownPage: startPage(flags.page),
     accountsOpen: flags.accountsOpen,
     launchEvent: previewLaunchEvent(flags.state) ?? boot.launch,
     logs: boot.logs,
@@ -207,7 +209,7 @@ export function createAppStore(deps: AppDeps): AppStore {
   let dockCache: { event: LaunchEvent | null; t: TextFunction; model: DockModel } | null = null;
 
   function languageOf(config: Config): Language {
-    return config.language !== "" ? config.language : defaultLanguage(deps.browserLanguage);
+    return shownLanguage(config.language, deps.browserLanguage);
   }
 
   function textOf(language: Language): TextFunction {

@@ -7,6 +7,7 @@ import { withDismissed, readDismissed, writeDismissed } from "./storage";
 import { withToast } from "./toasts";
 import { chooseNotice, mergeNotice, noticeKey } from "./notice";
 import { offeredScene, sceneEndDelay } from "./homeScene";
+import { startPage } from "./pages";
 import { glassAlpha, tintOf } from "./themes";
 import { mapStorage } from "./testkit";
 import type { TextFunction } from "./texts";
@@ -129,6 +130,10 @@ describe("small rules", () => {
     expect(offeredScene(scene(now + 40 * 86_400_000), true, now, -Infinity)).not.toBeNull();
     expect(sceneEndDelay(scene(now + 40 * 86_400_000), now)).toBeNull();
     expect(sceneEndDelay(scene(now + 5000), now)).toBe(5000);
+  });
+
+  it("starts on the page the preview names, else on home", () => {
+    expect([startPage("logs"), startPage(null), startPage(""), startPage("nowhere")]).toEqual(["logs", "home", "home", "home"]);
   });
 
   it("reads the theme and the glass alpha", () => {

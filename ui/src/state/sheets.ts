@@ -1,9 +1,5 @@
 // The sheets (dialogs) of the page and when one may be closed.
 
-import type { DirectoryRun } from "./directoryRun";
-import type { RepairRun } from "./repairRun";
-import type { UpdateRun } from "./updateRun";
-
 export const sheetNames = [
   "add",
   "ms",
@@ -29,17 +25,6 @@ export const SHEET_CLOSE_MS = 260;
 
 export function isSheetName(name: string | null | undefined): name is SheetName {
   return typeof name === "string" && (sheetNames as readonly string[]).includes(name);
-}
-
-/** A long job runs: its sheet stays open until the job ends. */
-export function longJobRuns(repair: RepairRun, directory: DirectoryRun, update: UpdateRun): boolean {
-  return (
-    repair.phase === "repairing" ||
-    directory.phase === "moving" ||
-    update.phase === "downloading" ||
-    update.phase === "verifying" ||
-    update.phase === "restarting"
-  );
 }
 
 /** The preview flag `modal` as a start-up sheet: "updating" opens "update". */

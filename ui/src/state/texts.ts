@@ -1,3 +1,3 @@
 // The one place the state takes its text helpers from.
 
-export { defaultLanguage, errorText, formatCount, makeText, type TextFunction } from "../texts";
+export { errorText, formatCount, makeText, shownLanguage, type TextFunction } from "../texts";

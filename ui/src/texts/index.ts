@@ -1,4 +1,4 @@
-export { LANGUAGE_CODES, defaultLanguage, isLanguage, type Language } from "./languages";
+export { LANGUAGE_CODES, defaultLanguage, isLanguage, shownLanguage, type Language } from "./languages";
 export { textTables, type TextTable } from "./tables";
 export { fillPlaceholders, hasText, makeText, type TextFunction } from "./text";
 export { errorText } from "./errors";

@@ -19,3 +19,8 @@ export function defaultLanguage(tag: string | null | undefined): Language {
 export function isLanguage(value: unknown): value is Language {
   return typeof value === "string" && (LANGUAGE_CODES as readonly string[]).includes(value);
 }
+
+/** The language the page shows: the setting, or the browser's while the setting is empty. */
+export function shownLanguage(setting: string, browserTag: string | null | undefined): Language {
+  return isLanguage(setting) ? setting : defaultLanguage(browserTag);
+}

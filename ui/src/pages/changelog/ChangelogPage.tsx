@@ -2,10 +2,9 @@
 // or its loading, empty and failed states.
 
 import { SurfaceRim, TypeBadge } from "../../controls";
-import { PageView } from "../../frame";
+import { PageHead, PageView } from "../../page-parts";
 import { useApp, type ChangelogState } from "../../state";
 import { formatCount, type TextFunction } from "../../texts";
-import { PageHead } from "../logs";
 import "./changelog.css";
 
 const PAGE = "changelog";

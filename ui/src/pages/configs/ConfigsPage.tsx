@@ -4,10 +4,9 @@
 
 import { useCallback, useEffect, useState } from "react";
 import { Segmented, SurfaceRim } from "../../controls";
-import { PageView } from "../../frame";
+import { PageHead, PageView } from "../../page-parts";
 import type { ProfileEntry } from "../../service/types";
 import { useApp, useExtras } from "../../state";
-import { PageHead } from "../logs";
 import { configTabs, type ConfigTab } from "./config-rules";
 import { LocalProfiles } from "./LocalProfiles";
 import { RemoteConfigs } from "./RemoteConfigs";

@@ -2,7 +2,7 @@
 // capsules of the newest change and of the wardrobe, and the launch dock. The
 // right part of the stage stays free for the figure and the action rail.
 
-import { PageView } from "../../frame/PageView";
+import { PageView } from "../../page-parts";
 import { useApp, useExtras } from "../../state";
 import { ChangelogCapsule, CapeCapsule } from "./HomeCapsules";
 import { HomeGreeting } from "./HomeGreeting";

@@ -3,14 +3,13 @@
 
 import { useRef } from "react";
 import { Icon, SurfaceRim } from "../../controls";
-import { PageView } from "../../frame";
+import { PageHead, PageView } from "../../page-parts";
 import { useApp } from "../../state";
 import { formatCount } from "../../texts";
 import { useCopyLog } from "./copy-log";
-import { useDiagnosticsExport } from "./diagnostics-export";
+import { useDiagnosticsExport } from "../../state/diagnostics-export";
 import { useFollowTail } from "./follow-tail";
 import { useFreshRows } from "./fresh-rows";
-import { PageHead } from "./PageHead";
 import "./logs.css";
 
 const PAGE = "logs";

@@ -6,13 +6,12 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { Icon, Segmented, SurfaceRim, Switch } from "../../controls";
 import { PACK_INSTALLED_EVENT } from "../../drop";
 import { usePageShown } from "../../effects/page-shown";
-import { PageView } from "../../frame/PageView";
+import { PageHead, PageView } from "../../page-parts";
 import { createPackPreview, loadPackLook, lookNeeds, PackGlyph, SHEET_ENTRIES, swordOf, TIERS } from "../../scene/packs";
 import type { PackLook, PackPreview, PreviewView, SheetEntry, Tier } from "../../scene/packs";
 import type { PackEntry } from "../../service/types";
 import { useApp } from "../../state";
 import { errorText, formatBytes, formatCount, type TextFunction } from "../../texts";
-import { PageHead } from "../logs";
 import { FoldControl } from "./FoldControl";
 import { isNewerFormat, lookKey, packDisplayName, packTextRuns, stripCodes, useButtonState } from "./pack-rules";
 import "./packs.css";

@@ -3,11 +3,10 @@
 
 import { useCallback, useEffect, useState } from "react";
 import { Icon, SurfaceRim } from "../../controls";
-import { PageView } from "../../frame";
+import { PageHead, PageView } from "../../page-parts";
 import type { Shot } from "../../service/types";
 import { useApp } from "../../state";
 import { formatCount, formatDate } from "../../texts";
-import { PageHead } from "../logs";
 import { indexAfterDelete } from "./shot-rules";
 import { ShotTile } from "./ShotTile";
 import { ShotViewer } from "./ShotViewer";

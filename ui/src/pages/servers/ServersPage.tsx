@@ -3,11 +3,10 @@
 
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { FormattedText, Icon, SurfaceRim } from "../../controls";
-import { PageView } from "../../frame";
+import { PageHead, PageView } from "../../page-parts";
 import type { ServerEntry, ServerStatus } from "../../service/types";
 import { useApp } from "../../state";
 import { formatCount, type TextFunction } from "../../texts";
-import { PageHead } from "../logs";
 import { OFFLINE_STATUS, REMOVE_ARM_MS, nameToAdd } from "./server-rules";
 import { SignalBars } from "./SignalBars";
 import "./servers.css";

@@ -2,13 +2,13 @@
 // update channel with a check, and the credit links.
 
 import { Switch } from "../../controls";
-import { PageView, versionLabel } from "../../frame";
+import { ActionRow, Block, PageView, Row } from "../../page-parts";
+import { versionLabel } from "../../texts/version-label";
 import { PRODUCT_NAME } from "../../product";
 import { LOGO_MARK } from "../../service/page-assets";
 import { useApp } from "../../state";
 import { creditLinks, shownAddress } from "./about-links";
 import { platformWord } from "./platform-word";
-import { ActionRow, Block, Row } from "./SettingsParts";
 import { useBusyCall } from "./use-busy-call";
 import "./settings.css";
 

@@ -3,7 +3,7 @@
 // default folder.
 
 import { useApp } from "../../state";
-import { Block, Row } from "./SettingsParts";
+import { Block, Row } from "../../page-parts";
 
 export function GameFolderBlock() {
   const { t, service, showError, gameRoot, defaultRoot, rootOverridden, pickDirectory, planDirectory } = useApp();

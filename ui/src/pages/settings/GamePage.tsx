@@ -2,13 +2,12 @@
 // and repair, the game folder, the Java arguments and resetting the settings.
 
 import { Switch } from "../../controls";
-import { PageView } from "../../frame";
+import { ActionRow, Block, PageTitle, PageView, Row } from "../../page-parts";
 import { useApp } from "../../state";
 import { GameFolderBlock } from "./GameFolderBlock";
 import { GameWindowBlock } from "./GameWindowBlock";
 import { JvmBlock } from "./JvmBlock";
 import { MemoryBlock } from "./MemoryBlock";
-import { ActionRow, Block, PageTitle, Row } from "./SettingsParts";
 import { useBusyCall } from "./use-busy-call";
 import "./settings.css";
 

@@ -5,7 +5,7 @@ import { Icon, Switch } from "../../controls";
 import { useApp } from "../../state";
 import { sizeAfterHeight, sizeAfterWidth } from "./field-rules";
 import { NumberField } from "./NumberField";
-import { Block, Row } from "./SettingsParts";
+import { Block, Row } from "../../page-parts";
 
 const TITLE_LENGTH = 64;
 

@@ -3,7 +3,7 @@
 
 import { useEffect, useState } from "react";
 import { useApp } from "../../state";
-import { Block } from "./SettingsParts";
+import { Block } from "../../page-parts";
 
 const JVM_LENGTH = 512;
 

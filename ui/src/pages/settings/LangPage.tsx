@@ -2,10 +2,9 @@
 // language, the current one checked. A click changes every text at once.
 
 import { Icon } from "../../controls";
-import { PageView } from "../../frame";
+import { Block, PageTitle, PageView } from "../../page-parts";
 import { useApp } from "../../state";
 import { languageChoices } from "./language-names";
-import { Block, PageTitle } from "./SettingsParts";
 import "./settings.css";
 
 export function LangPage() {

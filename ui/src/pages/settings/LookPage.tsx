@@ -2,9 +2,8 @@
 // scene switches, low-spec mode and the background picture.
 
 import { Switch } from "../../controls";
-import { PageView } from "../../frame";
+import { ActionRow, Block, PageTitle, PageView, Row } from "../../page-parts";
 import { useApp, useExtras } from "../../state";
-import { ActionRow, Block, PageTitle, Row } from "./SettingsParts";
 import { Slider } from "./Slider";
 import { ThemeTiles } from "./ThemeTiles";
 import "./settings.css";

@@ -5,7 +5,7 @@ import type { CSSProperties } from "react";
 import { Odometer } from "../../effects";
 import { useApp, useExtras } from "../../state";
 import { memoryAdvice } from "./memory-advice";
-import { Block, Row } from "./SettingsParts";
+import { Block, Row } from "../../page-parts";
 import { Slider } from "./Slider";
 import { trackFraction } from "./slider-rules";
 

@@ -8,7 +8,7 @@ import { accountPageUrl } from "../../sheets/site";
 import { failureCode } from "../../sheets/rules";
 import { useApp, useExtras } from "../../state";
 import { formatDate } from "../../texts";
-import { ActionRow, Block, Row } from "../settings/SettingsParts";
+import { ActionRow, Block, Row } from "../../page-parts";
 
 /** Closing the site window, or finding one already open, is no failure to show. */
 const SILENT_UNLINK_FAILURES = new Set(["bind.siteClosed", "bind.siteOpen"]);

@@ -3,14 +3,12 @@
 // servers pages.
 
 import { Tile } from "../../controls";
-import { PageView } from "../../frame";
+import { ActionRow, Block, PageTitle, PageView, Row } from "../../page-parts";
 import { navEntryOf } from "../../frame/nav-table";
 import { useApp, useExtras } from "../../state";
-import { ActionRow, Block, PageTitle, Row } from "../settings/SettingsParts";
 import { AccountBlock } from "./AccountBlock";
 import { ActivityBody } from "./ActivitySection";
 import { useActivity } from "./use-activity";
-import "../settings/settings.css";
 import "./tesk.css";
 
 const PAGE = "tesk";

@@ -2,7 +2,7 @@
 // download, what changed, and the buttons that start, cancel or defer it.
 
 import { Icon, TypeBadge } from "../../controls";
-import { versionLabel } from "../../frame/version-label";
+import { versionLabel } from "../../texts/version-label";
 import { LOGO_MARK } from "../../service/page-assets";
 import type { UpdateRun } from "../../state";
 import { useApp } from "../../state";

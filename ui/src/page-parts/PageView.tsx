@@ -4,12 +4,12 @@
 
 import { useLayoutEffect, useRef, type ReactNode } from "react";
 import { PageShownContext } from "../effects/page-shown";
-import { useApp } from "../state";
+import { useApp, type PageName } from "../state";
 import { endPageFade } from "../state/pageFade";
-import { enterView, softMotion } from "./entrances";
+import { enterView, softMotion } from "../frame/entrances";
 
 export interface PageViewProps {
-  name: string;
+  name: PageName;
   children?: ReactNode;
 }
 

@@ -2,7 +2,7 @@
 // photo, with the page's action buttons at the right.
 
 import type { ReactNode } from "react";
-import { ScrambleText } from "../../effects";
+import { ScrambleText } from "../effects";
 import "./page-head.css";
 
 export interface PageHeadProps {

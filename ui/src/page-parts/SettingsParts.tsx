@@ -2,8 +2,8 @@
 // its label, hint and control, and a row that is itself a button.
 
 import type { ReactNode } from "react";
-import { Chevron, Icon, SurfaceRim } from "../../controls";
-import { ScrambleText } from "../../effects";
+import { Chevron, Icon, SurfaceRim } from "../controls";
+import { ScrambleText } from "../effects";
 
 export function Block({ title, className, children }: { title?: string; className?: string; children: ReactNode }) {
   return (

@@ -2,7 +2,7 @@
 // window sizes, pixel ratio, processors, language, the motion preference and
 // the graphics adapter as the web view's WebGL2 reports it.
 
-import type { Json } from "../../service/types";
+import type { Json } from "../service/types";
 
 /** The parts of the browser the report reads; tests hand in their own. */
 export interface PageEnvironment {

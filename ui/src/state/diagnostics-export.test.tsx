@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { AppProvider, useApp } from "../../state";
-import { deferred, fakeService, flags, sampleBoot, settle, type FakeService } from "../../state/testkit";
+import { AppProvider, useApp } from "./AppProvider";
+import { deferred, fakeService, flags, sampleBoot, settle, type FakeService } from "./testkit";
 import { useDiagnosticsExport } from "./diagnostics-export";
 
 afterEach(cleanup);

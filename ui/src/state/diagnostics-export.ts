@@ -2,7 +2,7 @@
 // in the file manager afterwards. The logs page and the crash sheet share it.
 
 import { useCallback, useRef, useState } from "react";
-import { useApp } from "../../state";
+import { useApp } from "./AppProvider";
 import { collectPageReport } from "./page-report";
 
 export interface DiagnosticsExport {

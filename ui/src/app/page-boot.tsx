@@ -1,7 +1,8 @@
 // Start-up from the page script to the first frame: the root element's
 // variables and classes, the built-in pictures and the first frame's fonts,
 // the choice of the service, `boot`, the first render, showing the window the
-// shell created hidden, and the scene's start once that frame is on screen.
+// shell created hidden, and the scene's start and the other pages' and
+// sheets' chunks once that frame is on screen.
 
 import { StrictMode, useRef, type ReactNode } from "react";
 import { flushSync } from "react-dom";
@@ -11,15 +12,18 @@ import { AppFrame, shellWindowHandle, WindowHandleContext, type WindowHandle } f
 import { springEasing } from "../look/spring-easing";
 import { framePacer, pageLook } from "../look";
 import { afterFirstFrame, SCENE_PENDING_CLASS, SceneStartContext } from "../scene/scene-start";
-import { loadFirstFonts } from "../look/first-fonts";
+import { firstFrameText, loadFirstFonts } from "../look/first-fonts";
 import { AppProvider, ExtrasProvider } from "../state";
 import { WardrobeProvider, useCapes } from "../wardrobe";
-import { createShellBridge } from "./bridge";
-import { loadPageAssets } from "./page-assets";
-import { previewFlags } from "./preview-flags";
-import { createPreviewService } from "./preview";
-import { browserTransportEnv, createTransport, type Transport } from "./transport";
-import type { BootInfo, PageAssets, Service } from "./types";
+import { createShellBridge } from "../service/bridge";
+import { loadPageAssets } from "../service/page-assets";
+import { previewFlags } from "../service/preview-flags";
+import { browserTransportEnv, createTransport, type Transport } from "../service/transport";
+import type { BootInfo, PageAssets, Service } from "../service/types";
+import { startPage } from "../state/pages";
+import { shownLanguage } from "../texts/languages";
+import { previewSheet } from "../state/sheets";
+import { frameSlots, loadAllSlots, loadStartSlots } from "./slots";
 
 /** True inside the launcher's window, where the shell defines its page flag before any script runs. */
 export function isShellPage(scope: object = globalThis): boolean {
@@ -91,7 +95,7 @@ export function PageRoot({ assets, service, boot, windowHandle = null, sceneStar
         <WardrobeProvider>
           <WardrobeExtras session={boot.session}>
             <WindowHandleContext.Provider value={windowHandle}>
-              <AppFrame />
+              <AppFrame slots={frameSlots} />
             </WindowHandleContext.Provider>
           </WardrobeExtras>
         </WardrobeProvider>
@@ -111,7 +115,12 @@ export async function pageBoot(): Promise<void> {
   // The back end answers while the photo decodes and the first frame's fonts load.
   const booting = shellService?.boot();
   booting?.catch(() => {});
-  const fonts = loadFirstFonts();
+  // The preview service with its samples serves a plain browser only: the window never loads it.
+  const previewing = shellService ? null : import("../service/preview");
+  // The cuts of the text face for the language the page most likely shows (the
+  // browser's, while the setting is empty), and once `boot` tells it, for the one it shows.
+  const likelyFonts = loadFirstFonts(firstFrameText(shownLanguage("", navigator.language)));
+  const startSlots = loadStartSlots(startPage(previewFlags.page), previewSheet(previewFlags.modal));
   const assets = await loadPageAssets();
   try {
     await assets.photo.decode();
@@ -120,9 +129,11 @@ export async function pageBoot(): Promise<void> {
   }
   root.style.setProperty("--photo", `url(${JSON.stringify(assets.photo.src)})`);
 
-  const service: Service = shellService ?? createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
+  const service: Service =
+    shellService ?? (await previewing!).createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
   const boot = await (booting ?? service.boot());
-  await fonts;
+  const shownFonts = loadFirstFonts(firstFrameText(shownLanguage(boot.config.language, navigator.language)));
+  await Promise.all([likelyFonts, shownFonts, startSlots]);
 
   const element = document.getElementById("root");
   if (!element) return;
@@ -131,6 +142,7 @@ export async function pageBoot(): Promise<void> {
   let shown!: () => void;
   const showing = new Promise<void>((resolve) => (shown = resolve));
   const sceneStart = afterFirstFrame(showing);
+  void sceneStart.then(loadAllSlots);
   root.classList.add(SCENE_PENDING_CLASS);
   flushSync(() => {
     reactRoot.render(

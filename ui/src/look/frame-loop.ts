@@ -2,7 +2,7 @@
 // change, it calls `step` each drawn frame until `step` answers false. Frames
 // closer together than the frame pacer's gap are skipped.
 
-import { framePacer } from "../look/frame-pacer";
+import { framePacer } from "./frame-pacer";
 
 export interface FrameLoop {
   /** Starts the loop unless it runs already. */

@@ -1,5 +1,0 @@
-import "./look/fonts.css";
-import "./look/look.css";
-import { pageBoot } from "./service/page-boot";
-
-void pageBoot();
