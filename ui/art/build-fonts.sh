@@ -37,7 +37,7 @@ PY
 # output name:source weight:face:characters. TeskSans in 400, 500, and Bold
 # for the 600 slot (the family has no 600 weight); TeskMono in 400 only, which
 # the page also uses where a path or log stands in bolder text.
-cuts=(TeskMono-Regular:Regular:$mono_sc_face:$chars)
+cuts=("TeskMono-Regular:Regular:$mono_sc_face:$chars")
 for weight in Regular:Regular Medium:Medium Demibold:Bold; do
   IFS=: read -r name source <<< "$weight"
   cuts+=("TeskSans-$name-Latin:$source:$sc_face:$latin_chars" "TeskSans-$name-CJK:$source:$sc_face:$cjk_chars")
