@@ -1,4 +1,5 @@
 #include "carrier/http_message.h"
+#include "core/ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -11,14 +12,6 @@ constexpr std::size_t kMaxHeadBytes = std::size_t{64} << 10;
 // Packs for install_pack come in one body; anything larger is no page's doing.
 constexpr std::size_t kMaxBodyBytes = std::size_t{1} << 30;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), lower);
-  return out;
-}
-
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -28,7 +21,7 @@ std::string_view trim(std::string_view text) {
 bool has_token(std::string_view list, std::string_view token) {
   while (!list.empty()) {
     const auto comma = list.find(',');
-    if (lowered(trim(list.substr(0, comma))) == token) return true;
+    if (core::lowered_ascii(trim(list.substr(0, comma))) == token) return true;
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
@@ -75,7 +68,7 @@ ReadFailure bad(int status, std::string reason) { return ReadFailure{status, std
 }  // namespace
 
 std::optional<std::string_view> Request::header(std::string_view name) const {
-  const std::string wanted = lowered(name);
+  const std::string wanted = core::lowered_ascii(name);
   for (const auto& [key, value] : headers) {
     if (key == wanted) return std::string_view(value);
   }
@@ -151,7 +144,7 @@ std::expected<std::optional<RequestHead>, ReadFailure> parse_request_head(std::s
   for (const std::string_view line : header_lines) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return std::unexpected(bad(400, "malformed header line"));
-    request.headers.emplace_back(lowered(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+    request.headers.emplace_back(core::lowered_ascii(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
   }
 
   const auto connection = request.header("connection");
@@ -190,7 +183,7 @@ std::expected<Request, ReadFailure> RequestReader::next() {
   const std::size_t length = head->body_length;
 
   if (length > buffer_.size()) {
-    if (const auto expect = request.header("expect"); expect && lowered(*expect) == "100-continue") {
+    if (const auto expect = request.header("expect"); expect && core::lowered_ascii(*expect) == "100-continue") {
       if (socket_.write_all(status_line(100) + "\r\n")) return std::unexpected(ReadFailure{});
     }
   }
