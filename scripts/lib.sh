@@ -161,8 +161,8 @@ run_fuzz_targets() {
 }
 
 # The style checks: each folder of src/ includes only the folders below it,
-# the C++ as the tree's .clang-format says, the shell scripts through
-# shellcheck, and the page by its ESLint rules.
+# the C++ as the tree's .clang-format says, the shell scripts through the
+# linter, and the page by its ESLint rules.
 check_style() {
   (cd "$ROOT" && python3 tools/check_folders.py src)
   (cd "$ROOT" && git ls-files -z -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'fuzz/*.h' \
