@@ -1,7 +1,7 @@
 #pragma once
-// The one owner of a file descriptor: closes it once, moves, never copies.
-// Closing lives in fd.cpp so the headers that hold an Fd stay free of the
-// system's own headers.
+// The one owner of a file descriptor (closes it once, moves, never copies),
+// and errno as an error code. Closing lives in fd.cpp so the headers that
+// hold an Fd stay free of the system's own headers.
 
 #include <system_error>
 #include <utility>
