@@ -2,6 +2,7 @@
 // manifest names, which may receive the bearer. The first byte picks the reader.
 
 #include "accounts/account.h"
+#include "core/ascii.h"
 #include "fuzz_support.h"
 #include "game/beta/beta.h"
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (const auto url = game::check_beta_request_url(client, body)) {
         const auto parsed = core::parse_url(*url);
         fuzz::expect(parsed && parsed->scheme == client.base.scheme &&
-                         fuzz::lower_ascii(parsed->host) == fuzz::lower_ascii(client.base.host),
+                         core::lowered_ascii(parsed->host) == core::lowered_ascii(client.base.host),
                      "the bearer goes only to the service's own origin");
       }
       break;

@@ -7,6 +7,7 @@
 #include "capes/official.h"
 #include "capes/online_request.h"
 #include "capes/view_build.h"
+#include "core/ascii.h"
 #include "core/json_body.h"
 #include "fuzz_support.h"
 
@@ -14,9 +15,7 @@ using namespace tesk;
 
 namespace {
 
-bool is_lower_hex(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
+bool is_lower_hex(std::string_view text) { return std::all_of(text.begin(), text.end(), core::is_lower_hex_digit); }
 
 }  // namespace
 

@@ -29,12 +29,4 @@ inline std::pair<std::string_view, std::string_view> split_line(std::string_view
   return {text.substr(0, end), text.substr(end + 1)};
 }
 
-inline std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace tesk::fuzz

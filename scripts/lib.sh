@@ -162,9 +162,11 @@ run_fuzz_targets() {
   return "$failed"
 }
 
-# The style checks: the C++ as the tree's .clang-format says, the shell
-# scripts through shellcheck, and the page by its ESLint rules.
+# The style checks: each folder of src/ includes only the folders below it,
+# the C++ as the tree's .clang-format says, the shell scripts through the
+# linter, and the page by its ESLint rules.
 check_style() {
+  (cd "$ROOT" && python3 tools/check_folders.py src)
   (cd "$ROOT" && git ls-files -z -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'fuzz/*.h' \
     'bench/*.cpp' 'bench/*.h' 'tools/*.cpp' | xargs -0 clang-format --dry-run -Werror)
   (cd "$ROOT" && shellcheck -x -P scripts scripts/* .ci/run ui/art/*.sh)

@@ -1,4 +1,5 @@
 #include "accounts/account.h"
+#include "core/ascii.h"
 
 #include <algorithm>
 
@@ -28,15 +29,9 @@ std::string_view account_state_code(AccountState state) {
 
 bool is_valid_offline_name(std::string_view name) {
   if (name.size() < 3 || name.size() > 16) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
+  return std::all_of(name.begin(), name.end(), [](char c) { return core::is_ascii_alnum(c) || c == '_'; });
 }
 
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b) { return core::equals_ignoring_ascii_case(a, b); }
 
 }  // namespace tesk::accounts

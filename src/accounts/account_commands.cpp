@@ -9,7 +9,6 @@
 #include "core/app_handle.h"
 #include "core/core.h"
 #include "platform/file_dialogs.h"
-#include "update/update_state.h"
 
 namespace tesk::accounts {
 namespace {
@@ -29,12 +28,12 @@ core::Result<void> ensure_accounts_free(const core::BusyFlags& flags) {
   return {};
 }
 
-void forget_update(core::Core& core) {
-  auto update = core.update->lock();
-  update::forget_pending_update(*update);
+void account_changed(core::Core& core, const SessionServices& sessions) {
+  if (sessions.account_changed) sessions.account_changed(core);
 }
 
-Outcome add_offline_account(CommandContext& context, const core::Args& args) {
+Outcome add_offline_account(CommandContext& context, const core::Args& args,
+                            const std::shared_ptr<const SessionServices>& sessions) {
   auto name = args.text("name");
   if (!name) return std::unexpected(name.error());
   auto skin_path = args.optional_text("skinPath");
@@ -51,7 +50,7 @@ Outcome add_offline_account(CommandContext& context, const core::Args& args) {
   }
   auto accounts = core.accounts->lock();
   if (auto added = add_offline_entry(*accounts, *name); !added) return std::unexpected(added.error());
-  forget_update(core);
+  account_changed(core, *sessions);
   return view_json(*accounts);
 }
 
@@ -67,7 +66,7 @@ Outcome switch_account(CommandContext& context, const core::Args& args,
     auto accounts = core.accounts->lock();
     if (auto selected = select_stored_account(*accounts, *name); !selected) return std::unexpected(selected.error());
   }
-  forget_update(core);
+  account_changed(core, *sessions);
   busy.unlock();
   auto view = core.accounts->with([](const AccountStore& store) { return view_json(store); });
   // A Microsoft account is checked and renewed in the background; offline ones need nothing.
@@ -75,7 +74,8 @@ Outcome switch_account(CommandContext& context, const core::Args& args,
   return view;
 }
 
-Outcome remove_account(CommandContext& context, const core::Args& args) {
+Outcome remove_account(CommandContext& context, const core::Args& args,
+                       const std::shared_ptr<const SessionServices>& sessions) {
   auto name = args.text("name");
   if (!name) return std::unexpected(name.error());
 
@@ -84,7 +84,7 @@ Outcome remove_account(CommandContext& context, const core::Args& args) {
   if (auto free = ensure_accounts_free(*busy); !free) return std::unexpected(free.error());
   auto accounts = core.accounts->lock();
   if (auto removed = remove_stored_account(*accounts, *name); !removed) return std::unexpected(removed.error());
-  forget_update(core);
+  account_changed(core, *sessions);
   // Names that are not one plain file name have no pictures, so a page
   // argument like "../x" deletes nothing outside the cache.
   delete_account_pictures(*name);
@@ -107,11 +107,15 @@ Outcome pick_skin(CommandContext& context, const core::Args&) {
 }  // namespace
 
 void register_account_commands(core::Dispatcher& dispatcher, std::shared_ptr<const SessionServices> sessions) {
-  dispatcher.add_sync("add_offline_account", add_offline_account);
+  dispatcher.add_sync("add_offline_account", [sessions](CommandContext& context, const core::Args& args) {
+    return add_offline_account(context, args, sessions);
+  });
   dispatcher.add_sync("switch_account", [sessions](CommandContext& context, const core::Args& args) {
     return switch_account(context, args, sessions);
   });
-  dispatcher.add_sync("remove_account", remove_account);
+  dispatcher.add_sync("remove_account", [sessions](CommandContext& context, const core::Args& args) {
+    return remove_account(context, args, sessions);
+  });
   dispatcher.add_async("pick_skin", pick_skin);
 }
 

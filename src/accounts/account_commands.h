@@ -9,7 +9,8 @@
 
 namespace tesk::accounts {
 
-// switch_account renews a Microsoft account in the background with these services.
+// switch_account renews a Microsoft account in the background with these
+// services; every change of the current account calls their account_changed.
 void register_account_commands(core::Dispatcher& dispatcher, std::shared_ptr<const SessionServices> sessions);
 
 }  // namespace tesk::accounts

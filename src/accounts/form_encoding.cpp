@@ -1,13 +1,11 @@
 #include "accounts/form_encoding.h"
+#include "core/ascii.h"
 
 namespace tesk::accounts {
 
 namespace {
 
-bool is_unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
+bool is_unreserved(unsigned char c) { return core::is_ascii_alnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
 }  // namespace
 

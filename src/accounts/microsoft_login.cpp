@@ -18,7 +18,6 @@
 #include "core/digest.h"
 #include "core/url_policy.h"
 #include "platform/loopback_socket.h"
-#include "update/update_state.h"
 
 namespace tesk::accounts {
 namespace {
@@ -101,10 +100,7 @@ Outcome login_microsoft(CommandContext& context, const core::Args& args, const S
   auto outcome = sign_in(context, *expected, cancel, services);
 
   core.loginCancel.lock()->reset();
-  if (outcome) {
-    auto update = core.update->lock();
-    update::forget_pending_update(*update);
-  }
+  if (outcome && services.account_changed) services.account_changed(core);
   core.busy.lock()->signingIn = false;
   context.app.close_outside_window(std::string(kWindowLabel));
 

@@ -5,6 +5,7 @@
 #include "accounts/account.h"
 #include "accounts/microsoft.h"
 #include "accounts/microsoft_requests.h"
+#include "core/ascii.h"
 #include "core/json_body.h"
 
 namespace tesk::accounts {
@@ -51,12 +52,10 @@ std::string without_dashes(std::string_view text) {
   return out;
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 bool is_hex_uuid(std::string_view text) {
   if (text.size() != 32) return false;
   for (const char c : text) {
-    if (!is_hex_digit(c)) return false;
+    if (!core::is_hex_digit(c)) return false;
   }
   return true;
 }

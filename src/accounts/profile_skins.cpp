@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::string_view kCrlf = "\r\n";
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
-
 // What follows the host (and port) of an absolute URL: its path and query.
 std::string_view after_authority(std::string_view url) {
   const auto scheme_end = url.find("://");
@@ -36,7 +34,7 @@ std::optional<std::string> download_skin(const std::string& url) {
   bool full = false;
   core::HttpStreamHandler handler;
   handler.on_head = [&](const core::HttpResponseHead& head) {
-    refused = !is_success(head.status);
+    refused = !head.ok();
     return !refused;
   };
   handler.on_data = [&](std::string_view chunk) {
@@ -127,7 +125,7 @@ core::Result<std::optional<std::string>> upload_account_skin(const MicrosoftEndp
   request.body = skin_upload_body(boundary, png, slim);
   const auto answer = core::http_client().send(request);
   if (!answer) return std::unexpected(core::error_http("login.network", answer.error()));
-  if (!is_success(answer->head.status)) return std::unexpected(upload_refusal(answer->head.status));
+  if (!answer->ok()) return std::unexpected(upload_refusal(answer->head.status));
   const auto profile = core::parse_json_body(answer->body);
   if (!profile.is_object()) return std::optional<std::string>();
   return active_skin_url(profile);

@@ -38,6 +38,9 @@ struct SessionServices {
   // The account's cached skin and head from its profile's skin URL.
   std::function<void(std::string_view name, const std::optional<std::string>& skin_url)> refresh_skin;
   std::function<void(std::chrono::milliseconds)> sleep;
+  // The current account changed, so what the last update check found for the
+  // old one no longer applies (none: nothing to drop).
+  std::function<void(core::Core&)> account_changed;
   // Runs the job on a thread of its own and returns at once.
   std::function<void(std::function<void()>)> spawn;
   // Where the sign-in's browser comes back to (0: any free port), and the

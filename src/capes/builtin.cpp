@@ -3,6 +3,7 @@
 #include <array>
 #include <system_error>
 
+#include "core/ascii.h"
 #include "game/folder/directory.h"
 
 namespace tesk::capes {
@@ -45,9 +46,7 @@ Item builtin_item(std::string_view path, std::string_view name) {
   return item;
 }
 
-bool is_path_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' || c == '_';
-}
+bool is_path_character(char c) { return core::is_ascii_alnum(c) || c == '-' || c == '/' || c == '_'; }
 
 }  // namespace
 

@@ -56,7 +56,7 @@ core::Result<bool> download_cape(core::Core& core, platform::FileDialogs* dialog
   if (!answer) return std::unexpected(answer.error());
   auto picture = check_picture_hash(std::move(*answer), item->version);
   if (!picture) return std::unexpected(picture.error());
-  if (!is_success_status(picture->status)) return std::unexpected(cape_answer_error(*picture));
+  if (!picture->ok()) return std::unexpected(cape_answer_error(*picture));
   if (auto again = recheck(); !again) return std::unexpected(again.error());
 
   if (dialogs == nullptr) return std::unexpected(core::error_key("cape.unavailable"));

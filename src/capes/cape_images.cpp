@@ -60,7 +60,7 @@ Picture service_picture(core::Core& core, const accounts::Account& account, cons
   if (!identity) return std::unexpected(core::error_key("cape.unavailable"));
   auto answer = session_cape_get(*core.online, *identity, *path, item.version);
   if (!answer) return std::unexpected(answer.error());
-  if (!is_success_status(answer->status)) return std::unexpected(cape_answer_error(*answer));
+  if (!answer->ok()) return std::unexpected(cape_answer_error(*answer));
   (void)core::write_atomic(*cached_path, answer->body);
   return core::png_data_url(answer->body);
 }

@@ -9,6 +9,7 @@
 #include "capes/player_uuid.h"
 #include "capes/view_build.h"
 #include "capes/view_cache.h"
+#include "core/ascii.h"
 #include "core/core.h"
 #include "core/json_body.h"
 #include "core/text.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr std::size_t kPngBase64Limit = 2796204;
 constexpr std::size_t kPngByteLimit = 2097152;
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
-
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 }  // namespace
 
@@ -59,7 +58,7 @@ core::Result<std::string> check_cape_name(std::string_view name) {
   std::size_t count = 0;
   for (std::size_t at = 0; at < trimmed.size();) {
     const core::Utf8Scalar next = core::next_utf8_scalar(trimmed, at);
-    if (is_control(next.value)) return std::unexpected(core::error_key("cape.invalidName"));
+    if (core::is_control(next.value)) return std::unexpected(core::error_key("cape.invalidName"));
     at += next.length;
     ++count;
   }
@@ -101,7 +100,7 @@ core::Result<CapesView> send_cape_change(core::Core& core, std::string_view acco
       SessionRequest{std::string(method), std::move(path), std::move(body), kLibraryAnswerLimit, std::move(request_id)},
       recheck);
   if (!answer) return std::unexpected(answer.error());
-  if (!is_success_status(answer->status)) return std::unexpected(cape_answer_error(*answer));
+  if (!answer->ok()) return std::unexpected(cape_answer_error(*answer));
   const nlohmann::json document = core::parse_json_body(answer->body);
   auto library = parse_cape_library(document, identity.uuid);
   if (!library) return std::unexpected(core::error_text("cape.unavailable", "unreadable list"));

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "capes/player_uuid.h"
+#include "core/ascii.h"
 
 namespace tesk::capes {
 namespace {
@@ -51,21 +52,14 @@ std::optional<std::string> text(const json& object, std::string_view key) {
   return value->get<std::string>();
 }
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 std::optional<std::string> lower_text(const json& object, std::string_view key) {
   auto value = text(object, key);
-  if (value) *value = ascii_lower(std::move(*value));
+  if (value) *value = core::lowered_ascii(*value);
   return value;
 }
 
 bool is_usable_hash(std::string_view hash) {
-  return hash.size() == 64 &&
-         std::all_of(hash.begin(), hash.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return hash.size() == 64 && std::all_of(hash.begin(), hash.end(), core::is_lower_hex_digit);
 }
 
 std::optional<std::uint32_t> u32_of(const json* value) {

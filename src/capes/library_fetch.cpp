@@ -14,7 +14,7 @@ core::Result<CapeLibrary> fetch_cape_library(OnlineSessions& sessions, const Onl
         sessions, identity, SessionRequest{"GET", std::string(path), std::nullopt, kLibraryAnswerLimit, std::nullopt});
     if (!answer) return std::unexpected(answer.error());
     if (answer->status == 400) continue;  // an older service: ask with fewer options
-    if (!is_success_status(answer->status)) return std::unexpected(cape_answer_error(*answer));
+    if (!answer->ok()) return std::unexpected(cape_answer_error(*answer));
     auto library = parse_cape_library(core::parse_json_body(answer->body), identity.uuid);
     if (!library) return std::unexpected(core::error_text("cape.unavailable", "unreadable list"));
     return std::move(*library);
@@ -23,7 +23,7 @@ core::Result<CapeLibrary> fetch_cape_library(OnlineSessions& sessions, const Onl
 }
 
 core::Result<HttpAnswer> check_picture_hash(HttpAnswer answer, std::string_view expected) {
-  if (is_success_status(answer.status) && core::sha256_hex(answer.body) != expected)
+  if (answer.ok() && core::sha256_hex(answer.body) != expected)
     return std::unexpected(core::error_text("cape.unavailable", "picture does not match its hash"));
   return answer;
 }

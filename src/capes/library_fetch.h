@@ -26,6 +26,4 @@ inline constexpr std::size_t kLibraryAnswerLimit = 4194304;
 // The picture check of a successful answer.
 [[nodiscard]] core::Result<HttpAnswer> check_picture_hash(HttpAnswer answer, std::string_view expected);
 
-[[nodiscard]] inline bool is_success_status(std::uint16_t status) { return status >= 200 && status <= 299; }
-
 }  // namespace tesk::capes

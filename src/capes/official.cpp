@@ -4,6 +4,7 @@
 
 #include "accounts/endpoints.h"
 #include "capes/player_uuid.h"
+#include "core/ascii.h"
 #include "core/text.h"
 
 namespace tesk::capes {
@@ -23,8 +24,8 @@ std::optional<std::string> texture_hash(std::string_view url) {
     if (rest.size() < 32 || rest.size() > 64) return std::nullopt;
     std::string hash;
     for (char c : rest) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+      c = core::to_lower_ascii(c);
+      if (!core::is_lower_hex_digit(c)) return std::nullopt;
       hash += c;
     }
     return hash;
@@ -35,8 +36,8 @@ std::optional<std::string> texture_hash(std::string_view url) {
 }  // namespace
 
 std::string clean_cape_name(std::string_view text) {
-  const std::string kept = core::erase_scalars_if(
-      core::utf8_lossy(text), [](char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0xA7; });
+  const std::string kept =
+      core::erase_scalars_if(core::utf8_lossy(text), [](char32_t c) { return core::is_control(c) || c == 0xA7; });
   return std::string(core::trim_unicode_whitespace(kept));
 }
 

@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::size_t kOfficialAnswerLimit = 65536;
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
-
 std::string trimmed_base(std::string text) {
   while (!text.empty() && text.back() == '/') text.pop_back();
   return text;
@@ -50,14 +48,14 @@ core::Result<HttpAnswer> official_capes_request(const OnlineServices& services, 
 
 std::optional<OfficialCapes> fetch_official_capes(const OnlineServices& services, const OnlineIdentity& identity) {
   auto answer = official_capes_request(services, identity, "GET", "", std::nullopt);
-  if (!answer || !is_success(answer->status)) return std::nullopt;
+  if (!answer || !answer->ok()) return std::nullopt;
   return parse_official_capes(core::parse_json_body(answer->body));
 }
 
 core::Result<void> select_official_cape(const OnlineServices& services, const OnlineIdentity& identity,
                                         std::string_view id) {
   auto answer = official_capes_request(services, identity, "PUT", "/active", nlohmann::json{{"capeId", id}});
-  if (answer && is_success(answer->status)) return {};
+  if (answer && answer->ok()) return {};
   if (answer && answer->status < 500) {
     const nlohmann::json body = core::parse_json_body(answer->body);
     const bool may_have_applied = body.is_object() && body.contains("mayHaveApplied") &&
@@ -67,7 +65,7 @@ core::Result<void> select_official_cape(const OnlineServices& services, const On
   // No answer, a server failure or "may have applied": what does the list say now?
   auto check = official_capes_request(services, identity, "GET", "", std::nullopt);
   if (!check) return std::unexpected(check.error());
-  if (!is_success(check->status)) return std::unexpected(core::error_key("cape.unavailable"));
+  if (!check->ok()) return std::unexpected(core::error_key("cape.unavailable"));
   if (parse_official_capes(core::parse_json_body(check->body)).activeCapeId == id) return {};
   return std::unexpected(core::error_key("cape.unavailable"));
 }
@@ -80,7 +78,7 @@ core::Result<std::string> download_texture(const OnlineServices& services, std::
   request.url = url;
   auto answer = read_answer_limited(core::http_client(), request, kTexturePictureLimit);
   if (!answer) return std::unexpected(answer.error());
-  if (!is_success(answer->status))
+  if (!answer->ok())
     return std::unexpected(core::error_string("cape.unavailable", "HTTP " + std::to_string(answer->status)));
   return std::move(answer->body);
 }

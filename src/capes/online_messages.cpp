@@ -1,7 +1,7 @@
 #include "capes/online_messages.h"
+#include "core/ascii.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/json_body.h"
 
@@ -23,9 +23,7 @@ const std::string* type_of(const json& message) {
   return type->get_ptr<const std::string*>();
 }
 
-bool is_hex_text(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
+bool is_hex_text(std::string_view text) { return std::ranges::all_of(text, core::is_hex_digit); }
 
 }  // namespace
 

@@ -22,6 +22,8 @@ struct HttpAnswer {
   std::uint16_t status = 0;
   std::string contentType{};  // the answer's "content-type" header as sent; empty without one
 
+  [[nodiscard]] bool ok() const { return core::is_success_status(status); }
+
   friend bool operator==(const HttpAnswer&, const HttpAnswer&) = default;
 };
 

@@ -2,12 +2,12 @@
 // with its get-or-create rule and failure memo.
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <utility>
 
 #include "capes/online.h"
 #include "capes/online_messages.h"
+#include "core/ascii.h"
 #include "core/http_client.h"
 
 namespace tesk::capes {
@@ -64,11 +64,6 @@ void session_keepalive_loop(const std::shared_ptr<OnlineSocket>& socket, const s
   live->alive.store(false);
 }
 
-std::string lower_ascii(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 // No proxy, every connection to the WebSocket's peer, no redirects, 25 s a request.
 std::shared_ptr<const core::HttpClient> session_client(const OnlineServices& services, const core::ParsedUrl& base,
                                                        const SocketPeer& peer) {
@@ -79,7 +74,7 @@ std::shared_ptr<const core::HttpClient> session_client(const OnlineServices& ser
   options.follow_redirects = false;
   options.use_proxies = false;
   const std::uint16_t port = base.port.value_or(base.scheme == "https" ? 443 : 80);
-  options.pinned_peer = core::PinnedPeer{lower_ascii(base.host), port, peer.address};
+  options.pinned_peer = core::PinnedPeer{core::lowered_ascii(base.host), port, peer.address};
   return std::make_shared<const core::HttpClient>(options);
 }
 

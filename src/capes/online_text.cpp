@@ -2,9 +2,9 @@
 // Unavailable error. Nothing here reaches outside this file.
 
 #include <algorithm>
-#include <cctype>
 
 #include "capes/online.h"
+#include "core/ascii.h"
 
 namespace tesk::capes {
 
@@ -14,8 +14,8 @@ std::optional<std::string> normalize_player_uuid(std::string_view text) {
   std::string digits;
   for (const char c : text) {
     if (c == '-') continue;
-    if (std::isxdigit(static_cast<unsigned char>(c)) == 0 || digits.size() == 32) return std::nullopt;
-    digits.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (!core::is_hex_digit(c) || digits.size() == 32) return std::nullopt;
+    digits.push_back(core::to_lower_ascii(c));
   }
   if (digits.size() != 32) return std::nullopt;
   return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" + digits.substr(16, 4) +
@@ -23,8 +23,7 @@ std::optional<std::string> normalize_player_uuid(std::string_view text) {
 }
 
 bool check_server_id(std::string_view server_id) {
-  return server_id.size() == 40 &&
-         std::ranges::all_of(server_id, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+  return server_id.size() == 40 && std::ranges::all_of(server_id, core::is_hex_digit);
 }
 
 }  // namespace tesk::capes

@@ -10,15 +10,13 @@
 #include <system_error>
 
 #include "capes/view_cache.h"
+#include "core/ascii.h"
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/zip_opening.h"
 
 namespace tesk::capes {
 namespace {
-
-bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-bool is_any_hex(char c) { return is_lower_hex(c) || (c >= 'A' && c <= 'F'); }
 
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -38,12 +36,13 @@ std::optional<std::string> read_cached_picture(const std::filesystem::path& path
 }
 
 std::optional<std::filesystem::path> service_picture_path(std::string_view version) {
-  if (version.size() != 64 || !std::all_of(version.begin(), version.end(), is_lower_hex)) return std::nullopt;
+  if (version.size() != 64 || !std::all_of(version.begin(), version.end(), core::is_lower_hex_digit))
+    return std::nullopt;
   return cape_cache_dir() / (std::string(version) + ".png");
 }
 
 std::optional<std::filesystem::path> official_picture_path(std::string_view version) {
-  if (version.empty() || !std::all_of(version.begin(), version.end(), is_any_hex)) return std::nullopt;
+  if (version.empty() || !std::all_of(version.begin(), version.end(), core::is_hex_digit)) return std::nullopt;
   return cape_cache_dir() / ("official-" + std::string(version) + ".png");
 }
 

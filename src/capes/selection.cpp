@@ -52,7 +52,7 @@ core::Result<void> put_cape_selection(core::Core& core, const OnlineIdentity& id
       *core.online, identity,
       SessionRequest{"PUT", "/v1/community/capes/selection", std::move(*body), kLibraryAnswerLimit, std::nullopt});
   if (!answer) return std::unexpected(answer.error());
-  if (!is_success_status(answer->status)) return std::unexpected(cape_answer_error(*answer));
+  if (!answer->ok()) return std::unexpected(cape_answer_error(*answer));
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include "capes/builtin.h"
 #include "capes/player_uuid.h"
+#include "core/ascii.h"
 
 namespace tesk::capes {
 namespace {
@@ -28,9 +29,7 @@ std::optional<std::string> read_dashed_id(const nlohmann::json& answer, std::str
   if (!answer.is_object()) return std::nullopt;
   const auto found = answer.find(key);
   if (found == answer.end() || !found->is_string()) return std::nullopt;
-  std::string id = found->get<std::string>();
-  for (char& c : id)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string id = core::lowered_ascii(found->get<std::string>());
   if (!is_dashed_uuid(id)) return std::nullopt;
   return id;
 }

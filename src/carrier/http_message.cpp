@@ -1,4 +1,5 @@
 #include "carrier/http_message.h"
+#include "core/ascii.h"
 
 #include <algorithm>
 #include <array>
@@ -19,14 +20,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kSingleHe
     {"origin", "Origin"},
 }};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), lower);
-  return out;
-}
-
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -36,7 +29,7 @@ std::string_view trim(std::string_view text) {
 bool has_token(std::string_view list, std::string_view token) {
   while (!list.empty()) {
     const auto comma = list.find(',');
-    if (lowered(trim(list.substr(0, comma))) == token) return true;
+    if (core::lowered_ascii(trim(list.substr(0, comma))) == token) return true;
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
@@ -83,7 +76,7 @@ ReadFailure bad(int status, std::string reason) { return ReadFailure{status, std
 }  // namespace
 
 std::optional<std::string_view> Request::header(std::string_view name) const {
-  const std::string wanted = lowered(name);
+  const std::string wanted = core::lowered_ascii(name);
   for (const auto& [key, value] : headers) {
     if (key == wanted) return std::string_view(value);
   }
@@ -159,7 +152,7 @@ std::expected<std::optional<RequestHead>, ReadFailure> parse_request_head(std::s
   for (const std::string_view line : header_lines) {
     const auto colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return std::unexpected(bad(400, "malformed header line"));
-    request.headers.emplace_back(lowered(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
+    request.headers.emplace_back(core::lowered_ascii(line.substr(0, colon)), std::string(trim(line.substr(colon + 1))));
   }
 
   const auto connection = request.header("connection");
@@ -198,7 +191,7 @@ std::expected<Request, ReadFailure> RequestReader::next() {
   Request request = std::move(head->request);
   const std::size_t length = head->body_length;
   const auto expect = request.header("expect");
-  const bool asks_first = expect && lowered(*expect) == "100-continue";
+  const bool asks_first = expect && core::lowered_ascii(*expect) == "100-continue";
 
   if (length > kMaxBodyBytes) {
     request.body_over_limit = true;

@@ -89,7 +89,7 @@ core::Result<SessionAnswer> community_request(core::Core& core, const CommunityS
 }
 
 core::Result<nlohmann::json> read_community_answer(const SessionAnswer& answer) {
-  if (!is_success(answer.status)) return std::unexpected(community_error(answer.status, answer.body));
+  if (!answer.ok()) return std::unexpected(community_error(answer.status, answer.body));
   nlohmann::json parsed = core::parse_json_body(answer.body);
   if (!parsed.is_object()) return std::unexpected(core::error_text(kUnavailable, "unreadable answer"));
   return parsed;

@@ -37,7 +37,7 @@ std::string_view mode_of_failure(const core::CommandError& error) {
 // The community account record, or null whatever went wrong; no reconnect.
 json account_record(const capes::OnlineSession& session) {
   auto answer = capes::session_request(session, "GET", "/v1/community/account", std::nullopt, kRecordLimit);
-  if (!answer || !is_success(answer->status)) return nullptr;
+  if (!answer || !answer->ok()) return nullptr;
   json record = core::parse_json_body(answer->body);
   return record.is_object() ? record : json(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "capes/online_request.h"
 #include "community/community_error.h"
 #include "community/web_endpoints.h"
+#include "core/ascii.h"
 #include "core/http_client.h"
 #include "core/json_body.h"
 #include "core/paths.h"
@@ -50,16 +51,14 @@ core::Result<WebAnswer> web_get(std::string_view url, std::string_view accept, s
 core::Result<nlohmann::json> web_get_json(std::string_view url) {
   auto answer = web_get(url, "application/json", kWebJsonLimit);
   if (!answer) return std::unexpected(std::move(answer.error()));
-  if (!is_success(answer->status)) return std::unexpected(community_error(answer->status, answer->body));
+  if (!answer->ok()) return std::unexpected(community_error(answer->status, answer->body));
   auto parsed = core::parse_json(answer->body);
   if (!parsed || !parsed->is_object()) return std::unexpected(core::error_text(kUnavailable, "unreadable answer"));
   return std::move(*parsed);
 }
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
-
 core::Result<void> check_success(std::uint16_t status) {
-  if (is_success(status)) return {};
+  if (core::is_success_status(status)) return {};
   return std::unexpected(core::error_string(kUnavailable, "HTTP " + std::to_string(status)));
 }
 
@@ -69,9 +68,7 @@ std::string data_url(std::string_view media_type, std::string_view bytes) {
 
 bool is_web_id(std::string_view text) {
   if (text.empty() || text.size() > 64) return false;
-  return std::ranges::all_of(text, [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-  });
+  return std::ranges::all_of(text, [](unsigned char c) { return core::is_ascii_alnum(c) || c == '-'; });
 }
 
 core::Result<std::string> check_web_id(std::string_view text) {

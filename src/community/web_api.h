@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/http_status.h"
 
 namespace tesk::community {
 
@@ -19,6 +20,8 @@ struct WebAnswer {
   // The "content-type" header when every byte is visible ASCII or a tab; else empty.
   std::string contentType;
   std::string body;  // at most the limit
+
+  [[nodiscard]] bool ok() const { return core::is_success_status(status); }
 
   friend bool operator==(const WebAnswer&, const WebAnswer&) = default;
 };
@@ -44,7 +47,6 @@ inline constexpr std::size_t kWebJsonLimit = 2097152;
 [[nodiscard]] core::Result<std::string> check_web_id(std::string_view text);
 [[nodiscard]] bool is_web_id(std::string_view text);
 
-[[nodiscard]] bool is_success(std::uint16_t status);  // 200 to 299
 // "community.unavailable" with "HTTP <status>" outside 200 to 299; the body is not read.
 [[nodiscard]] core::Result<void> check_success(std::uint16_t status);
 // "data:<media type>;base64," and the standard base64 of the bytes.

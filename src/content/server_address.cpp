@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "content/servers.h"
+#include "core/ascii.h"
 #include "core/text.h"
 
 namespace tesk::content {
@@ -10,22 +11,16 @@ namespace {
 constexpr std::size_t kMaxAddressBytes = 255;
 constexpr std::array<char32_t, 5> kRefusedCharacters = {U'/', U'\\', U'@', U'?', U'#'};
 
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 // The embeddings, overrides and isolates of bidirectional text: an address
 // that holds one can show as another address than the one it is.
 bool is_bidi_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
 
 bool is_refused_character(char32_t c) {
-  if (core::is_unicode_whitespace(c) || is_control(c) || is_bidi_control(c)) return true;
+  if (core::is_unicode_whitespace(c) || core::is_control(c) || is_bidi_control(c)) return true;
   for (const char32_t refused : kRefusedCharacters)
     if (c == refused) return true;
   return false;
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Unsigned decimal with at most one leading "+", at most 65535.
 std::optional<std::uint16_t> parse_port(std::string_view text) {
@@ -33,7 +28,7 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::uint32_t value = 0;
   for (const char c : text) {
-    if (!is_digit(c)) return std::nullopt;
+    if (!core::is_ascii_digit(c)) return std::nullopt;
     value = value * 10 + static_cast<std::uint32_t>(c - '0');
     if (value > 65535) return std::nullopt;
   }
@@ -68,7 +63,7 @@ bool is_ipv4_text(std::string_view text) {
   while (true) {
     std::size_t digits = 0;
     unsigned value = 0;
-    while (digits < text.size() && is_digit(text[digits])) {
+    while (digits < text.size() && core::is_ascii_digit(text[digits])) {
       value = value * 10 + static_cast<unsigned>(text[digits] - '0');
       if (++digits > 3) return false;
     }
@@ -92,7 +87,7 @@ bool is_ipv6_text(std::string_view text) {
   }
   while (!text.empty()) {
     std::size_t digits = 0;
-    while (digits < text.size() && is_hex_digit(text[digits])) ++digits;
+    while (digits < text.size() && core::is_hex_digit(text[digits])) ++digits;
     if (digits < text.size() && text[digits] == '.') {
       // An IPv4 tail ends the address and counts as two groups.
       if (!is_ipv4_text(text)) return false;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/ascii.h"
 #include "core/text.h"
 
 namespace tesk::content {
@@ -14,8 +15,6 @@ namespace fs = std::filesystem;
 using SystemTime = std::chrono::system_clock::time_point;
 
 constexpr std::array<std::string_view, 3> kScreenshotExtensions = {"png", "jpg", "jpeg"};
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 SystemTime system_time(fs::file_time_type time) { return std::chrono::file_clock::to_sys(time); }
 
@@ -64,7 +63,7 @@ std::optional<std::string> picture_extension(const fs::path& path) {
   if (dot == std::string::npos || dot == 0) return std::nullopt;
   std::string extension = name.substr(dot + 1);
   if (!core::is_valid_utf8(extension)) return std::nullopt;
-  std::ranges::transform(extension, extension.begin(), ascii_lower);
+  std::ranges::transform(extension, extension.begin(), core::to_lower_ascii);
   return extension;
 }
 

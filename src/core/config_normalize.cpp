@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ascii.h"
 #include "core/config.h"
 #include "core/text.h"
 #include "platform/path_rules.h"
@@ -20,8 +21,6 @@ bool is_one_of(std::string_view value, std::initializer_list<std::string_view> a
 }
 
 bool is_whitespace_control(char32_t c) { return (c >= 0x09 && c <= 0x0D) || c == 0x85; }
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 // A tab or line break between two flags must stay a separator, or the two
 // flags glue into one the JVM refuses; other controls are simply dropped.
 std::string clean_jvm_args(const std::string& raw) {

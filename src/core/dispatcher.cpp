@@ -3,20 +3,12 @@
 #include <exception>
 #include <utility>
 
+#include "core/ascii.h"
 #include "core/blocking_pool.h"
 #include "core/task_gate.h"
 
 namespace tesk::core {
 namespace {
-
-bool same_header_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 Reply to_reply(Outcome outcome) {
   if (outcome) return Reply::value(*outcome);
@@ -44,7 +36,7 @@ Reply run_handler(const SyncHandler& handler, CommandContext& context, const Cal
 
 std::optional<std::string_view> Call::header(std::string_view wanted) const {
   for (const auto& [key, value] : headers) {
-    if (same_header_name(key, wanted)) return std::string_view(value);
+    if (equals_ignoring_ascii_case(key, wanted)) return std::string_view(value);
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/ascii.h"
 #include "core/digest.h"
 #include "platform/durable_file.h"
 
@@ -59,8 +60,7 @@ bool is_temporary_name(std::string_view name) {
   // At least one byte of the target's name between the leading dot and the digits.
   if (name.size() < 1 + 1 + 1 + kRandomDigits) return false;
   const std::string_view digits = name.substr(name.size() - kRandomDigits);
-  return name[name.size() - kRandomDigits - 1] == '.' &&
-         std::ranges::all_of(digits, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return name[name.size() - kRandomDigits - 1] == '.' && std::ranges::all_of(digits, is_lower_hex_digit);
 }
 
 std::size_t sweep_stale_temporaries(const fs::path& folder, bool recursive) {

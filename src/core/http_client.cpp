@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/ascii.h"
 #include "core/url_policy.h"
 
 namespace tesk::core {
@@ -16,19 +17,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 bool has_header(const std::vector<HttpHeader>& headers, std::string_view name) {
-  return std::ranges::any_of(headers, [&](const HttpHeader& h) { return equals_ignore_case(h.name, name); });
+  return std::ranges::any_of(headers, [&](const HttpHeader& h) { return equals_ignoring_ascii_case(h.name, name); });
 }
 
 void erase_headers(std::vector<HttpHeader>& headers, std::initializer_list<std::string_view> names) {
   std::erase_if(headers, [&](const HttpHeader& h) {
-    return std::ranges::any_of(names, [&](std::string_view name) { return equals_ignore_case(h.name, name); });
+    return std::ranges::any_of(names, [&](std::string_view name) { return equals_ignoring_ascii_case(h.name, name); });
   });
 }
 
@@ -105,7 +100,7 @@ struct Hop {
 
   [[nodiscard]] std::optional<std::string_view> location() const {
     for (const auto& h : headers) {
-      if (equals_ignore_case(h.name, "location")) return h.value;
+      if (equals_ignoring_ascii_case(h.name, "location")) return h.value;
     }
     return std::nullopt;
   }
@@ -318,7 +313,7 @@ struct Outgoing {
 
 std::optional<std::string_view> HttpResponseHead::header(std::string_view name) const {
   for (const auto& h : headers) {
-    if (equals_ignore_case(h.name, name)) return h.value;
+    if (equals_ignoring_ascii_case(h.name, name)) return h.value;
   }
   return std::nullopt;
 }

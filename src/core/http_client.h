@@ -14,6 +14,7 @@
 
 #include "build_settings.h"
 #include "core/http_error.h"
+#include "core/http_status.h"
 
 namespace tesk::core {
 
@@ -39,11 +40,14 @@ struct HttpResponseHead {
 
   // First header of that name, compared without regard to case.
   [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const;
+  [[nodiscard]] bool ok() const { return is_success_status(status); }
 };
 
 struct HttpResponse {
   HttpResponseHead head;
   std::string body;
+
+  [[nodiscard]] bool ok() const { return head.ok(); }
 };
 
 // Every connection to host:port goes to address (an IP address) instead of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ascii.h"
 #include "core/json_body.h"
 #include "core/text.h"
 
@@ -11,14 +12,6 @@ namespace {
 constexpr std::string_view kJson = "application/json";
 constexpr std::string_view kText = "text/plain; charset=utf-8";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), lower);
-  return out;
-}
-
 // "Application/JSON; charset=utf-8" -> "application/json".
 std::string media_type(std::string_view content_type) {
   content_type = content_type.substr(0, content_type.find(';'));
@@ -26,7 +19,7 @@ std::string media_type(std::string_view content_type) {
     content_type.remove_prefix(1);
   while (!content_type.empty() && (content_type.back() == ' ' || content_type.back() == '\t'))
     content_type.remove_suffix(1);
-  return lowered(content_type);
+  return lowered_ascii(content_type);
 }
 
 // The call's name and headers, before its body is looked at.
@@ -37,7 +30,7 @@ std::expected<Call, HttpAnswer> call_head(std::string_view path,
   Call call;
   // "/_cmd/boot%20" names the command "boot ", as the page wrote it.
   call.name = percent_decode(path.substr(kCommandPathPrefix.size()));
-  for (auto& [name, value] : headers) name = lowered(name);
+  for (auto& [name, value] : headers) name = lowered_ascii(name);
   call.headers = std::move(headers);
   return call;
 }

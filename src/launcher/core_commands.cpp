@@ -4,10 +4,11 @@
 #include "core/config_json.h"
 #include "core/core.h"
 #include "core/memory_advice.h"
+#include "core/try.h"
 #include "game/repair/repair_state.h"
 #include "launcher/boot.h"
+#include "launcher/session_services.h"
 #include "platform/memory.h"
-#include "update/update_state.h"
 
 namespace tesk::launcher {
 namespace {
@@ -30,10 +31,9 @@ Outcome store_config(core::Guarded<Config>::Lock& settings, const Config& record
 
 // The "channel" argument, which must be exactly "beta" or "stable".
 std::expected<std::string, core::Rejection> channel_argument(const core::Args& args) {
-  auto channel = args.text("channel");
-  if (!channel) return std::unexpected(channel.error());
-  if (*channel != "beta" && *channel != "stable") return std::unexpected(core::error_key("config.saveFailed"));
-  return *channel;
+  std::string channel = TESK_TRY(args.text("channel"));
+  if (channel != "beta" && channel != "stable") return std::unexpected(core::error_key("config.saveFailed"));
+  return channel;
 }
 
 // Stores a copy of the settings with one channel changed; not normalised again,
@@ -45,9 +45,8 @@ Outcome store_channel(core::Guarded<Config>::Lock& settings, std::string Config:
 }
 
 Outcome save_config(CommandContext& context, const core::Args& args) {
-  auto value = args.value("config");
-  if (!value) return std::unexpected(value.error());
-  auto record = core::config_from_json(*value);
+  const auto value = TESK_TRY(args.value("config"));
+  auto record = core::config_from_json(value);
   if (!record) return std::unexpected(args.invalid("config", record.error()));
 
   auto settings = context.core->config.lock();
@@ -69,8 +68,7 @@ Outcome reset_settings(CommandContext& context, const core::Args&) {
 }
 
 Outcome set_game_channel(CommandContext& context, const core::Args& args) {
-  auto channel = channel_argument(args);
-  if (!channel) return std::unexpected(channel.error());
+  const std::string channel = TESK_TRY(channel_argument(args));
 
   auto& core = *context.core;
   auto busy = core.busy.lock();
@@ -78,7 +76,7 @@ Outcome set_game_channel(CommandContext& context, const core::Args& args) {
     return std::unexpected(core::error_key("repair.failure.busy"));
   {
     auto settings = core.config.lock();
-    if (auto stored = store_channel(settings, &Config::gameChannel, *channel); !stored) return stored;
+    if (auto stored = store_channel(settings, &Config::gameChannel, channel); !stored) return stored;
   }
   // Results of another channel must not feed a repair: it needs a new check.
   core.repair->with([](game::RepairState& repair) {
@@ -86,21 +84,20 @@ Outcome set_game_channel(CommandContext& context, const core::Args& args) {
     repair.check_failure.reset();
     repair.result.reset();
   });
-  return json(*channel);
+  return json(channel);
 }
 
 Outcome set_launcher_channel(CommandContext& context, const core::Args& args) {
-  auto channel = channel_argument(args);
-  if (!channel) return std::unexpected(channel.error());
+  const std::string channel = TESK_TRY(channel_argument(args));
 
   auto& core = *context.core;
   auto busy = core.busy.lock();
   if (busy->launching || busy->repairing || busy->moving || busy->signingIn || busy->updating)
     return std::unexpected(core::error_key("repair.failure.busy"));
   auto settings = core.config.lock();
-  if (auto stored = store_channel(settings, &Config::launcherChannel, *channel); !stored) return stored;
-  core.update->with([](update::UpdateState& state) { update::forget_pending_update(state); });
-  return json(*channel);
+  if (auto stored = store_channel(settings, &Config::launcherChannel, channel); !stored) return stored;
+  forget_pending_update(core);
+  return json(channel);
 }
 
 Outcome machine(CommandContext&, const core::Args&) {
@@ -113,10 +110,9 @@ Outcome machine(CommandContext&, const core::Args&) {
 }
 
 Outcome open_url(CommandContext& context, const core::Args& args) {
-  auto url = args.text("url");
-  if (!url) return std::unexpected(url.error());
-  if (url->size() < 8 || !url->starts_with("https://")) return std::unexpected(core::error_key("open.failed"));
-  if (auto opened = context.app.open_url(*url); !opened)
+  const std::string url = TESK_TRY(args.text("url"));
+  if (url.size() < 8 || !url.starts_with("https://")) return std::unexpected(core::error_key("open.failed"));
+  if (auto opened = context.app.open_url(url); !opened)
     return std::unexpected(core::error_open("open.failed", opened.error()));
   return json(nullptr);
 }

@@ -3,8 +3,13 @@
 #include "accounts/token_opening.h"
 #include "core/core.h"
 #include "game/launch/launch_log.h"
+#include "update/update_state.h"
 
 namespace tesk::launcher {
+
+void forget_pending_update(core::Core& core) {
+  core.update->with([](update::UpdateState& state) { update::forget_pending_update(state); });
+}
 
 accounts::SessionServices launcher_session_services() {
   auto services = accounts::default_session_services();
@@ -12,6 +17,7 @@ accounts::SessionServices launcher_session_services() {
     game::append_launch_log(app, *core.launch,
                             cls == accounts::SessionLogClass::Warn ? game::LogClass::Warn : game::LogClass::Info, line);
   };
+  services.account_changed = forget_pending_update;
   return services;
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/linux/fd.h"
+
 namespace tesk::platform {
 
 class FileLock {
@@ -20,8 +22,7 @@ class FileLock {
  private:
   friend struct FileLockAccess;
   explicit FileLock(int handle) : handle_(handle) {}
-  void release();
-  int handle_ = -1;
+  Fd handle_;
 };
 
 struct FileLockFailure {

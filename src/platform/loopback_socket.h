@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/linux/fd.h"
+
 namespace tesk::platform {
 
 class StreamSocket {
@@ -32,10 +34,10 @@ class StreamSocket {
   // from any thread while the socket is open.
   void shutdown();
 
-  [[nodiscard]] bool is_open() const { return fd_ >= 0; }
+  [[nodiscard]] bool is_open() const { return static_cast<bool>(fd_); }
 
  private:
-  int fd_ = -1;
+  Fd fd_;
 };
 
 class LoopbackListener {
@@ -61,7 +63,7 @@ class LoopbackListener {
 
  private:
   LoopbackListener(int fd, std::uint16_t port) : fd_(fd), port_(port) {}
-  int fd_ = -1;
+  Fd fd_;
   std::uint16_t port_ = 0;
 };
 

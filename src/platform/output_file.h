@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/linux/fd.h"
+
 namespace tesk::platform {
 
 class OutputFile {
@@ -29,7 +31,7 @@ class OutputFile {
 
  private:
   explicit OutputFile(int handle) : handle_(handle) {}
-  int handle_ = -1;
+  Fd handle_;
 };
 
 // Adds the execute bits wherever the read bits are set, as "chmod +x" would

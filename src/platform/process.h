@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/linux/fd.h"
+
 namespace tesk::platform {
 
 struct ProcessRequest {
@@ -34,13 +36,13 @@ class ReadPipe {
   // Blocks until bytes arrive; 0 at the end of the stream. An interrupted read
   // is retried.
   [[nodiscard]] std::expected<std::size_t, std::error_code> read(std::span<char> buffer);
-  [[nodiscard]] bool is_open() const { return handle_ >= 0; }
+  [[nodiscard]] bool is_open() const { return static_cast<bool>(handle_); }
   void close();
 
  private:
   friend struct ProcessAccess;
   explicit ReadPipe(int handle) : handle_(handle) {}
-  int handle_ = -1;
+  Fd handle_;
 };
 
 // A started child. Dropping the object neither waits for nor kills the child.

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/linux/fd.h"
+
 namespace tesk::platform {
 
 struct SocketAddress {
@@ -49,7 +51,7 @@ class TcpConnection {
 
  private:
   explicit TcpConnection(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  Fd fd_;
 };
 
 }  // namespace tesk::platform

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/linux/fd.h"
+
 namespace tesk::platform {
 
 class UnbufferedFile {
@@ -25,7 +27,7 @@ class UnbufferedFile {
 
  private:
   explicit UnbufferedFile(int handle) : handle_(handle) {}
-  int handle_ = -1;
+  Fd handle_;
 };
 
 }  // namespace tesk::platform

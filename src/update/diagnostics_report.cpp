@@ -1,11 +1,8 @@
 #include "update/diagnostics_report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
+#include "core/ascii.h"
 #include "core/core.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -17,6 +14,7 @@
 #include "game/launch/launch_state.h"
 #include "game/repair/repair.h"
 #include "game/repair/repair_state.h"
+#include "platform/file_part.h"
 #include "update/diagnostics_zip.h"
 #include "update/update_info.h"
 
@@ -159,31 +157,10 @@ std::vector<fs::path> newest_files(const fs::path& folder, const std::function<b
 }
 
 std::optional<std::string> tail_of_file(const fs::path& path, std::uint64_t limit, bool from_end) {
-  // Every path read here names the file itself, never a link to it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  const std::uint64_t offset = from_end && size > limit ? size - limit : 0;
-  std::string bytes(static_cast<std::size_t>(std::min(size, limit)), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t read = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset + got));
-    if (read < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (read == 0) break;
-    got += static_cast<std::size_t>(read);
-  }
-  ::close(fd);
-  bytes.resize(got);
-  std::string text = core::decode_text(bytes);
+  auto part = platform::read_file_part(path, limit, from_end);
+  if (!part) return std::nullopt;
+  const std::uint64_t size = part->size;
+  std::string text = core::decode_text(part->bytes);
   if (size <= limit) return text;
   const std::string numbers = std::to_string(limit) + " of " + std::to_string(size) + " bytes]";
   if (from_end) return "[only the last " + numbers + "\n" + text;
@@ -197,8 +174,8 @@ std::string replace_user_profile(std::string_view text, std::string_view pattern
     core::replace_all(out, pattern, kProfileMark);
     return out;
   }
-  const std::string lower_text = ascii_lower(text);
-  const std::string lower_pattern = ascii_lower(pattern);
+  const std::string lower_text = core::lowered_ascii(text);
+  const std::string lower_pattern = core::lowered_ascii(pattern);
   std::string out;
   std::size_t from = 0;
   while (true) {

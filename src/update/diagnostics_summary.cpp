@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "accounts/store.h"
+#include "core/ascii.h"
 #include "core/core.h"
 #include "core/memory_advice.h"
 #include "core/text.h"
@@ -68,8 +69,6 @@ std::optional<std::string> last_game_line(core::Core& core) {
   });
 }
 
-bool is_removed_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 }  // namespace
 
 SystemFacts system_facts(core::AppHandle& app, const std::filesystem::path& game_folder) {
@@ -104,13 +103,13 @@ std::optional<std::string> page_line(const std::string& key, const nlohmann::jso
   std::string name;
   for (const char c : key) {
     if (name.size() == kPageKeyChars) break;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name.push_back(c);
+    if (core::is_ascii_alnum(c)) name.push_back(c);
   }
   std::string kept;
   std::size_t count = 0;
   for (std::size_t offset = 0; offset < text.size() && count < kPageValueChars;) {
     const auto scalar = core::next_utf8_scalar(text, offset);
-    if (!is_removed_control(scalar.value)) {
+    if (!core::is_control(scalar.value)) {
       core::append_utf8(kept, scalar.value);
       ++count;
     }

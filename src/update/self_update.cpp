@@ -5,6 +5,7 @@
 
 #include "accounts/session.h"
 #include "accounts/store.h"
+#include "core/ascii.h"
 #include "core/core.h"
 #include "core/paths.h"
 #include "core/url_policy.h"
@@ -97,7 +98,7 @@ class UpdateRun {
     if (!is_sha256_text(source->sha256) || source->size == 0 || !core::check_url_allowed(source->url))
       return std::unexpected(no_verified_installer());
 
-    const fs::path installer = folder / ("installer-" + ascii_lower(source->sha256));
+    const fs::path installer = folder / ("installer-" + core::lowered_ascii(source->sha256));
     if (auto fetched = download(*source, installer); !fetched) return fetched;
     app_.set_taskbar_progress({core::TaskbarProgress::State::Indeterminate, 0});
     emit_update_event(app_, UpdateEvent::of(UpdateEvent::Type::Verifying));
@@ -138,7 +139,7 @@ class UpdateRun {
       return InstallerSource{info_.installer->url, info_.installer->sha256, info_.installer->size};
     }
     if (!info_.installerObject) return std::unexpected(no_verified_installer());
-    const std::string sha = ascii_lower(info_.installerObject->sha256);
+    const std::string sha = core::lowered_ascii(info_.installerObject->sha256);
     if (!game::beta_text::is_hex(sha, 64, game::beta_text::HexCase::Lower))
       return std::unexpected(core::error_key(kBetaUnavailable));
     auto url = game::beta_url(*beta_, "/v1/beta/launcher/installers/sha256/" + sha + ".exe");

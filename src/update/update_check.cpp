@@ -4,6 +4,7 @@
 
 #include "accounts/session.h"
 #include "accounts/store.h"
+#include "core/ascii.h"
 #include "core/core.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -130,7 +131,7 @@ core::Result<UpdateInfo> fetch_beta_launcher_manifest(game::BetaClient& client) 
 
   auto info = parse_update_manifest(body);
   if (!info) return std::unexpected(std::move(info.error()));
-  auto own = game::check_sha256_hex(client, ascii_lower(info->sha256));
+  auto own = game::check_sha256_hex(client, core::lowered_ascii(info->sha256));
   if (!own) return std::unexpected(game::beta_error_for_update(own.error()));
   if (info->downloadUrl != *own) return unavailable();
   return info;

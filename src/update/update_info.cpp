@@ -30,11 +30,4 @@ bool is_sha256_text(std::string_view text) {
   return game::beta_text::is_hex(text, 64, game::beta_text::HexCase::Either);
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
 }  // namespace tesk::update

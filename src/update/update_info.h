@@ -65,7 +65,4 @@ struct UpdateInfo {
 // 64 characters of 0-9, a-f or A-F.
 [[nodiscard]] bool is_sha256_text(std::string_view text);
 
-// The ASCII letters in lower case.
-[[nodiscard]] std::string ascii_lower(std::string_view text);
-
 }  // namespace tesk::update

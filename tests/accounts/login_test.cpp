@@ -21,6 +21,7 @@
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/http_client.h"
+#include "launcher/session_services.h"
 #include "platform/loopback_socket.h"
 #include "support/command_fixture.h"
 #include "support/polling.h"
@@ -122,6 +123,7 @@ class LoginTest : public test::CommandFixture {
     services.sleep = [](std::chrono::milliseconds) {};
     services.login_port = 0;
     services.login_clock = clock_;
+    services.account_changed = launcher::forget_pending_update;
     return std::make_shared<const SessionServices>(std::move(services));
   }
 

@@ -1,4 +1,5 @@
 #include "fakes/loopback_http_server.h"
+#include "core/ascii.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -18,12 +18,6 @@ namespace tesk::test {
 namespace {
 
 constexpr std::size_t kMaxHeadBytes = 64 * 1024;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -89,7 +83,7 @@ std::string_view reason_phrase(int status) {
 }
 
 bool has_header(const FakeResponse& response, std::string_view name) {
-  return std::ranges::any_of(response.headers, [&](const auto& h) { return lower(h.first) == name; });
+  return std::ranges::any_of(response.headers, [&](const auto& h) { return core::lowered_ascii(h.first) == name; });
 }
 
 // Parses "METHOD target HTTP/x.y" and the header lines; nothing when malformed.
@@ -118,7 +112,7 @@ std::optional<FakeRequest> parse_head(std::string_view head, bool& http10) {
     if (line.empty()) continue;
     const auto colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-    const std::string name = lower(line.substr(0, colon));
+    const std::string name = core::lowered_ascii(line.substr(0, colon));
     const std::string value(trim(line.substr(colon + 1)));
     auto [it, inserted] = request.headers.try_emplace(name, value);
     if (!inserted) it->second += ", " + value;
@@ -171,7 +165,7 @@ void apply_range(const FakeRequest& request, FakeResponse& response) {
 }  // namespace
 
 std::optional<std::string> FakeRequest::header(std::string_view name) const {
-  const auto it = headers.find(lower(name));
+  const auto it = headers.find(core::lowered_ascii(name));
   if (it == headers.end()) return std::nullopt;
   return it->second;
 }
@@ -337,7 +331,7 @@ void LoopbackHttpServer::serve_connection(int fd) {
       }
       body_length = *parsed;
     }
-    if (body_length > 0 && lower(request->header("expect").value_or("")) == "100-continue") {
+    if (body_length > 0 && core::lowered_ascii(request->header("expect").value_or("")) == "100-continue") {
       if (!send_all(fd, "HTTP/1.1 100 Continue\r\n\r\n", false)) break;
     }
     while (buffer.size() < body_length) {
@@ -354,7 +348,7 @@ void LoopbackHttpServer::serve_connection(int fd) {
       const std::scoped_lock lock(mutex_);
       requests_.push_back(*request);
     }
-    const bool client_closes = http10 || lower(request->header("connection").value_or("")) == "close";
+    const bool client_closes = http10 || core::lowered_ascii(request->header("connection").value_or("")) == "close";
     keep_alive = send_response(fd, *request, answer(*request)) && !client_closes;
   }
 

@@ -20,6 +20,7 @@
 #include "accounts/skin_png.h"
 #include "build_settings.h"
 #include "shell/webdriver_session.h"
+#include "support/polling.h"
 #include "support/temp_dir.h"
 
 namespace tesk::test {
@@ -70,12 +71,12 @@ TEST_F(LauncherWindow, BootAnswersAndTheWindowShowsThePage) {
   auto& driver = *driver_;
 
   std::string url;
-  const auto deadline = std::chrono::steady_clock::now() + kLoadLimit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (const auto current = session.current_url(); current) url = *current;
-    if (url == "tesk://app/index.html") break;
-    std::this_thread::sleep_for(50ms);
-  }
+  wait_until(
+      [&] {
+        if (const auto current = session.current_url(); current) url = *current;
+        return url == "tesk://app/index.html";
+      },
+      kLoadLimit);
   ASSERT_EQ(url, "tesk://app/index.html") << driver.log();
 
   // Loaded and rendered; the page never shows the window itself yet, so the

@@ -20,6 +20,7 @@
 #include "page/embedded_files.h"
 #include "shell/web_renderer.h"
 #include "shell/webdriver_session.h"
+#include "support/polling.h"
 #include "support/temp_dir.h"
 
 namespace tesk::test {
@@ -339,12 +340,7 @@ TEST(ShellWindowClose, CloseAsksTheRuleAndTheLastWindowEndsTheProcess) {
 
   // Refused: the window and its page stay.
   const auto log_until = [&driver](std::string_view needle) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (driver.log().find(needle) != std::string::npos) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return wait_until([&] { return driver.log().find(needle) != std::string::npos; }, 10s);
   };
   EXPECT_TRUE(log_until("testhost: close requested: refused")) << driver.log();
   const auto still = session.execute("return location.href;");

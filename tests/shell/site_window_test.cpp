@@ -28,6 +28,7 @@
 #include "launcher/assembly.h"
 #include "shell/outside_window.h"
 #include "shell/shell.h"
+#include "support/polling.h"
 #include "support/sign_in_env.h"
 #include "support/temp_dir.h"
 
@@ -41,14 +42,13 @@ constexpr const char* kUuid = "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9";
 constexpr const char* kToken = "steve-game-token";
 
 bool pump_until(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    if (!condition()) std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  return test::wait_until(
+      [&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return condition();
+      },
+      limit);
 }
 
 // The shell's desktop services, with links to other sites recorded instead of opened.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/http_client.h"
+#include "support/polling.h"
 
 extern char** environ;
 
@@ -81,12 +82,11 @@ WebDriverProcess::WebDriverProcess(const std::filesystem::path& root)
     return;
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + 15s;
-  while (std::chrono::steady_clock::now() < deadline) {
+  const auto answers = [this] {
     const auto status = http_->send({"GET", url("/status"), {}, {}});
-    if (status && status->head.status == 200) return;
-    std::this_thread::sleep_for(50ms);
-  }
+    return status && status->head.status == 200;
+  };
+  if (wait_until(answers, 15s)) return;
   failure_ = "WebKitWebDriver did not answer on port " + std::to_string(port_) + "\n" + this->log();
 }
 

@@ -23,6 +23,7 @@
 #include "shell/taskbar.h"
 #include "shell/window_manager.h"
 #include "shell/window_rules.h"
+#include "support/polling.h"
 #include "support/temp_dir.h"
 
 namespace tesk::shell {
@@ -74,14 +75,13 @@ class RecordingTaskbar final : public Taskbar {
 
 // Runs the main loop until the condition holds or 15 s went by.
 bool pump_until(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 15s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    if (!condition()) std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  return test::wait_until(
+      [&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return condition();
+      },
+      15s);
 }
 
 WebKitWebView* view_of(GtkWindow* window) {

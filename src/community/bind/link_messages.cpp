@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/ascii.h"
 #include "core/json_body.h"
 #include "core/text.h"
 
@@ -12,8 +13,6 @@ using json = nlohmann::json;
 
 constexpr std::uint64_t kDefaultRetryAfter = 60;
 constexpr std::size_t kDetailLimit = 200;
-
-bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::uint64_t retry_after(const json& message) {
   const auto found = message.find("retryAfter");
@@ -86,7 +85,7 @@ core::CommandError link_error(const json& message) {
 std::optional<std::string> clean_link_code(std::string_view code) {
   std::string cleaned;
   for (const char c : code) {
-    if (!is_ascii_alnum(c)) continue;
+    if (!core::is_ascii_alnum(c)) continue;
     cleaned.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
     if (cleaned.size() > 12) return std::nullopt;
   }

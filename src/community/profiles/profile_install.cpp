@@ -4,6 +4,7 @@
 
 #include "community/profiles/profile_list.h"
 #include "community/profiles/profiles_index.h"
+#include "core/ascii.h"
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/text.h"
@@ -18,8 +19,6 @@ constexpr std::size_t kNameScalars = 72;
 constexpr std::size_t kServerScalars = 255;
 constexpr int kDefaultIcon = 3;
 
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 std::optional<std::int64_t> integer_in(const json& value, std::int64_t low, std::int64_t high) {
   if (!value.is_number_integer()) return std::nullopt;
   if (value.is_number_unsigned()) {
@@ -32,19 +31,10 @@ std::optional<std::int64_t> integer_in(const json& value, std::int64_t low, std:
   return number;
 }
 
-bool same_name_ascii_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 bool name_taken(std::string_view name, const json& known) {
-  if (same_name_ascii_folded(name, "Default")) return true;
+  if (core::equals_ignoring_ascii_case(name, "Default")) return true;
   for (const auto& entry : known) {
-    if (same_name_ascii_folded(name, json_text_field(entry, "name"))) return true;
+    if (core::equals_ignoring_ascii_case(name, json_text_field(entry, "name"))) return true;
   }
   return false;
 }
@@ -131,7 +121,7 @@ json new_profile_data(std::string_view kind, const json& document) {
   }
   if (const auto server = old->find("Server"); server != old->end() && server->is_string()) {
     data["Server"] =
-        core::first_scalars(core::erase_scalars_if(server->get<std::string>(), is_control), kServerScalars);
+        core::first_scalars(core::erase_scalars_if(server->get<std::string>(), core::is_control), kServerScalars);
   }
   if (const auto type = old->find("Type"); type != old->end()) {
     if (const auto value = integer_in(*type, 0, 1)) data["Type"] = *value;
@@ -140,7 +130,7 @@ json new_profile_data(std::string_view kind, const json& document) {
 }
 
 std::string free_profile_name(std::string_view title, const json& known_profiles) {
-  const auto cleaned = core::erase_scalars_if(core::utf8_lossy(title), is_control);
+  const auto cleaned = core::erase_scalars_if(core::utf8_lossy(title), core::is_control);
   std::string name = core::first_scalars(core::trim_unicode_whitespace(cleaned), kNameScalars);
   if (name.empty()) name = "Tesk";
   if (!name_taken(name, known_profiles)) return name;

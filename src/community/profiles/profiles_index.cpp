@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/ascii.h"
 #include "core/files.h"
 #include "core/json_body.h"
 
@@ -27,7 +28,7 @@ bool is_uuid_text(std::string_view text) {
     const char c = text[i];
     if (i == 8 || i == 13 || i == 18 || i == 23) {
       if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+    } else if (!core::is_hex_digit(c)) {
       return false;
     }
   }

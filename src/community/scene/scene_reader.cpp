@@ -9,6 +9,7 @@
 #include "capes/online_messages.h"
 #include "community/scene/scene_info.h"
 #include "community/web_api.h"
+#include "core/ascii.h"
 #include "core/json_body.h"
 #include "core/text.h"
 
@@ -52,8 +53,6 @@ std::optional<std::string> known_action(const std::string* action) {
   return *action;
 }
 
-bool is_caption_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 }  // namespace
 
 bool is_scene_photo_type(std::string_view type) {
@@ -61,7 +60,7 @@ bool is_scene_photo_type(std::string_view type) {
 }
 
 std::optional<std::string> clean_caption(std::string_view text) {
-  std::string kept = core::first_scalars(core::erase_scalars_if(text, is_caption_control), kCaptionScalars);
+  std::string kept = core::first_scalars(core::erase_scalars_if(text, core::is_control), kCaptionScalars);
   if (core::trim_unicode_whitespace(kept).empty()) return std::nullopt;
   return kept;
 }

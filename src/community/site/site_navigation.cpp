@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "build_settings.h"
+#include "core/ascii.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr std::string_view kLauncherPath = "/account/launcher/";
 constexpr std::size_t kErrorCodeLimit = 48;
-
-bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::optional<std::uint16_t> effective_port(const core::ParsedUrl& url) {
   if (url.port) return url.port;
@@ -45,7 +44,7 @@ std::map<std::string, std::string> query_table(std::string_view query) {
 std::string reduced_error(std::string_view value) {
   std::string code;
   for (const char c : value) {
-    if (!is_ascii_alnum(c) && c != '_') continue;
+    if (!core::is_ascii_alnum(c) && c != '_') continue;
     code.push_back(c);
     if (code.size() == kErrorCodeLimit) break;
   }
@@ -58,7 +57,7 @@ std::optional<SiteResult> launcher_result(std::string_view query, const std::str
   if (given_state == table.end() || given_state->second != state) return std::nullopt;
   if (const auto error = table.find("error"); error != table.end()) return SiteError{reduced_error(error->second)};
   if (const auto code = table.find("code"); code != table.end()) {
-    const bool well_formed = code->second.size() == 12 && std::ranges::all_of(code->second, is_ascii_alnum);
+    const bool well_formed = code->second.size() == 12 && std::ranges::all_of(code->second, core::is_ascii_alnum);
     if (!well_formed) return std::nullopt;
     return SiteLinkCode{code->second};
   }

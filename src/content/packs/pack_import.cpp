@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "content/packs/pack_source.h"
+#include "core/ascii.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "platform/process.h"
@@ -16,13 +17,6 @@ namespace tesk::content::packs {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string normalised_entry_name(std::string name) {
   std::replace(name.begin(), name.end(), '\\', '/');
@@ -33,14 +27,14 @@ std::string normalised_entry_name(std::string name) {
 bool is_pack_root(std::string_view lowered) { return lowered == "pack.mcmeta" || lowered.starts_with("shaders/"); }
 
 bool forbidden_in_stem(char32_t c) {
-  if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
+  if (core::is_control(c)) return true;
   return c == '<' || c == '>' || c == ':' || c == '"' || c == '/' || c == '\\' || c == '|' || c == '?' || c == '*';
 }
 
 std::string trimmed(std::string_view text) { return std::string(core::trim_unicode_whitespace(text)); }
 
 bool ends_in_zip_ascii(std::string_view text) {
-  return text.size() >= 4 && ascii_lower(text.substr(text.size() - 4)) == ".zip";
+  return text.size() >= 4 && core::lowered_ascii(text.substr(text.size() - 4)) == ".zip";
 }
 
 // One lock for every import: the free-name search and the write happen as one step.
@@ -65,7 +59,7 @@ Candidate look_at(const fs::path& path, std::string_view bytes) {
 core::Result<PackKind> classify_pack_archive(const std::vector<std::string>& entry_names) {
   std::vector<std::string> lowered;
   lowered.reserve(entry_names.size());
-  for (const auto& name : entry_names) lowered.push_back(ascii_lower(normalised_entry_name(name)));
+  for (const auto& name : entry_names) lowered.push_back(core::lowered_ascii(normalised_entry_name(name)));
   if (std::find(lowered.begin(), lowered.end(), "pack.mcmeta") != lowered.end()) return PackKind::ResourcePack;
   if (std::any_of(lowered.begin(), lowered.end(), [](const std::string& n) { return n.starts_with("shaders/"); }))
     return PackKind::ShaderPack;
@@ -102,7 +96,8 @@ std::string pack_file_stem(std::string_view name) {
   if (ends_in_zip_ascii(stem)) stem.resize(stem.size() - 4);
   stem = core::first_scalars(trimmed(stem), kMaxStemScalars);
   static constexpr std::array<std::string_view, 6> kDevices = {"con", "prn", "aux", "nul", "com1", "lpt1"};
-  if (stem.empty() || std::find(kDevices.begin(), kDevices.end(), ascii_lower(stem)) != kDevices.end()) return "pack";
+  if (stem.empty() || std::find(kDevices.begin(), kDevices.end(), core::lowered_ascii(stem)) != kDevices.end())
+    return "pack";
   return stem;
 }
 

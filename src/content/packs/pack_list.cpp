@@ -5,6 +5,7 @@
 
 #include "content/packs/pack_source.h"
 #include "content/packs/pack_text.h"
+#include "core/ascii.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "platform/locale_text.h"
@@ -31,10 +32,7 @@ std::string options_text(std::string_view bytes) {
 
 bool ends_in_zip(std::string_view name) {
   if (name.size() < 4) return false;
-  std::string tail(name.substr(name.size() - 4));
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return tail == ".zip";
+  return core::lowered_ascii(name.substr(name.size() - 4)) == ".zip";
 }
 
 std::string sort_key(std::string_view name) {

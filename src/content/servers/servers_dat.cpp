@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "core/ascii.h"
 #include "core/files.h"
 #include "core/text.h"
 
@@ -21,8 +22,7 @@ const NbtString* string_of(const NbtValue* value) {
 }
 
 bool is_icon_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-         c == '=' || c == '\r' || c == '\n';
+  return core::is_ascii_alnum(c) || c == '+' || c == '/' || c == '=' || c == '\r' || c == '\n';
 }
 
 std::optional<std::string> icon_of(const NbtCompound& server) {
@@ -33,8 +33,6 @@ std::optional<std::string> icon_of(const NbtCompound& server) {
   std::ranges::copy_if(icon->bytes, std::back_inserter(text), [](char c) { return c != '\r' && c != '\n'; });
   return text;
 }
-
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 std::uint64_t now_ms() {
   return static_cast<std::uint64_t>(
@@ -114,18 +112,14 @@ core::Result<std::vector<ServerEntry>> write_servers_dat(const fs::path& game_ro
   return list_servers(game_root);
 }
 
-bool same_server_address(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
+bool same_server_address(std::string_view a, std::string_view b) { return core::equals_ignoring_ascii_case(a, b); }
 
 std::string clean_server_name(std::string_view name) {
   std::string kept;
   for (std::size_t at = 0; at < name.size();) {
     const auto scalar = core::next_utf8_scalar(name, at);
     at += scalar.length;
-    if (!is_control(scalar.value)) core::append_utf8(kept, scalar.value);
+    if (!core::is_control(scalar.value)) core::append_utf8(kept, scalar.value);
   }
   std::string cleaned = core::first_scalars(core::trim_unicode_whitespace(kept), kMaxNameScalars);
   return cleaned.empty() ? std::string(kDefaultServerName) : cleaned;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/ascii.h"
 #include "core/files.h"
 #include "core/json_document.h"
 #include "core/paths.h"
@@ -14,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
-
-bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 std::optional<Saved> entry_of(const core::JsonDocument& document, const json& value) {
   if (!value.is_object() || document.duplicate_in(value) != nullptr) return std::nullopt;
@@ -49,7 +48,7 @@ fs::path skin_index_path() { return skins_dir() / "index.json"; }
 bool is_skin_id(std::string_view id) {
   if (id.size() != 20) return false;
   for (const char c : id) {
-    if (!is_lower_hex(c)) return false;
+    if (!core::is_lower_hex_digit(c)) return false;
   }
   return true;
 }

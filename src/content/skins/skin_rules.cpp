@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/ascii.h"
 #include "core/text.h"
 
 namespace tesk::content::skins {
@@ -16,8 +17,6 @@ struct Strip {
 constexpr std::array<Strip, 4> kClassicOnlyStrips{{{50, 16, 2, 4}, {54, 20, 2, 12}, {42, 48, 2, 4}, {46, 52, 2, 12}}};
 
 constexpr std::size_t kMaxNameScalars = 32;
-
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 }  // namespace
 
@@ -43,7 +42,7 @@ bool detect_slim_arms(const accounts::SkinImage& skin) {
 std::string clean_skin_name(std::string_view name) {
   // Page arguments are valid UTF-8 already; anything else is read leniently.
   const std::string valid = core::is_valid_utf8(name) ? std::string(name) : core::utf8_lossy(name);
-  const std::string visible = core::erase_scalars_if(valid, is_control);
+  const std::string visible = core::erase_scalars_if(valid, core::is_control);
   return core::first_scalars(core::trim_unicode_whitespace(visible), kMaxNameScalars);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ascii.h"
 #include "core/paths.h"
 #include "core/url_policy.h"
 #include "game/beta/beta.h"
@@ -15,13 +16,6 @@ namespace tesk::game {
 namespace {
 
 GameError unavailable() { return GameError::text(GameErrorKind::BetaUnavailable, std::string(kBetaUnavailableText)); }
-
-bool equals_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return fold(x) == fold(y);
-  });
-}
 
 bool is_loopback_host(std::string_view host) { return host == "127.0.0.1" || host == "[::1]" || host == "::1"; }
 
@@ -161,7 +155,8 @@ std::expected<std::string, GameError> check_beta_request_url(const BetaClient& c
   const auto parts = split_url(*parsed);
   const auto base = split_url(client.base);
   if (!parts || !base || parts->has_query || parsed->scheme != client.base.scheme ||
-      !equals_ascii_case(parts->host, base->host) || parts->port != base->port || !is_allowed_path(parts->path))
+      !core::equals_ignoring_ascii_case(parts->host, base->host) || parts->port != base->port ||
+      !is_allowed_path(parts->path))
     return std::unexpected(unavailable());
   return parsed->text;
 }

@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/ascii.h"
+
 namespace tesk::game::beta_text {
 
 enum class HexCase { Lower, Either };
 
 [[nodiscard]] inline bool is_hex(std::string_view text, std::size_t length, HexCase letters) {
   return text.size() == length && std::ranges::all_of(text, [letters](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
-                  (letters == HexCase::Either && c >= 'A' && c <= 'F');
+           return letters == HexCase::Either ? core::is_hex_digit(c) : core::is_lower_hex_digit(c);
          });
 }
 
@@ -23,7 +24,7 @@ enum class HexCase { Lower, Either };
   plain.reserve(uuid.size());
   for (const char c : uuid) {
     if (c == '-') continue;
-    plain.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    plain.push_back(core::to_lower_ascii(c));
   }
   return plain;
 }

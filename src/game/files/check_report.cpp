@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/ascii.h"
 #include "game/files/check_report_json.h"
 
 namespace tesk::game {
@@ -26,7 +27,7 @@ std::string channel_key(std::optional<std::string_view> beta_account_uuid) {
   std::string key = "beta:";
   for (const char c : *beta_account_uuid) {
     if (c == '-') continue;
-    key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    key.push_back(core::to_lower_ascii(c));
   }
   return key;
 }

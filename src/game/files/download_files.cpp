@@ -2,13 +2,13 @@
 // final rename.
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/digest.h"
 #include "core/text.h"
 #include "game/files/download.h"
@@ -21,17 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 // Manifests may spell digests in upper case, and the check accepts them, so a
 // file that passes the check must also count as installed here.
-bool same_digest_text(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
+bool same_digest_text(std::string_view a, std::string_view b) { return core::equals_ignoring_ascii_case(a, b); }
 
 bool is_missing(const std::error_code& error) {
   return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
@@ -147,12 +139,12 @@ std::expected<void, GameError> move_into_place(const fs::path& from, const fs::p
 
 fs::path partial_download_path(const fs::path& target, std::string_view sha256) {
   fs::path name = target.filename();
-  name += "." + lower_ascii(sha256) + ".download";
+  name += "." + core::lowered_ascii(sha256) + ".download";
   return target.parent_path() / name;
 }
 
 fs::path package_zip_path(const fs::path& root, std::string_view sha256) {
-  return root / ".launcher" / "bootstrap" / (lower_ascii(sha256) + ".zip");
+  return root / ".launcher" / "bootstrap" / (core::lowered_ascii(sha256) + ".zip");
 }
 
 fs::path package_staging_path(const fs::path& package) {

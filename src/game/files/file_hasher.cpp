@@ -1,5 +1,6 @@
 #include "game/files/file_hasher.h"
 
+#include "core/ascii.h"
 #include "core/digest.h"
 
 namespace tesk::game {
@@ -12,8 +13,6 @@ class SystemFileHasher final : public FileHasher {
   }
 };
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 const FileHasher& system_file_hasher() {
@@ -21,12 +20,7 @@ const FileHasher& system_file_hasher() {
   return hasher;
 }
 
-bool same_digest(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
+bool same_digest(std::string_view a, std::string_view b) { return core::equals_ignoring_ascii_case(a, b); }
 
 bool file_content_matches(const std::filesystem::path& path, std::string_view sha256, std::uint64_t size,
                           const FileHasher& hasher) {

@@ -18,8 +18,6 @@ GameError unavailable(std::string detail) {
   return GameError::text(GameErrorKind::ManifestUnavailable, std::move(detail));
 }
 
-bool is_success(long status) { return status >= 200 && status <= 299; }
-
 std::optional<std::uint64_t> content_length(const core::HttpResponseHead& head) {
   const auto value = head.header("content-length");
   if (!value) return std::nullopt;
@@ -45,7 +43,7 @@ std::expected<FetchedManifest, GameError> fetch_stable(const core::HttpClient& c
   std::string body;
   core::HttpStreamHandler handler;
   handler.on_head = [&](const core::HttpResponseHead& head) {
-    if (!is_success(head.status)) {
+    if (!head.ok()) {
       refused_status = head.status;
       return false;
     }

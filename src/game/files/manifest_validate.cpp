@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/ascii.h"
 #include "core/text.h"
 #include "core/url_policy.h"
 #include "game/files/download.h"
@@ -22,8 +23,6 @@ namespace {
 
 GameError invalid(std::string detail) { return GameError::text(GameErrorKind::ManifestInvalid, std::move(detail)); }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 std::expected<void, GameError> check_source(std::string_view url, const Manifest& manifest) {
   auto resolved = resolve_file_url(url, manifest);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
@@ -37,7 +36,7 @@ std::expected<void, GameError> check_source(std::string_view url, const Manifest
 std::expected<void, GameError> check_download_metadata(std::string_view url, std::string_view sha256,
                                                        std::string_view name) {
   bool sound = !core::trim_unicode_whitespace(url).empty() && sha256.size() == 64;
-  for (const char c : sha256) sound = sound && is_hex_digit(c);
+  for (const char c : sha256) sound = sound && core::is_hex_digit(c);
   if (!sound) return std::unexpected(invalid("Invalid download metadata: " + std::string(name)));
   return {};
 }

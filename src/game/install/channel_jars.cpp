@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "core/ascii.h"
 #include "game/folder/directory.h"
 
 namespace tesk::game {
@@ -11,11 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool is_lower_hex_digest(std::string_view name) {
-  return name.size() == 64 &&
-         std::ranges::all_of(name, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return name.size() == 64 && std::ranges::all_of(name, core::is_lower_hex_digit);
 }
 
 bool is_channel(const Manifest& manifest, std::string_view name) { return manifest.channel == name; }
@@ -38,15 +36,11 @@ bool is_channel_jar(const ManifestFile& file) {
   constexpr std::string_view kJar = ".jar";
   if (file.path.size() < kJar.size()) return false;
   const std::string_view tail = std::string_view(file.path).substr(file.path.size() - kJar.size());
-  if (!std::ranges::equal(tail, kJar, [](char a, char b) { return lower(a) == b; })) return false;
+  if (!std::ranges::equal(tail, kJar, [](char a, char b) { return core::to_lower_ascii(a) == b; })) return false;
   return is_lower_hex_digest(channel_jar_name(file.sha256));
 }
 
-std::string channel_jar_name(std::string_view sha256) {
-  std::string name(sha256);
-  std::ranges::transform(name, name.begin(), lower);
-  return name;
-}
+std::string channel_jar_name(std::string_view sha256) { return core::lowered_ascii(sha256); }
 
 fs::path channel_jar_path(const fs::path& root, std::string_view sha256) {
   return root / ".launcher" / "channel-jars" / channel_jar_name(sha256);

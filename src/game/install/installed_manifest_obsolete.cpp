@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "core/ascii.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "game/folder/directory.h"
@@ -40,8 +41,7 @@ bool lies_within(const fs::path& path, const fs::path& folder) {
 }
 
 bool is_lower_hex(std::string_view text) {
-  return text.size() == 64 &&
-         std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return text.size() == 64 && std::ranges::all_of(text, core::is_lower_hex_digit);
 }
 
 // "<sha>.zip", "<sha>.zip.unpacked" or "<sha>.zip.<sha>.download".
@@ -69,7 +69,7 @@ std::string manifest_path_key(const fs::path& resolved) {
     at += scalar.length;
     const auto c = scalar.value;
     if (c < 0x80) {
-      key += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+      key += core::to_lower_ascii(static_cast<char>(c));
     } else {
       core::append_utf8(key, static_cast<char32_t>(ctype->tolower(static_cast<wchar_t>(c))));
     }

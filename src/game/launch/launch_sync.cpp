@@ -1,9 +1,9 @@
 // The launch from the locked game folder to the started game process.
 
 #include "game/launch/launch_sync.h"
+#include "core/ascii.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <string>
 
@@ -17,11 +17,6 @@ namespace tesk::game {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lower(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 // Path components, so that "libraries2/x.jar" does not count as inside "libraries".
 bool lies_inside(const fs::path& path, const fs::path& folder) {
@@ -51,8 +46,8 @@ std::expected<std::vector<fs::path>, GameError> library_classpath(const fs::path
   for (const auto& file : installed->files) {
     auto path = check_manifest_path(root, file.path);
     if (!path) return std::unexpected(path.error());
-    if (!lies_inside(*path, libraries) || !lower(file.path).ends_with(".jar")) continue;
-    if (!seen.insert(lower(path->string())).second)
+    if (!lies_inside(*path, libraries) || !core::lowered_ascii(file.path).ends_with(".jar")) continue;
+    if (!seen.insert(core::lowered_ascii(path->string())).second)
       return std::unexpected(GameError::text(GameErrorKind::ManifestInvalid, "Duplicate library: " + file.path));
     kept.push_back(std::move(*path));
   }

@@ -1,6 +1,7 @@
 // The masking of secrets in log lines. PCRE2 in 8-bit mode without UTF or UCP
 // gives the ASCII meaning of (?i), \b and \s that the masks are written for.
 #include "game/launch/redact.h"
+#include "core/ascii.h"
 
 #include <array>
 #include <cstdint>
@@ -35,8 +36,6 @@ const std::array<Mask, kMaskCount>& masks() {
 
 using MaskSet = std::array<bool, kMaskCount>;
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // \s of the masks: tab, line feed, vertical tab, form feed, carriage return, space.
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -44,7 +43,7 @@ bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool word_at(std::string_view text, std::size_t at, std::string_view word) {
   if (text.size() - at < word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    if (ascii_lower(text[at + i]) != word[i]) return false;
+    if (core::to_lower_ascii(text[at + i]) != word[i]) return false;
   }
   return true;
 }

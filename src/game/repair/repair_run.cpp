@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/ascii.h"
 #include "core/core.h"
 #include "core/http_client.h"
 #include "game/folder/directory.h"
@@ -20,11 +21,6 @@ RepairResult run_failure(RepairRun& run, const GameError& error) {
   const FailureKind kind = failure_kind(error, false, FailureKind::Unknown);
   run.failures.push_back({"", kind, game_error_text(error)});
   return run.result(RepairOutcome::Failed, kind);
-}
-
-bool same_sha256(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Failed gameRunning while any process runs a program from the folder's
@@ -46,7 +42,7 @@ RepairResult repair_locked(RepairRun& run, const std::filesystem::path& folder) 
   if (auto refused = probe_game(run, folder)) return *refused;
   auto fetched = fetch_game_manifest(run.beta.get(), core::http_client(), run.services.job.endpoints);
   if (!fetched) return run_failure(run, fetched.error());
-  if (!same_sha256(fetched->manifestSha256, run.plan.manifestSha256))
+  if (!core::equals_ignoring_ascii_case(fetched->manifestSha256, run.plan.manifestSha256))
     return run.result(RepairOutcome::PlanChanged, std::nullopt, "manifest");
   if (auto valid = validate_manifest(run.root, fetched->manifest); !valid) return run_failure(run, valid.error());
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/linux/fd.h"
+
 namespace tesk::platform {
 namespace {
-
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 int lock_retrying(int fd, int operation) {
   int result = 0;

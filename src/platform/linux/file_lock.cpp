@@ -13,22 +13,10 @@ struct FileLockAccess {
   static FileLock make(int handle) { return FileLock(handle); }
 };
 
-FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-FileLock::~FileLock() { release(); }
-
-void FileLock::release() {
-  // Closing the last descriptor of the open file ends the flock.
-  if (handle_ >= 0) ::close(std::exchange(handle_, -1));
-}
+// Closing the last descriptor of the open file ends the flock.
+FileLock::FileLock(FileLock&& other) noexcept = default;
+FileLock& FileLock::operator=(FileLock&& other) noexcept = default;
+FileLock::~FileLock() = default;
 
 std::expected<FileLock, FileLockFailure> try_lock_file(const std::filesystem::path& path) {
   // O_CLOEXEC: a game started while the lock is held must not keep it alive.

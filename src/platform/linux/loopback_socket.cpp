@@ -11,32 +11,14 @@
 #include <utility>
 
 namespace tesk::platform {
-namespace {
 
-std::error_code last_error() { return {errno, std::system_category()}; }
-
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-}  // namespace
-
-StreamSocket::StreamSocket(StreamSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-StreamSocket& StreamSocket::operator=(StreamSocket&& other) noexcept {
-  if (this != &other) {
-    close_fd(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-StreamSocket::~StreamSocket() { close_fd(fd_); }
+StreamSocket::StreamSocket(StreamSocket&& other) noexcept = default;
+StreamSocket& StreamSocket::operator=(StreamSocket&& other) noexcept = default;
+StreamSocket::~StreamSocket() = default;
 
 std::expected<std::size_t, std::error_code> StreamSocket::read_some(std::span<char> buffer) {
   for (;;) {
-    const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
+    const ssize_t got = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return std::unexpected(last_error());
   }
@@ -45,7 +27,7 @@ std::expected<std::size_t, std::error_code> StreamSocket::read_some(std::span<ch
 std::error_code StreamSocket::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
     // MSG_NOSIGNAL: a page that went away must not end the process with SIGPIPE.
-    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -60,61 +42,48 @@ std::error_code StreamSocket::set_read_timeout(std::chrono::milliseconds timeout
   timeval value{};
   value.tv_sec = static_cast<time_t>(micros / 1'000'000);
   value.tv_usec = static_cast<suseconds_t>(micros % 1'000'000);
-  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) return last_error();
+  if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) != 0) return last_error();
   return {};
 }
 
 void StreamSocket::shutdown() {
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  if (fd_) ::shutdown(fd_.get(), SHUT_RDWR);
 }
 
 std::expected<LoopbackListener, std::error_code> LoopbackListener::open(std::uint16_t port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(last_error());
+  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return std::unexpected(last_error());
   const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
 
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0) {
-    const auto error = last_error();
-    close_fd(fd);
-    return std::unexpected(error);
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd.get(), 128) != 0) {
+    return std::unexpected(last_error());
   }
   socklen_t length = sizeof address;
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const auto error = last_error();
-    close_fd(fd);
-    return std::unexpected(error);
+  if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return std::unexpected(last_error());
   }
-  return LoopbackListener(fd, ntohs(address.sin_port));
+  return LoopbackListener(fd.release(), ntohs(address.sin_port));
 }
 
-LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), port_(other.port_) {}
-
-LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept {
-  if (this != &other) {
-    close_fd(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    port_ = other.port_;
-  }
-  return *this;
-}
-
-LoopbackListener::~LoopbackListener() { close_fd(fd_); }
+LoopbackListener::LoopbackListener(LoopbackListener&& other) noexcept = default;
+LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept = default;
+LoopbackListener::~LoopbackListener() = default;
 
 std::error_code LoopbackListener::set_nonblocking() {
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return last_error();
+  const int flags = ::fcntl(fd_.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK) != 0) return last_error();
   return {};
 }
 
 std::expected<StreamSocket, std::error_code> LoopbackListener::accept() {
   for (;;) {
-    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) {
       // Answers are small and written whole: send them without waiting for more.
       const int on = 1;
@@ -128,7 +97,7 @@ std::expected<StreamSocket, std::error_code> LoopbackListener::accept() {
 }
 
 void LoopbackListener::shutdown() {
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  if (fd_) ::shutdown(fd_.get(), SHUT_RDWR);
 }
 
 }  // namespace tesk::platform

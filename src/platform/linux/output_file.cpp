@@ -8,25 +8,10 @@
 #include <utility>
 
 namespace tesk::platform {
-namespace {
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
-}  // namespace
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  if (handle_ >= 0) ::close(handle_);
-}
+OutputFile::OutputFile(OutputFile&& other) noexcept = default;
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept = default;
+OutputFile::~OutputFile() = default;
 
 std::expected<OutputFile, std::error_code> OutputFile::open(const std::filesystem::path& path, Mode mode) {
   const int flags =
@@ -40,9 +25,9 @@ std::expected<OutputFile, std::error_code> OutputFile::open(const std::filesyste
 }
 
 std::error_code OutputFile::write_all(std::string_view bytes) {
-  if (handle_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (!handle_) return std::make_error_code(std::errc::bad_file_descriptor);
   while (!bytes.empty()) {
-    const ssize_t written = ::write(handle_, bytes.data(), bytes.size());
+    const ssize_t written = ::write(handle_.get(), bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -52,12 +37,7 @@ std::error_code OutputFile::write_all(std::string_view bytes) {
   return {};
 }
 
-std::error_code OutputFile::close() {
-  if (handle_ < 0) return {};
-  // Linux releases the descriptor even when close fails, so never retry it.
-  const int result = ::close(std::exchange(handle_, -1));
-  return result == 0 || errno == EINTR ? std::error_code() : last_error();
-}
+std::error_code OutputFile::close() { return handle_.close(); }
 
 std::error_code make_executable(const std::filesystem::path& path) {
   struct stat info {};

@@ -27,8 +27,6 @@ struct ProcessAccess {
 
 namespace {
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
 int exit_code_of(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -36,10 +34,10 @@ int exit_code_of(int status) {
 }
 
 // Both ends close on exec; the child's copy is made by dup2, which clears that.
-std::expected<std::pair<ReadPipe, int>, std::error_code> make_pipe() {
+std::expected<std::pair<ReadPipe, Fd>, std::error_code> make_pipe() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(last_error());
-  return std::pair{ProcessAccess::pipe(ends[0]), ends[1]};
+  return std::pair{ProcessAccess::pipe(ends[0]), Fd(ends[1])};
 }
 
 class SpawnActions {
@@ -92,26 +90,16 @@ int detach_child(posix_spawnattr_t* attributes) {
 
 // ---- ReadPipe ----
 
-ReadPipe::ReadPipe(ReadPipe&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+ReadPipe::ReadPipe(ReadPipe&& other) noexcept = default;
+ReadPipe& ReadPipe::operator=(ReadPipe&& other) noexcept = default;
+ReadPipe::~ReadPipe() = default;
 
-ReadPipe& ReadPipe::operator=(ReadPipe&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-ReadPipe::~ReadPipe() { close(); }
-
-void ReadPipe::close() {
-  if (handle_ >= 0) ::close(std::exchange(handle_, -1));
-}
+void ReadPipe::close() { handle_.reset(); }
 
 std::expected<std::size_t, std::error_code> ReadPipe::read(std::span<char> buffer) {
-  if (handle_ < 0) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+  if (!handle_) return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
   while (true) {
-    const ssize_t got = ::read(handle_, buffer.data(), buffer.size());
+    const ssize_t got = ::read(handle_.get(), buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return std::unexpected(last_error());
   }
@@ -225,14 +213,11 @@ std::expected<ChildProcess, std::error_code> spawn_process(const ProcessRequest&
   auto out = make_pipe();
   if (!out) return std::unexpected(out.error());
   auto err = make_pipe();
-  if (!err) {
-    ::close(out->second);
-    return std::unexpected(err.error());
-  }
-  const auto id = spawn_with_output(request, out->second, err->second);
+  if (!err) return std::unexpected(err.error());
+  const auto id = spawn_with_output(request, out->second.get(), err->second.get());
   // Our copies of the writing ends go, so the pipes end when the child's do.
-  ::close(out->second);
-  ::close(err->second);
+  out->second.reset();
+  err->second.reset();
   if (!id) return std::unexpected(id.error());
   return ProcessAccess::child(*id, std::move(out->first), std::move(err->first));
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/file_lock.h"
+#include "platform/linux/fd.h"
 
 namespace tesk::platform {
 
@@ -26,29 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kShow = "show\n";
 constexpr std::string_view kShown = "ok\n";
-
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-  [[nodiscard]] int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
 
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 

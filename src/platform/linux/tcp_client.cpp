@@ -15,8 +15,6 @@
 namespace tesk::platform {
 namespace {
 
-std::error_code last_error() { return {errno, std::system_category()}; }
-
 // What is left of both limits, at least 0 ms.
 int wait_ms(std::chrono::milliseconds per_wait, TcpConnection::Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TcpConnection::Clock::now());
@@ -73,31 +71,21 @@ std::expected<TcpConnection, std::error_code> TcpConnection::connect(const Socke
   return connection;
 }
 
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-TcpConnection::~TcpConnection() {
-  if (fd_ >= 0) ::close(fd_);
-}
+TcpConnection::TcpConnection(TcpConnection&& other) noexcept = default;
+TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept = default;
+TcpConnection::~TcpConnection() = default;
 
 std::error_code TcpConnection::write_all(std::string_view bytes, std::chrono::milliseconds per_wait,
                                          Clock::time_point deadline) {
   while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(sent));
       continue;
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return last_error();
-    if (auto waited = wait_for(fd_, POLLOUT, wait_ms(per_wait, deadline))) return waited;
+    if (auto waited = wait_for(fd_.get(), POLLOUT, wait_ms(per_wait, deadline))) return waited;
   }
   return {};
 }
@@ -106,7 +94,7 @@ std::error_code TcpConnection::read_exact(std::span<char> buffer, std::chrono::m
                                           Clock::time_point deadline) {
   std::size_t got = 0;
   while (got < buffer.size()) {
-    const ssize_t read = ::recv(fd_, buffer.data() + got, buffer.size() - got, 0);
+    const ssize_t read = ::recv(fd_.get(), buffer.data() + got, buffer.size() - got, 0);
     if (read > 0) {
       got += static_cast<std::size_t>(read);
       continue;
@@ -114,7 +102,7 @@ std::error_code TcpConnection::read_exact(std::span<char> buffer, std::chrono::m
     if (read == 0) return std::make_error_code(std::errc::connection_reset);
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return last_error();
-    if (auto waited = wait_for(fd_, POLLIN, wait_ms(per_wait, deadline))) return waited;
+    if (auto waited = wait_for(fd_.get(), POLLIN, wait_ms(per_wait, deadline))) return waited;
   }
   return {};
 }

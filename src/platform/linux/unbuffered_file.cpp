@@ -8,32 +8,22 @@
 
 namespace tesk::platform {
 
-UnbufferedFile::UnbufferedFile(UnbufferedFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-UnbufferedFile& UnbufferedFile::operator=(UnbufferedFile&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-UnbufferedFile::~UnbufferedFile() {
-  if (handle_ >= 0) ::close(handle_);
-}
+UnbufferedFile::UnbufferedFile(UnbufferedFile&& other) noexcept = default;
+UnbufferedFile& UnbufferedFile::operator=(UnbufferedFile&& other) noexcept = default;
+UnbufferedFile::~UnbufferedFile() = default;
 
 std::expected<UnbufferedFile, std::error_code> UnbufferedFile::create(const std::filesystem::path& path) {
   const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-  if (handle < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  if (handle < 0) return std::unexpected(last_error());
   return UnbufferedFile(handle);
 }
 
 std::error_code UnbufferedFile::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(handle_, bytes.data(), bytes.size());
+    const ssize_t written = ::write(handle_.get(), bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return {errno, std::generic_category()};
+      return last_error();
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }

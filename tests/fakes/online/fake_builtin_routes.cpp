@@ -1,6 +1,7 @@
 // The fake's own routes: the game session server's join, the texture host and
 // the control routes through which the executable is scripted and read.
 
+#include "core/ascii.h"
 #include "core/text.h"
 #include "fakes/online/fake_state.h"
 
@@ -13,11 +14,6 @@ std::string dashed(std::string plain) {
   if (plain.size() != 32) return plain;
   return plain.substr(0, 8) + "-" + plain.substr(8, 4) + "-" + plain.substr(12, 4) + "-" + plain.substr(16, 4) + "-" +
          plain.substr(20);
-}
-
-std::string lower(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 FrameScript frame_from_json(const json& value) {
@@ -94,7 +90,7 @@ void install_builtin_routes(OnlineFake& fake, OnlineFake::State& state) {
             !body.contains("accessToken") || !body["accessToken"].is_string()) {
           return FakeHttpResponse::error(400, "BAD_REQUEST");
         }
-        const std::string uuid = dashed(lower(body["selectedProfile"].get<std::string>()));
+        const std::string uuid = dashed(core::lowered_ascii(body["selectedProfile"].get<std::string>()));
         const std::string token = body["accessToken"].get<std::string>();
         const std::scoped_lock lock(state.mutex);
         if (state.join_status < 200 || state.join_status > 299) return FakeHttpResponse::empty(state.join_status);

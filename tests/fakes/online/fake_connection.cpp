@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "core/ascii.h"
 #include "fakes/online/fake_state.h"
 
 namespace tesk::test::online {
@@ -34,8 +35,7 @@ FakeHttpRequest to_fake_request(const http::request<http::string_body>& request)
   fake.path = fake.target.substr(0, question);
   if (question != std::string::npos) fake.query = fake.target.substr(question + 1);
   for (const auto& field : request) {
-    std::string name(field.name_string());
-    std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string name = core::lowered_ascii(std::string(field.name_string()));
     auto& value = fake.headers[name];
     if (!value.empty()) value += ", ";
     value += std::string(field.value());

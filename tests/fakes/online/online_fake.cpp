@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/ascii.h"
 #include "fakes/online/fake_state.h"
 
 namespace tesk::test::online {
@@ -21,8 +22,7 @@ std::string random_hex(std::size_t digits) {
 }
 
 std::optional<std::string> FakeHttpRequest::header(std::string_view name) const {
-  std::string lower(name);
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = core::lowered_ascii(name);
   const auto found = headers.find(lower);
   if (found == headers.end()) return std::nullopt;
   return found->second;

@@ -1,8 +1,8 @@
 #include "fakes/web_api/config_library.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "core/ascii.h"
 #include "core/text.h"
 
 namespace tesk::test::web {
@@ -10,13 +10,10 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool matches(const json& item, const std::string& q, const std::string& tag) {
-  if (!q.empty() && lower(item.value("title", std::string())).find(lower(q)) == std::string::npos) return false;
+  if (!q.empty() &&
+      core::lowered_ascii(item.value("title", std::string())).find(core::lowered_ascii(q)) == std::string::npos)
+    return false;
   if (tag.empty()) return true;
   const json tags = item.value("tags", json::array());
   return std::find(tags.begin(), tags.end(), json(tag)) != tags.end();

@@ -18,6 +18,7 @@
 #include "game/repair/repair_event.h"
 #include "game/repair/repair_state.h"
 #include "support/command_fixture.h"
+#include "support/polling.h"
 
 namespace tesk::game {
 namespace {
@@ -348,14 +349,16 @@ class StartCheckTest : public test::CommandFixture {
 
   // The events of the check, once its last one has come.
   std::vector<nlohmann::ordered_json> wait_for_outcome() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::vector<nlohmann::ordered_json> events;
-      for (const auto& [name, payload] : app_.sink.events())
-        if (name == "repair-event") events.push_back(nlohmann::ordered_json::parse(payload));
-      if (!events.empty() && events.back()["type"] != "scanning") return events;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::vector<nlohmann::ordered_json> events;
+    const bool ended = test::wait_until(
+        [&] {
+          events.clear();
+          for (const auto& [name, payload] : app_.sink.events())
+            if (name == "repair-event") events.push_back(nlohmann::ordered_json::parse(payload));
+          return !events.empty() && events.back()["type"] != "scanning";
+        },
+        std::chrono::seconds(30));
+    if (ended) return events;
     ADD_FAILURE() << "no outcome event";
     return {};
   }

@@ -19,6 +19,7 @@
 #include "fakes/loopback_http_server.h"
 #include "game/files/download_pool.h"
 #include "game/files/manifest.h"
+#include "support/polling.h"
 #include "support/temp_dir.h"
 
 namespace tesk::game {
@@ -308,11 +309,12 @@ TEST_F(DownloadTest, CancelDuringAStalledBodyReturnsPromptly) {
   std::jthread canceller([&] {
     // Wait until the first bytes are on disk, then give the stall a moment.
     const fs::path part = partial(request);
-    for (int i = 0; i < 500; ++i) {
-      std::error_code error;
-      if (fs::file_size(part, error) >= 2000 && !error) break;
-      std::this_thread::sleep_for(5ms);
-    }
+    test::wait_until(
+        [&] {
+          std::error_code error;
+          return fs::file_size(part, error) >= 2000 && !error;
+        },
+        2500ms);
     std::this_thread::sleep_for(50ms);
     stopped_at = std::chrono::steady_clock::now();
     stop = true;

@@ -8,29 +8,17 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/linux/fd.h"
+
 namespace tesk::platform::sealing {
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string system_text(const char* what, int error) {
   return std::string(what) + ": " + std::generic_category().message(error);
 }
 
 std::expected<bool, std::string> read_into(const std::filesystem::path& path, SealingKey& key) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+  const Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) {
     if (errno == ENOENT) return false;
     return std::unexpected(system_text("cannot open the key file", errno));
@@ -68,7 +56,7 @@ std::expected<void, std::string> write_all(int fd, const SealingKey& key) {
 }
 
 void sync_folder(const std::filesystem::path& folder) {
-  const FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
@@ -91,7 +79,7 @@ std::expected<SealingKey, std::string> create_key_file(const std::filesystem::pa
   // place, so the key file never exists half written, and a file (or a planted
   // link) that is already there is never overwritten.
   std::string temporary = path.string() + ".XXXXXX";
-  const FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  const Fd file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(system_text("cannot create the key file", errno));
   const auto written = write_all(file.get(), key);
   const int linked = written ? ::link(temporary.c_str(), path.c_str()) : -1;
