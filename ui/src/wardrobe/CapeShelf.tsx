@@ -5,7 +5,7 @@ import type { CSSProperties, ReactNode } from "react";
 import { Icon, useStill } from "../controls";
 import type { CapeGroup, CapeItem } from "../service/types";
 import { useApp } from "../state";
-import { capeLabel } from "../texts";
+import { capeLabel, countText } from "../texts";
 import { AddCard, CapeCard, QuotaPips, ShelfSection } from "./cards";
 import { Glyph } from "./glyphs";
 import { nudgeLockNote } from "./lock-nudge";
@@ -106,7 +106,7 @@ export function CapeShelf() {
             ) : (
               <AddCard
                 label={t("cape.addFull")}
-                hint={management.overLimit ? t("cape.addOverHint", management.used - management.limit + 1) : t("cape.addFullHint")}
+                hint={management.overLimit ? countText(t, "cape.addOverHint", management.used - management.limit + 1, management.used - management.limit + 1) : t("cape.addFullHint")}
                 glyph="lock"
                 closed
                 order={order++}

@@ -1,7 +1,7 @@
 // The cape stage's meta line: what the shown item is, in a few words.
 
 import type { CapeItem, CapesView } from "../service/types";
-import { formatBytes, type TextFunction } from "../texts";
+import { countText, formatBytes, type TextFunction } from "../texts";
 import { draftKey, uploadsLeft, type CapeDraft } from "./state/cape-view";
 
 /** A date as numeric year, month and day in the page language; empty for none. */
@@ -40,7 +40,7 @@ export function capeMeta({ t, language, view, item, draft, worn, deleteArmed }: 
     case "animated": {
       const parts = [item.hasImage && item.animation ? frames() : t("cape.meta.emptySlot")];
       if (item.canUpload) {
-        if (left !== null) parts.push(t("cape.meta.uploadsLeft", left));
+        if (left !== null) parts.push(countText(t, "cape.meta.uploadsLeft", left, left));
       } else {
         parts.push(t("cape.meta.locked", numericDate(item.slot?.periodEndsAt, language)));
       }

@@ -5,7 +5,7 @@ import { useRef } from "react";
 import { Icon, SurfaceRim } from "../../controls";
 import { PageView } from "../../frame";
 import { useApp } from "../../state";
-import { formatCount } from "../../texts";
+import { countText, formatCount } from "../../texts";
 import { useCopyLog } from "./copy-log";
 import { useDiagnosticsExport } from "./diagnostics-export";
 import { useFollowTail } from "./follow-tail";
@@ -35,7 +35,7 @@ function LogsContent() {
 
   return (
     <div className="logs-page">
-      <PageHead title={t("logs.title")} count={t("logs.count", formatCount(logs.length))}>
+      <PageHead title={t("logs.title")} count={countText(t, "logs.count", logs.length, formatCount(logs.length))}>
         <button
           type="button"
           className="doc-button glass"

@@ -105,4 +105,16 @@ export const addedTexts: Readonly<Record<string, readonly [string, string, strin
   "packs.used": ["下次启动将使用 {0}", "下次啟動將使用 {0}", "{0} will be used at the next start", "次回の起動から {0} を使います"],
   "packs.usedNone": ["下次启动将不使用资源包", "下次啟動將不使用資源包", "No pack will be used at the next start", "次回の起動からパックを使いません"],
   "packs.noWebgl": ["预览需要 WebGL，但此处不可用", "預覽需要 WebGL，但此處不可用", "The preview needs WebGL, which isn't available here", "プレビューには WebGL が必要ですが、ここでは使えません"],
+  // The forms of a count of exactly one (countText); in these four languages only English changes.
+  "repair.estimateOne": ["需下载 {0} 个文件，约 {1}（断点续传可能更少）。", "需下載 {0} 個檔案，約 {1}（斷點續傳可能更少）。", "About {1} to download in {0} file (resuming may need less).", "{0} 個のファイルで約 {1} をダウンロードします（再開できれば少なくなります）。"],
+  "repair.replaceCountOne": ["将替换 {0} 个文件", "將替換 {0} 個檔案", "{0} file will be replaced", "{0} 個のファイルを置き換えます"],
+  "repair.uncheckableNoteOne": ["有 {0} 个文件无法读取，请关闭游戏和其他程序后重新检查。", "有 {0} 個檔案無法讀取，請關閉遊戲和其他程式後重新檢查。", "{0} file could not be read. Close the game and other programs, then check again.", "{0} 個のファイルを読み取れませんでした。ゲームや他のプログラムを閉じてから、もう一度チェックしてください。"],
+  "repair.scanningOne": ["已检查 {0} / {1} 个文件", "已檢查 {0} / {1} 個檔案", "Checked {0} of {1} file", "{1} 個中 {0} 個のファイルを確認しました"],
+  "logs.countOne": ["{0} 行", "{0} 行", "{0} line", "{0} 行"],
+  "shots.countOne": ["{0} 张截图", "{0} 張截圖", "{0} screenshot", "{0} 枚"],
+  "changelog.countOne": ["{0} 项更改", "{0} 項更改", "{0} change", "{0} 件の変更"],
+  "home.sessionShotsOne": ["{0} 张截图", "{0} 張截圖", "{0} screenshot", "スクリーンショット {0} 枚"],
+  "cape.meta.uploadsLeftOne": ["本周期还可上传 {0} 次", "本週期還可上傳 {0} 次", "{0} upload left this period", "今期の残りアップロード {0} 回"],
+  "cape.addOverHintOne": ["需删除 {0} 件披风才能再次上传", "需刪除 {0} 件披風才能再次上傳", "Delete {0} cape to upload again", "もう一度アップロードするには {0} 着削除してください"],
+  "packs.countOne": ["{0} 个资源包", "{0} 個資源包", "{0} pack", "{0} 個"],
 };
