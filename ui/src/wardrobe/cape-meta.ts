@@ -42,7 +42,8 @@ export function capeMeta({ t, language, view, item, draft, worn, deleteArmed }: 
       if (item.canUpload) {
         if (left !== null) parts.push(countText(t, "cape.meta.uploadsLeft", left, left));
       } else {
-        parts.push(t("cape.meta.locked", numericDate(item.slot?.periodEndsAt, language)));
+        const until = numericDate(item.slot?.periodEndsAt, language);
+        parts.push(until ? t("cape.meta.locked", until) : t("cape.meta.lockedNoDate"));
       }
       return parts.filter(present);
     }

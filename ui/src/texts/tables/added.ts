@@ -117,4 +117,7 @@ export const addedTexts: Readonly<Record<string, readonly [string, string, strin
   "cape.meta.uploadsLeftOne": ["本周期还可上传 {0} 次", "本週期還可上傳 {0} 次", "{0} upload left this period", "今期の残りアップロード {0} 回"],
   "cape.addOverHintOne": ["需删除 {0} 件披风才能再次上传", "需刪除 {0} 件披風才能再次上傳", "Delete {0} cape to upload again", "もう一度アップロードするには {0} 着削除してください"],
   "packs.countOne": ["{0} 个资源包", "{0} 個資源包", "{0} pack", "{0} 個"],
+  "cape.uploadedNotWorn": ["已上传 {0}", "已上傳 {0}", "Uploaded {0}", "{0} をアップロードしました"],
+  "cape.deduplicatedNotWorn": ["{0} 已在你的披风库中", "{0} 已在你的披風庫中", "{0} is already in your library", "{0} はすでにライブラリにあります"],
+  "cape.meta.lockedNoDate": ["暂时无法再上传", "暫時無法再上傳", "No uploads left for now", "今はアップロードできません"],
 };

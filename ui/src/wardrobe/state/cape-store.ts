@@ -333,7 +333,7 @@ export function createCapeStore(deps: CapeStoreDeps): CapeStore {
           set({ capeDraft: null, capePick: uploaded?.key ?? null });
           deps.figure()?.celebrateCape();
           const label = item ? labelOf(item) : name;
-          info(uploaded?.deduplicated && !draft.slot ? "cape.deduplicated" : "cape.uploaded", label);
+          info(uploadToast(reply, Boolean(uploaded?.deduplicated && !draft.slot)), label);
         },
       );
       if (!sent && !unavailable && pending === record) pending = null;
@@ -411,3 +411,10 @@ export function createCapeStore(deps: CapeStoreDeps): CapeStore {
   };
 }
 
+// The upload's toast says whether the new cape is worn as the reply has it: an upload that is
+// not worn automatically leaves the old cape on.
+function uploadToast(reply: CapesView, deduplicated: boolean): string {
+  const worn = reply.uploaded !== null && reply.worn === reply.uploaded.key;
+  if (deduplicated) return worn ? "cape.deduplicated" : "cape.deduplicatedNotWorn";
+  return worn ? "cape.uploaded" : "cape.uploadedNotWorn";
+}

@@ -168,6 +168,23 @@ describe("the cape state", () => {
   });
 
   it.each([
+    [false, "custom:9", "Uploaded and wearing Road"],
+    [false, "custom:1", "Uploaded Road"],
+    [true, "custom:9", "Road is already in your library, so it is worn now"],
+    [true, "custom:1", "Road is already in your library"],
+  ])("after an upload (deduplicated %s) with %s worn, the toast says what is worn", async (deduplicated, worn, text) => {
+    const { fake, app, capes } = await rig();
+    const after = previewCapesView(null);
+    after.items.push({ ...after.items.find((item) => item.key === "custom:1")!, key: "custom:9", name: "Road" });
+    after.uploaded = { key: "custom:9", deduplicated };
+    after.worn = worn;
+    fake.answer("uploadCape", () => after);
+    await capes.getSnapshot().draftCape(pictureFile("road.png", 128, 64));
+    expect(await capes.getSnapshot().sendDraft()).toBe(true);
+    expect(app.getSnapshot().toasts.at(-1)?.text).toBe(text);
+  });
+
+  it.each([
     ["a GIF with no slot that takes an upload", "full", pictureFile("a.gif", 128, 64, { type: "image/gif" }), "error.cape.gif.noSlot"],
     ["a PNG into a full library", "full", pictureFile("a.png", 128, 64), "error.cape.limit"],
   ])("refuses %s", async (_, variant, file) => {
