@@ -10,6 +10,7 @@ import { useCopyLog } from "./copy-log";
 import { useDiagnosticsExport } from "./diagnostics-export";
 import { useFollowTail } from "./follow-tail";
 import { useFreshRows } from "./fresh-rows";
+import { shownLogLine } from "./log-line";
 import { PageHead } from "./PageHead";
 import "./logs.css";
 
@@ -70,11 +71,14 @@ function LogsContent() {
           {logs.length === 0 ? (
             <div className="l-info">{t("logs.empty")}</div>
           ) : (
-            logs.map((line, index) => (
-              <div key={index} className={line.cls}>
-                {line.text}
-              </div>
-            ))
+            logs.map((line, index) => {
+              const shownLine = shownLogLine(t, line.text);
+              return (
+                <div key={index} className={shownLine.failure ? `${line.cls} failure` : line.cls}>
+                  {shownLine.text}
+                </div>
+              );
+            })
           )}
         </div>
         <SurfaceRim />
