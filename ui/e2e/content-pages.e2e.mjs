@@ -145,13 +145,27 @@ export function contentPageTests({ browser, carrierPath, screenshotDir }) {
           await page.keyboard.press("Escape");
           await page.locator("#shotViewer").waitFor({ state: "detached", timeout: LIMIT_MS });
 
-          // A screenshot as the home photo: the viewer closes, the placing sheet opens,
-          // and the look page shows the photo as the player's own.
-          await page.locator(".shot-tile").first().click();
-          await page.locator("#shotFull").waitFor({ timeout: LIMIT_MS });
-          const chosen = (await info()).split(" · ")[0];
-          await page.locator("#shotBackdrop").click();
-          await page.locator("#shotViewer").waitFor({ state: "detached", timeout: LIMIT_MS });
+          // A screenshot as the home photo: the viewer closes and the placing sheet opens on it;
+          // cancelling the placing keeps the photo there was, using the spot makes it the
+          // photo, and the look page shows it as the player's own.
+          const placing = page.locator('section.sheet[data-m="backdrop"]');
+          const offerFirstShot = async () => {
+            await page.locator(".shot-tile").first().click();
+            await page.locator("#shotFull").waitFor({ timeout: LIMIT_MS });
+            const name = (await info()).split(" · ")[0];
+            await page.locator("#shotBackdrop:not([disabled])").click();
+            await page.locator("#shotViewer").waitFor({ state: "detached", timeout: LIMIT_MS });
+            await placing.locator(".placer img").waitFor({ timeout: LIMIT_MS });
+            return name;
+          };
+          await offerFirstShot();
+          assert.equal(await placing.locator(".placer img").getAttribute("src"), `data:image/png;base64,${png.toString("base64")}`);
+          await placing.getByRole("button", { name: "Cancel" }).click();
+          await placing.waitFor({ state: "hidden", timeout: LIMIT_MS });
+          assert.equal(await command(carrier, "backdrop_image"), null);
+          const chosen = await offerFirstShot();
+          await placing.getByRole("button", { name: "Use this spot" }).click();
+          await placing.waitFor({ state: "hidden", timeout: LIMIT_MS });
           const backdrop = await command(carrier, "backdrop_image");
           assert.equal(backdrop, `data:image/png;base64,${png.toString("base64")}`);
           assert.deepEqual(await readdir(path.join(carrier.dataRoot, "backdrop")), ["photo.png"]);

@@ -49,7 +49,14 @@ export interface ExtrasData {
   notice: Announcement | null;
   machine: MachineInfo | null;
   backdrop: string | null;
+  /** A screenshot offered as the backdrop while its feet are placed; it becomes the backdrop only when used. */
+  backdropCandidate: BackdropCandidate | null;
   dismissed: string[];
+}
+
+export interface BackdropCandidate {
+  path: string;
+  picture: string;
 }
 
 export interface ExtrasOperations {
@@ -61,6 +68,7 @@ export interface ExtrasOperations {
   dismissSession(): void;
   dismissNotice(): void;
   setBackdrop(path: string | null): Promise<boolean>;
+  proposeBackdrop(candidate: BackdropCandidate | null): void;
   clearBackdrop(): Promise<void>;
   hidden(item: string): boolean;
   hide(item: string): void;
@@ -90,6 +98,7 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
     notice: null,
     machine: null,
     backdrop: null,
+    backdropCandidate: null,
     dismissed: readDismissed(deps.storage),
   };
   let scene: HomeScene | null = null;
@@ -294,6 +303,9 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
         app.showError(failure);
         return false;
       }
+    },
+    proposeBackdrop(candidate) {
+      commit({ backdropCandidate: candidate });
     },
     async clearBackdrop() {
       try {
