@@ -24,10 +24,11 @@ const itemsOf = (items: readonly CapeItem[], group: CapeGroup) => items.filter((
 export function CapeShelf() {
   const { t, openSheet } = useApp();
   const capes = useCapes();
-  const { capes: view, capeShown: shown, capeDraft: draft, capesLoading } = capes;
+  const { capes: view, capeShown: shown, capeDraft: draft, capesLoading, capeMissing } = capes;
   const loading = capesLoadingNow(view, capesLoading);
   const canManage = managing(view);
   const management = view?.management ?? null;
+  const builtins = itemsOf(view?.items ?? [], "builtin");
   let order = 2;
   const card = (item: CapeItem, key: string, label = capeLabel(t, item), pickKey = item.key) => (
     <CapeCard
@@ -51,6 +52,14 @@ export function CapeShelf() {
         <Glyph name="external" />
         <span>{t("cape.bindHint")}</span>
       </button>,
+    );
+  // Every built-in picture missing: the game's own files are not there (a game not installed yet).
+  if (builtins.length > 0 && builtins.every((item) => capeMissing.includes(item.key)))
+    notes.push(
+      <div key="nogame" className="studio-note warn" id="capeNoGame">
+        <Icon name="info" />
+        <span>{t("cape.builtinMissing")}</span>
+      </div>,
     );
   if (!loading && view?.mode === "unavailable")
     notes.push(
@@ -151,9 +160,11 @@ export function CapeFooter() {
   const { t } = useApp();
   const still = useStill();
   const capes = useCapes();
-  const { capes: view, capeShown: shown, capeDraft: draft, capeManaging, capeWearing, capesLoading } = capes;
+  const { capes: view, capeShown: shown, capeDraft: draft, capeManaging, capeWearing, capesLoading, capeMissing } = capes;
   const loading = capesLoadingNow(view, capesLoading);
   const unavailable = !loading && view?.mode === "unavailable";
+  // A built-in cape the game's files have no picture of is not offered.
+  const wearable = shown?.wearable === true && !capeMissing.includes(shown.key);
   const full = libraryFull(view, draft, shown);
   const canManage = managing(view);
   const differs = Boolean(view && shown && shown.key !== view.worn);
@@ -196,14 +207,14 @@ export function CapeFooter() {
     const label = capeWearing
       ? t("cape.wearing")
       : differs
-        ? t(shown?.wearable ? "cape.wear" : "cape.notWearable")
+        ? t(wearable ? "cape.wear" : shown && capeMissing.includes(shown.key) ? "cape.noPicture" : "cape.notWearable")
         : view?.worn
           ? t("cape.wornNow")
           : loading
             ? t("cape.status.loading")
             : t("cape.status.unavailable");
-    const enabled = differs && shown?.wearable === true && !capeWearing && !capeManaging && !loading && !unavailable;
-    const noIcon = (loading && !view?.worn && !shown) || (differs && !shown?.wearable);
+    const enabled = differs && wearable && !capeWearing && !capeManaging && !loading && !unavailable;
+    const noIcon = (loading && !view?.worn && !shown) || (differs && !wearable);
     button = (
       <button
         type="button"

@@ -25,9 +25,11 @@ export interface MetaInput {
   draft: CapeDraft | null;
   worn: boolean;
   deleteArmed: boolean;
+  /** A built-in cape whose picture the game's own files lack. */
+  missing?: boolean;
 }
 
-export function capeMeta({ t, language, view, item, draft, worn, deleteArmed }: MetaInput): string[] {
+export function capeMeta({ t, language, view, item, draft, worn, deleteArmed, missing = false }: MetaInput): string[] {
   const frames = () => (item.animation ? t("cape.meta.frames", item.animation.frames, loopSeconds(item.animation.delays)) : null);
   const left = uploadsLeft(view, item);
   if (item.key === draftKey && draft) {
@@ -59,6 +61,8 @@ export function capeMeta({ t, language, view, item, draft, worn, deleteArmed }: 
     }
     case "official":
       return worn ? [] : [t("cape.officialNote")];
+    case "builtin":
+      return missing ? [t("cape.meta.pictureMissing")] : [];
     default:
       if (item.key === "follow") return [t(item.hasImage ? "cape.meta.follow" : "cape.meta.followNone")];
       return [];

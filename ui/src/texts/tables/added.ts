@@ -120,4 +120,7 @@ export const addedTexts: Readonly<Record<string, readonly [string, string, strin
   "cape.uploadedNotWorn": ["已上传 {0}", "已上傳 {0}", "Uploaded {0}", "{0} をアップロードしました"],
   "cape.deduplicatedNotWorn": ["{0} 已在你的披风库中", "{0} 已在你的披風庫中", "{0} is already in your library", "{0} はすでにライブラリにあります"],
   "cape.meta.lockedNoDate": ["暂时无法再上传", "暫時無法再上傳", "No uploads left for now", "今はアップロードできません"],
+  "cape.meta.pictureMissing": ["游戏自身文件中没有这件披风的图片", "遊戲自身檔案中沒有這件披風的圖片", "The game's own files have no picture of this cape", "ゲーム本体のファイルにこのマントの画像がありません"],
+  "cape.noPicture": ["缺少图片", "缺少圖片", "Picture missing", "画像がありません"],
+  "cape.builtinMissing": ["缺少游戏自身文件，无法显示内置披风。启动一次游戏即可修复。", "缺少遊戲自身檔案，無法顯示內建披風。啟動一次遊戲即可修復。", "The game's own files are missing, so the built-in capes can't be shown. Launch once to fix this.", "ゲーム本体のファイルがないため、内蔵マントを表示できません。一度起動すると直ります。"],
 };

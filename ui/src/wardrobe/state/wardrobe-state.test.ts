@@ -231,6 +231,21 @@ describe("the cape state", () => {
     expect(busy.capes.getSnapshot().studio).toBe(false);
   });
 
+  it("marks a built-in cape whose picture the game's files lack as missing, until a picture comes", async () => {
+    const { fake, capes } = await rig();
+    const view = capes.getSnapshot().capes!;
+    const builtin = view.items.find((item) => item.group === "builtin")!;
+    const custom = view.items.find((item) => item.group === "custom")!;
+    let answer: () => Promise<string | null> = () => Promise.reject({ code: "cape.unavailable" });
+    fake.answer("capeImage", () => answer());
+    expect(await capes.getSnapshot().capeImage(builtin)).toBeNull();
+    expect(await capes.getSnapshot().capeImage(custom)).toBeNull();
+    expect(capes.getSnapshot().capeMissing).toEqual([builtin.key]);
+    answer = () => Promise.resolve("data:image/png;base64,AA==");
+    expect(await capes.getSnapshot().capeImage(builtin)).toBe("data:image/png;base64,AA==");
+    expect(capes.getSnapshot().capeMissing).toEqual([]);
+  });
+
   it("tolerates two capes with the same key in the view", async () => {
     const view = previewCapesView(null);
     view.items.push({ ...view.items.find((item) => item.key === "custom:1")! });
