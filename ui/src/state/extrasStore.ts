@@ -36,6 +36,8 @@ export interface ExtrasDeps {
   events: EventTarget;
   /** Whether the document is hidden; players online are not asked then. */
   hidden: () => boolean;
+  /** Where "visibilitychange" arrives (the document); an ask skipped while hidden is made on showing. */
+  visibility?: EventTarget;
   now: () => number;
   /** Refreshes the wardrobe's capes after a link; given by the wardrobe state when it exists. */
   reloadCapes?: () => void;
@@ -187,8 +189,12 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
     if (currentKey() === key) commit({ community: status, communityLoading: false });
   }
 
+  // The window is hidden at start until the page is drawn, and while the game runs: an ask skipped
+  // then is made as soon as it shows, not a minute later.
+  let onlineMissed = false;
   function askPlayersOnline(): void {
-    if (deps.hidden()) return;
+    onlineMissed = deps.hidden();
+    if (onlineMissed) return;
     service
       .onlineCount()
       .then((count) => commit({ onlineCount: count }))
@@ -259,6 +265,10 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
     if (before.sheet !== app.sheet || before.shownPage !== app.shownPage || before.config.siteScene !== app.config.siteScene) {
       refresh();
     }
+  }
+
+  function onVisibility(): void {
+    if (onlineMissed && !deps.hidden()) askPlayersOnline();
   }
 
   function onSessionEvent(event: Event): void {
@@ -335,6 +345,7 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
       deps.events.addEventListener(SESSION_EVENT, onSessionEvent);
       void reloadCommunity();
       if (!flags.still) {
+        deps.visibility?.addEventListener("visibilitychange", onVisibility);
         askPlayersOnline();
         timers.interval(askPlayersOnline, PLAYERS_ONLINE_MS);
       }
@@ -355,6 +366,7 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
       timers.clearAll();
       unfollowApp?.();
       deps.events.removeEventListener(SESSION_EVENT, onSessionEvent);
+      deps.visibility?.removeEventListener("visibilitychange", onVisibility);
     },
   };
 }
