@@ -11,7 +11,7 @@ import { Glyph } from "./glyphs";
 import { nudgeLockNote } from "./lock-nudge";
 import { pickFile } from "./pick-file";
 import { useCapes } from "./state/WardrobeProvider";
-import { capesLoadingNow, draftKey, draftItem, libraryFull, managing } from "./state/cape-view";
+import { capesLoadingNow, draftKey, draftItem, gameFilesMissing, libraryFull, managing } from "./state/cape-view";
 
 export const shelfGroups: Array<{ group: CapeGroup; title: string }> = [
   { group: "granted", title: "cape.group.granted" },
@@ -28,7 +28,6 @@ export function CapeShelf() {
   const loading = capesLoadingNow(view, capesLoading);
   const canManage = managing(view);
   const management = view?.management ?? null;
-  const builtins = itemsOf(view?.items ?? [], "builtin");
   let order = 2;
   const card = (item: CapeItem, key: string, label = capeLabel(t, item), pickKey = item.key) => (
     <CapeCard
@@ -53,8 +52,7 @@ export function CapeShelf() {
         <span>{t("cape.bindHint")}</span>
       </button>,
     );
-  // Every built-in picture missing: the game's own files are not there (a game not installed yet).
-  if (builtins.length > 0 && builtins.every((item) => capeMissing.includes(item.key)))
+  if (gameFilesMissing(view, capeMissing))
     notes.push(
       <div key="nogame" className="studio-note warn" id="capeNoGame">
         <Icon name="info" />

@@ -4,6 +4,7 @@ import { previewCapesView } from "../../service/preview-capes";
 import { createAppStore, type AppStore } from "../../state/appStore";
 import { appDeps, deferred, fakeService, flags, settle, steve, type FakeService } from "../../state/testkit";
 import { createCapeStore, type CapeStore } from "./cape-store";
+import { gameFilesMissing } from "./cape-view";
 import { capeNameFromFile, cutToCodePoints, skinNameFromFile } from "./names";
 import { prepareCapeImage, prepareSkin, type DecodePicture } from "./pictures";
 import { createSkinStore } from "./skin-store";
@@ -244,6 +245,14 @@ describe("the cape state", () => {
     answer = () => Promise.resolve("data:image/png;base64,AA==");
     expect(await capes.getSnapshot().capeImage(builtin)).toBe("data:image/png;base64,AA==");
     expect(capes.getSnapshot().capeMissing).toEqual([]);
+  });
+
+  it("reads the game's own files as missing only when every built-in cape lacks its picture", () => {
+    const view = previewCapesView(null);
+    const builtins = view.items.filter((item) => item.group === "builtin").map((item) => item.key);
+    expect(gameFilesMissing(view, builtins)).toBe(true);
+    expect(gameFilesMissing(view, builtins.slice(1))).toBe(false);
+    expect(gameFilesMissing({ ...view, items: view.items.filter((item) => item.group !== "builtin") }, [])).toBe(false);
   });
 
   it("tolerates two capes with the same key in the view", async () => {
