@@ -123,7 +123,7 @@ TEST_F(ShotCommandsTest, RevealFolderAndDeleteGoThroughTheDesktop) {
   app_.files.set_failure("no trash here");
   EXPECT_EQ(error(call("shot_delete", {{"path", other.string()}})), key("shot.deleteFailed"));
   EXPECT_EQ(error(call("shot_reveal", {{"path", other.string()}})),
-            json::parse(R"({"code":"shot.gone","detail":"no trash here"})"));
+            json::parse(R"({"code":"open.failed","detail":"no trash here"})"));
   EXPECT_TRUE(fs::exists(other));
 }
 
@@ -154,7 +154,7 @@ TEST_F(ShotCommandsTest, ShotFolderCreatesTheTeskFolderOrReportsWhyNot) {
   EXPECT_EQ(error(call("shot_folder"))["code"], "io");
   fs::remove(game / "game");
   app_.open_failure = "no file manager";
-  EXPECT_EQ(error(call("shot_folder")), json::parse(R"({"code":"shot.gone","detail":"no file manager"})"));
+  EXPECT_EQ(error(call("shot_folder")), json::parse(R"({"code":"open.failed","detail":"no file manager"})"));
 }
 
 TEST(ThumbnailSizeTest, BoxAndRounding) {

@@ -37,7 +37,8 @@ export function contentPageTests({ browser, carrierPath, screenshotDir }) {
           }),
         });
         try {
-          await command(carrier, "server_add", { name: "Local hub", address: server.address });
+          // A name with formatting codes is drawn in its colours, never with the codes as text.
+          await command(carrier, "server_add", { name: "§6Local §rhub", address: server.address });
           // A port nobody listens on: the row reads offline.
           await command(carrier, "server_add", { name: "Closed", address: "127.0.0.1:1" });
           await openPage(page, carrier.origin, "servers", ".server-row");
@@ -55,6 +56,9 @@ export function contentPageTests({ browser, carrierPath, screenshotDir }) {
           const gold = row(server.address).locator(".server-motd span span", { hasText: "Hub" });
           assert.equal(await gold.evaluate((node) => getComputedStyle(node).color), "rgb(255, 170, 0)");
           assert.equal(await row("127.0.0.1:1").locator(".signal").getAttribute("data-signal"), "offline");
+          assert.equal(await row(server.address).locator(".server-name").innerText(), "Local hub");
+          const goldName = row(server.address).locator(".server-name span span", { hasText: "Local" });
+          assert.equal(await goldName.evaluate((node) => getComputedStyle(node).color), "rgb(255, 170, 0)");
           await mkdir(screenshotDir, { recursive: true });
           await page.screenshot({ path: path.join(screenshotDir, "page-servers.png") });
 
@@ -69,6 +73,19 @@ export function contentPageTests({ browser, carrierPath, screenshotDir }) {
           const remove = row("127.0.0.1:1").locator(".remove");
           await remove.click();
           assert.equal(await remove.getAttribute("title"), "Click again to remove");
+          // Armed under the pointer it turns the danger colour, which the hover style must not outrank.
+          const danger = await page.evaluate(() => {
+            const probe = document.body.appendChild(document.createElement("i"));
+            probe.style.background = "var(--danger)";
+            const colour = getComputedStyle(probe).backgroundColor;
+            probe.remove();
+            return colour;
+          });
+          await eventually(
+            async () => (await remove.evaluate((node) => node.matches(":hover") && getComputedStyle(node).backgroundColor)) === danger,
+            LIMIT_MS,
+            "the armed remove button in the danger colour under the pointer",
+          );
           await remove.click();
           await row("127.0.0.1:1").waitFor({ state: "detached", timeout: LIMIT_MS });
           const listed = await command(carrier, "server_list");
@@ -128,13 +145,27 @@ export function contentPageTests({ browser, carrierPath, screenshotDir }) {
           await page.keyboard.press("Escape");
           await page.locator("#shotViewer").waitFor({ state: "detached", timeout: LIMIT_MS });
 
-          // A screenshot as the home photo: the viewer closes, the placing sheet opens,
-          // and the look page shows the photo as the player's own.
-          await page.locator(".shot-tile").first().click();
-          await page.locator("#shotFull").waitFor({ timeout: LIMIT_MS });
-          const chosen = (await info()).split(" · ")[0];
-          await page.locator("#shotBackdrop").click();
-          await page.locator("#shotViewer").waitFor({ state: "detached", timeout: LIMIT_MS });
+          // A screenshot as the home photo: the viewer closes and the placing sheet opens on it;
+          // cancelling the placing keeps the photo there was, using the spot makes it the
+          // photo, and the look page shows it as the player's own.
+          const placing = page.locator('section.sheet[data-m="backdrop"]');
+          const offerFirstShot = async () => {
+            await page.locator(".shot-tile").first().click();
+            await page.locator("#shotFull").waitFor({ timeout: LIMIT_MS });
+            const name = (await info()).split(" · ")[0];
+            await page.locator("#shotBackdrop:not([disabled])").click();
+            await page.locator("#shotViewer").waitFor({ state: "detached", timeout: LIMIT_MS });
+            await placing.locator(".placer img").waitFor({ timeout: LIMIT_MS });
+            return name;
+          };
+          await offerFirstShot();
+          assert.equal(await placing.locator(".placer img").getAttribute("src"), `data:image/png;base64,${png.toString("base64")}`);
+          await placing.getByRole("button", { name: "Cancel" }).click();
+          await placing.waitFor({ state: "hidden", timeout: LIMIT_MS });
+          assert.equal(await command(carrier, "backdrop_image"), null);
+          const chosen = await offerFirstShot();
+          await placing.getByRole("button", { name: "Use this spot" }).click();
+          await placing.waitFor({ state: "hidden", timeout: LIMIT_MS });
           const backdrop = await command(carrier, "backdrop_image");
           assert.equal(backdrop, `data:image/png;base64,${png.toString("base64")}`);
           assert.deepEqual(await readdir(path.join(carrier.dataRoot, "backdrop")), ["photo.png"]);

@@ -65,26 +65,42 @@ function colourAt(page, name) {
 /** The wool bridge: the pack draws it yellow, the game's own look red. */
 const bridgeIsYellow = async (page) => (await colourAt(page, "bridgeEnd"))[1] > 80;
 
+/** The boxes around the fold, and the window's own, that something scrolled sideways (or, for the window's, at all). */
+function scrolledBoxes(page) {
+  return page.evaluate(() => {
+    const boxes = [];
+    for (let box = document.querySelector(".fold")?.parentElement; box; box = box.parentElement) boxes.push(box);
+    return boxes
+      .filter((box) => box.scrollLeft !== 0 || (["app", "stage"].includes(box.id) && box.scrollTop !== 0))
+      .map((box) => `${box.id || box.className} ${box.scrollLeft},${box.scrollTop}`);
+  });
+}
+
 async function shot(page, screenshotDir, name) {
   await page.locator(".pack-stage").screenshot({ path: path.join(screenshotDir, `packs-${name}.png`) });
+}
+
+/** The fixture game folder and packs, English, and the packs page open; answers the options file's path. */
+async function openPacks(carrier, page, screenshotDir) {
+  await mkdir(screenshotDir, { recursive: true });
+  execFileSync("python3", [path.join(HERE, "lib", "pack-fixtures.py"), carrier.gameRoot]);
+  const options = path.join(carrier.gameRoot, "game", "options.txt");
+  await writeFile(options, "version:1343\r\nlang:en_US\r\nresourcePacks:[]\r\nfov:0.0\r\n");
+  const { config } = await command(carrier, "boot");
+  await command(carrier, "save_config", { config: { ...config, language: "en_us" } });
+  await page.setViewportSize(VIEWPORT);
+  await page.addInitScript(markAsShellPage);
+  await page.addInitScript(() => localStorage.setItem("tesk.lowSpecSuggested", "1"));
+  await page.goto(`${carrier.origin}/?page=packs`);
+  return options;
 }
 
 export function packsTests({ browser, carrierPath, screenshotDir }) {
   test("the packs page lists, previews, compares, uses and takes a dropped pack", () =>
     withCarrier(carrierPath, async (carrier) => {
-      await mkdir(screenshotDir, { recursive: true });
-      execFileSync("python3", [path.join(HERE, "lib", "pack-fixtures.py"), carrier.gameRoot]);
-      const options = path.join(carrier.gameRoot, "game", "options.txt");
-      await writeFile(options, "version:1343\r\nlang:en_US\r\nresourcePacks:[]\r\nfov:0.0\r\n");
-      const { config } = await command(carrier, "boot");
-      await command(carrier, "save_config", { config: { ...config, language: "en_us" } });
-
       await withPage(browser, async (page) => {
-        await page.setViewportSize(VIEWPORT);
         await page.emulateMedia({ reducedMotion: "reduce" });
-        await page.addInitScript(markAsShellPage);
-        await page.addInitScript(() => localStorage.setItem("tesk.lowSpecSuggested", "1"));
-        await page.goto(`${carrier.origin}/?page=packs`);
+        const options = await openPacks(carrier, page, screenshotDir);
         const rows = page.locator(".pack-row");
         await page.locator('.pack-row[data-pack="Fixture Pack.zip"]').waitFor({ timeout: LIMIT_MS });
         assert.deepEqual(await rows.evaluateAll((all) => all.map((row) => row.dataset.pack)), ["", "Fixture Pack.zip", "Folder Pack"]);
@@ -139,6 +155,8 @@ export function packsTests({ browser, carrierPath, screenshotDir }) {
         await page.locator(".fold:not(.folded)").waitFor({ timeout: LIMIT_MS });
         await fold.locator(".seg-o", { hasText: "Hand" }).click();
         await eventually(async () => (await probe(page)).held === "item/diamond_sword", LIMIT_MS, "the sword in hand");
+        // The stage is fitted to the window: the focus moving into the open settings scrolls nothing.
+        assert.deepEqual(await scrolledBoxes(page), []);
         const hand = await probe(page);
         assert.equal(hand.view, "hand");
         assert.ok(hand.points.itemTip && hand.points.itemHandle, "the held item is in view");
@@ -169,4 +187,46 @@ export function packsTests({ browser, carrierPath, screenshotDir }) {
         assert.ok((await readFile(path.join(carrier.gameRoot, "game", "resourcepacks", "Dropped Pack.zip"))).length > 0);
       });
     }));
+
+  // With the motions on, as the player sees it: the settings spring open over the focus moving into them.
+  test("a cramped row opens the preview settings above it: nothing scrolls, wraps, touches or shows as a ghost", () =>
+    withCarrier(carrierPath, (carrier) =>
+      withPage(browser, async (page) => {
+        await openPacks(carrier, page, screenshotDir);
+        await page.locator('.pack-row[data-pack="Fixture Pack.zip"]').click();
+        const fold = page.locator(".fold");
+        await page.locator(".fold.folded").waitFor({ timeout: LIMIT_MS });
+        const facesShown = () =>
+          fold.locator(".fold-face").evaluateAll((faces) =>
+            faces.filter((face) => getComputedStyle(face).visibility !== "hidden" && Number(getComputedStyle(face).opacity) > 0.01).length,
+          );
+        await fold.locator(".fold-tab").hover();
+        await page.waitForTimeout(600); // the hint's spring would be well under way
+        assert.equal(await facesShown(), 0, "no leaf shows while the folded tab is hovered");
+
+        await fold.locator(".fold-tab").click();
+        await fold.locator(".seg-o", { hasText: "Hand" }).click();
+        const count = await fold.locator(".fold-face").count();
+        await eventually(async () => (await facesShown()) === count, LIMIT_MS, "the open leaves");
+        await eventually(async () => (await probe(page)).held === "item/diamond_sword", LIMIT_MS, "the sword in hand");
+        await page.waitForTimeout(600); // the leaves' springs settle
+        assert.deepEqual(await scrolledBoxes(page), []);
+        const layout = await page.evaluate(() => {
+          const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+          const middle = (rect) => rect.top + rect.height / 2;
+          const faces = Array.from(document.querySelectorAll(".fold-face"), (face) => face.getBoundingClientRect());
+          const gaps = faces.slice(1).filter((rect, i) => Math.abs(rect.top - faces[i].top) < 2).map((rect, i) => rect.left - faces[i].right);
+          const stage = document.querySelector(".pack-stage");
+          return {
+            buttonsBesideTab: Math.abs(middle(box(".pack-buttons")) - middle(box(".fold-tab"))) < 4,
+            narrowestGap: Math.min(...gaps),
+            stageOverflow: stage.scrollHeight - stage.clientHeight,
+          };
+        });
+        await shot(page, screenshotDir, "cramped-open");
+        assert.ok(layout.buttonsBesideTab, "compare and use stay on the tab's line");
+        assert.ok(layout.narrowestGap >= 6, `leaves ${layout.narrowestGap} px apart`);
+        assert.ok(layout.stageOverflow <= 1, `the item sheet cut by ${layout.stageOverflow} px`);
+      }),
+    ));
 }

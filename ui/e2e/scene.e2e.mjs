@@ -235,6 +235,25 @@ export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) 
       assert.deepEqual(alike, [], "every action draws a pose of its own");
     }));
 
+  test("the chosen action keeps its highlight after the language changes on another page", () =>
+    withPage(browser, async (page) => {
+      await openStage(page, pageServer.origin, "?still");
+      await page.locator('.studio-acts button[data-action="wave"]').click();
+      const markOnChosen = () =>
+        page.evaluate(() => {
+          const mark = document.querySelector(".studio-acts .act-mark")?.getBoundingClientRect();
+          const chosen = document.querySelector(".studio-acts button.on")?.getBoundingClientRect();
+          return Boolean(mark && chosen && mark.height > 0 && Math.abs(mark.top - chosen.top) < 1 && Math.abs(mark.height - chosen.height) < 1);
+        });
+      await eventually(markOnChosen, 10_000, "the highlight under the chosen action");
+      await page.locator('.nav-item[data-page="lang"]').click();
+      await page.locator(".row.lang:not(.on)").first().click();
+      await page.locator(".row.lang.on").first().waitFor();
+      await page.locator('.nav-item[data-page="home"]').click();
+      await page.locator(".studio-acts:not([hidden])").waitFor();
+      await eventually(markOnChosen, 10_000, "the highlight under the chosen action after the language change");
+    }));
+
   test("the backdrop's camera follows the page, the dock and the wardrobe", async () => {
     await mkdir(screenshotDir, { recursive: true });
     const shoot = async (page, mode, query) => {

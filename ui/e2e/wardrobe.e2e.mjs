@@ -135,9 +135,35 @@ async function openFromCapsule(page) {
 const cardLabels = (page, group) =>
   page.locator(`.shelf:has(h3:text-is("${group}")) .cape-card[data-cape] .card-label`).allInnerTexts();
 
-/** A 64 × 64 skin of our own: a head, body and limbs in plain colours. */
+/** A 64 × 64 skin of our own in plain colours, none of the warm photo's: the body's front green, its back blue, the rest grey. */
 function skinPng() {
-  return png(64, 64, [70, 150, 200]);
+  return rgbaPng(64, 64, (x, y) => {
+    if (y >= 20 && y < 32 && x >= 20 && x < 28) return [40, 220, 40, 255];
+    if (y >= 20 && y < 32 && x >= 32 && x < 40) return [40, 40, 230, 255];
+    return [128, 128, 128, 255];
+  });
+}
+
+/** How many pixels of the figure, as the screen shows it, are the skin's green front and its blue back. */
+async function figureSides(page) {
+  const shot = await page.locator("#avatarHit").screenshot();
+  return page.evaluate(async (base64) => {
+    const picture = new Image();
+    picture.src = `data:image/png;base64,${base64}`;
+    await picture.decode();
+    const copy = new OffscreenCanvas(picture.width, picture.height).getContext("2d", { willReadFrequently: true });
+    copy.drawImage(picture, 0, 0);
+    const { data } = copy.getImageData(0, 0, picture.width, picture.height);
+    let front = 0;
+    let back = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i + 3] < 128) continue;
+      const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+      if (g > 110 && g > 2 * r && g > 2 * b) front += 1;
+      if (b > 110 && b > 2 * r && b > 2 * g) back += 1;
+    }
+    return { front, back };
+  }, shot.toString("base64"));
 }
 
 export function wardrobeTests({ browser, pageServer, carrierPath, screenshotDir }) {
@@ -158,11 +184,20 @@ export function wardrobeTests({ browser, pageServer, carrierPath, screenshotDir 
       await page.locator(".studio-meta", { hasText: "128×64" }).waitFor();
       await name.fill("Night Sky");
       await page.locator("#capeSend:not([disabled])").click();
-      await toastShown(page, "Uploaded and wearing Night Sky");
+      // The service keeps the cape that was worn: the toast says only what happened, and the stage offers the new one.
+      await toastShown(page, "Uploaded Night Sky");
+      // The toast stands clear of the action rail.
+      const overlap = await page.evaluate(() => {
+        const toast = document.querySelector(".toast").getBoundingClientRect();
+        const rail = document.querySelector(".studio-acts").getBoundingClientRect();
+        return Math.max(0, Math.min(toast.right, rail.right) - Math.max(toast.left, rail.left)) *
+          Math.max(0, Math.min(toast.bottom, rail.bottom) - Math.max(toast.top, rail.top));
+      });
+      assert.equal(overlap, 0, "the toast covers the action rail");
       await page.locator('.cape-card.on[data-cape^="custom:"]', { hasText: "Night Sky" }).waitFor({ timeout: LIMIT_MS });
       assert.deepEqual((await cardLabels(page, "My capes")).sort(), ["Autumn", "Night Sky"]);
       assert.equal((await fake.log()).filter((entry) => entry.kind === "request" && entry.method === "POST" && entry.path === "/v1/community/capes").length, 1);
-      await page.locator("#capeWear").waitFor();
+      await page.locator("#capeWear:not([disabled]) .wear-label:text-is(\"Wear\")").waitFor();
       await page.locator(".studio-name").screenshot({ path: path.join(screenshotDir, "wardrobe-stage.png") });
       await page.screenshot({ path: path.join(screenshotDir, "wardrobe-dark.png") });
 
@@ -197,6 +232,13 @@ export function wardrobeTests({ browser, pageServer, carrierPath, screenshotDir 
         "the selection file names the built-in cape",
       );
       await page.locator(`.cape-card[data-cape="${BUILTIN}"] .card-worn`).waitFor();
+
+      // A built-in cape whose picture the game's files lack says so and is not offered.
+      await page.locator('.cape-card[data-cape="builtin:tesk/cosmetics/cape/minecon/2012.png"]').click();
+      await page.locator(".studio-meta", { hasText: "The game's own files have no picture of this cape" }).waitFor({ timeout: LIMIT_MS });
+      assert.equal(await page.locator("#capeWear .wear-label").innerText(), "Picture missing");
+      assert.ok(await page.locator("#capeWear").isDisabled());
+      assert.equal(await page.locator("#capeNoGame").count(), 0, "one built-in picture is there");
     }));
 
   test("a full cape library shows the closed card, refuses a dropped PNG and nudges the lock", () =>
@@ -258,6 +300,24 @@ export function wardrobeTests({ browser, pageServer, carrierPath, screenshotDir 
         await card.waitFor({ timeout: LIMIT_MS });
         await page.locator(".shelf-aside", { hasText: "1 / 60" }).waitFor();
         await page.locator('.letter-title[aria-label="Blue Steve"]').waitFor();
+
+        // The skins face the viewer, and a drag across the figure turns it round to its back.
+        await eventually(async () => {
+          const sides = await figureSides(page);
+          return sides.front > 200 && sides.back < sides.front / 10;
+        }, LIMIT_MS, "the figure from the front");
+        const hit = await page.locator("#avatarHit").boundingBox();
+        await page.mouse.move(hit.x + hit.width * 0.3, hit.y + hit.height / 2);
+        await page.mouse.down();
+        await page.mouse.move(hit.x + hit.width * 0.3 + 280, hit.y + hit.height / 2, { steps: 14 });
+        await page.mouse.up();
+        let sides = null;
+        await eventually(async () => {
+          sides = await figureSides(page);
+          return sides.back > 200 && sides.front < sides.back / 10;
+        }, LIMIT_MS, "the figure turned to its back").catch((error) => {
+          throw new Error(`${error.message}: ${JSON.stringify(sides)}`);
+        });
 
         await page.locator("#skinWear:not([disabled])").click();
         await toastShown(page, "Skin changed for this offline account");

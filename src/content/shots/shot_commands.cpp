@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "content/content_commands.h"
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 using Services = std::shared_ptr<const ContentServices>;
 
+constexpr std::string_view kOpenFailed = "open.failed";
+
 core::Outcome text_or_error(core::Result<std::string> answer) {
   if (!answer) return std::unexpected(answer.error());
   return ordered_json(std::move(*answer));
@@ -36,8 +39,9 @@ std::expected<fs::path, core::Rejection> requested_shot(core::CommandContext& co
   return std::move(*canonical);
 }
 
+// The file was found, so a desktop that cannot show it is "open.failed", never "gone".
 core::Result<void> shell_answer(std::expected<void, std::string> done) {
-  if (!done) return std::unexpected(core::error_string(kShotGone, std::move(done.error())));
+  if (!done) return std::unexpected(core::error_string(kOpenFailed, std::move(done.error())));
   return {};
 }
 
@@ -47,7 +51,7 @@ core::Outcome shot_reveal(core::CommandContext& context, const core::Args& args,
   const auto canonical = requested_shot(context, args, services);
   if (!canonical) return std::unexpected(canonical.error());
   platform::FileManager* files = file_manager(context);
-  if (files == nullptr) return std::unexpected(core::error_text(kShotGone, "this host has no file manager"));
+  if (files == nullptr) return std::unexpected(core::error_text(kOpenFailed, "this host has no file manager"));
   if (auto shown = shell_answer(files->reveal(*canonical)); !shown) return std::unexpected(shown.error());
   return ordered_json(nullptr);
 }
@@ -60,7 +64,7 @@ core::Outcome shot_folder(core::CommandContext& context, const Services& service
   const fs::path absolute = fs::absolute(folder, error);
   if (error) return std::unexpected(core::error_io("io", error));
   if (auto opened = context.app.open_url(core::file_uri(absolute.native())); !opened)
-    return std::unexpected(core::error_open(kShotGone, opened.error()));
+    return std::unexpected(core::error_open(kOpenFailed, opened.error()));
   return ordered_json(nullptr);
 }
 

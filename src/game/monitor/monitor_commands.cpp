@@ -25,7 +25,7 @@ core::Outcome open_crash_report(core::CommandContext& context, const core::Args&
   });
   if (!report) return std::unexpected(core::error_key("shot.gone"));
   if (auto opened = context.app.open_url(core::file_uri(*report)); !opened)
-    return std::unexpected(core::error_open("shot.gone", opened.error()));
+    return std::unexpected(core::error_open("open.failed", opened.error()));
   return nlohmann::ordered_json(nullptr);
 }
 

@@ -512,7 +512,7 @@ TEST_F(MonitorTest, OpenCrashReportOpensTheStoredReportUntilAcknowledged) {
   EXPECT_EQ(app_.opened, std::vector<std::string>{"file:///games/my%20game/crash-reports/crash-1%25.txt"});
 
   app_.open_failure = "no application knows the file";
-  EXPECT_EQ(error_of(call("open_crash_report")), R"({"code":"shot.gone","detail":"no application knows the file"})");
+  EXPECT_EQ(error_of(call("open_crash_report")), R"({"code":"open.failed","detail":"no application knows the file"})");
 
   EXPECT_EQ(value_of(call("ack_session")), nullptr);
   EXPECT_FALSE(core_->launch->with([](LaunchState& state) { return state.session.has_value(); }));

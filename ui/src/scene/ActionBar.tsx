@@ -32,11 +32,15 @@ export function ActionBar() {
     };
   }, []);
 
-  // The highlight block sits under the current button; its place is measured, not computed.
+  const shown = page === "home" && launch.state === "idle";
+
+  // The highlight block sits under the current button; its place is measured, not computed, and
+  // only while the rail is shown: a hidden rail (a language changed on another page) has no size.
   useLayoutEffect(() => {
+    if (!shown) return;
     const current = rail.current?.querySelector<HTMLElement>("button.on");
     setMark(current ? { top: current.offsetTop, height: current.offsetHeight } : null);
-  }, [action, language, fontsReady, studio]);
+  }, [action, language, fontsReady, studio, shown]);
 
   const magnify = (event: PointerEvent<HTMLDivElement>) => {
     const element = rail.current;
@@ -54,7 +58,6 @@ export function ActionBar() {
     }
   };
 
-  const shown = page === "home" && launch.state === "idle";
   return (
     <div
       ref={rail}

@@ -104,6 +104,7 @@ export function StageLayer() {
       dock,
       update: app.updateRun.phase,
       studio,
+      front: studio && skins?.tab === "skin",
       action: requestedAction(config.avatarAction, extras.homeScene?.action ?? null, Boolean(extras.backdrop), studio),
     },
     {

@@ -228,6 +228,8 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   let active = false;
   let pendingStop = false;
   let studio = options.studio;
+  // The wardrobe's skins tab shows the figure from the front.
+  let front = false;
   let studioWeight = studio ? 1 : 0;
   let spinOffset = 0;
   let yaw: Spring = { value: 0, speed: 0 };
@@ -348,7 +350,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     restPose();
     poseShown();
     if (director.shown !== "rummage") shown.clock += STILL_STEP;
-    yaw = { value: yawTarget(director.shown, studio, spinOffset, RESTING_POINTER.x), speed: 0 };
+    yaw = { value: yawTarget(director.shown, studio, spinOffset, RESTING_POINTER.x, front), speed: 0 };
     headAndYaw(RESTING_POINTER);
     if (director.shown === "rummage") rummage.poseHead(rig);
     yardWeight = yardWeightStep(yardWeight, director.shown === "rummage", 0, true);
@@ -364,7 +366,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   }
 
   function settled(): boolean {
-    const target = yawTarget(director.shown, studio, spinOffset, pointer().x);
+    const target = yawTarget(director.shown, studio, spinOffset, pointer().x, front);
     return (
       !studio &&
       reactionsSettled(reactions) &&
@@ -428,7 +430,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     poseShown();
 
     const ptr = pointer();
-    const target = yawTarget(showing, studio, spinOffset, ptr.x);
+    const target = yawTarget(showing, studio, spinOffset, ptr.x, front);
     yaw = reduced ? { value: target, speed: 0 } : yawSpringStep(yaw, target, dt);
     studioWeight += ((studio ? 1 : 0) - studioWeight) * follow(3.4, dt);
 
@@ -518,7 +520,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   } else {
     restPose();
     poseShown();
-    yaw = { value: yawTarget(director.shown, studio, spinOffset, RESTING_POINTER.x), speed: 0 };
+    yaw = { value: yawTarget(director.shown, studio, spinOffset, RESTING_POINTER.x, front), speed: 0 };
     headAndYaw(RESTING_POINTER);
     const first = readPose(joints);
     history.record(first, 0, createdAt);
@@ -577,14 +579,19 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
       director.request(isActionName(name) ? name : "idle");
       if (still) drawStill();
     },
-    setStudio(on) {
-      if (!live() || on === studio) return;
-      studio = on;
-      if (on) {
-        director.wake();
-        if (fidget) fidget.fading = true;
-      } else {
-        spinOffset = 0;
+    setStudio(on, showFront = false) {
+      if (!live() || (on === studio && showFront === front)) return;
+      // Another tab starts from its own face.
+      if (showFront !== front) spinOffset = 0;
+      front = showFront;
+      if (on !== studio) {
+        studio = on;
+        if (on) {
+          director.wake();
+          if (fidget) fidget.fading = true;
+        } else {
+          spinOffset = 0;
+        }
       }
       if (still) drawStill();
     },

@@ -44,7 +44,8 @@ export interface Avatar {
   setFit(scale: number): void;
   setTask(action: TaskAction | null, outcome?: TaskOutcome): void;
   setAction(name: string): void;
-  setStudio(on: boolean): void;
+  /** The wardrobe open or closed; `front` shows the figure's face (the skins) rather than its back. */
+  setStudio(on: boolean, front?: boolean): void;
   spin(radians: number): void;
   swing(): void;
   duck(): void;

@@ -22,6 +22,9 @@ describe("yaw", () => {
     expect(yawTarget("sit", false, 0, 0)).toBeCloseTo(-0.95);
     expect(yawTarget("hit", true, 0.3, -1)).toBeCloseTo(-Math.PI - 0.62 + 0.3 - 0.05);
     expect(yawTarget("elytra", true, 0, 0)).toBeCloseTo(-Math.PI + 0.5);
+    // The skins face the viewer in every action, still spun by the drag.
+    expect(yawTarget("elytra", true, 0.3, 0, true)).toBeCloseTo(-0.42 + 0.3);
+    expect(yawTarget("flaunt", true, 0, 1, true)).toBeCloseTo(-0.42 + 0.05);
   });
 
   it("springs to its target and settles there", () => {

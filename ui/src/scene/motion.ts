@@ -56,9 +56,10 @@ export function actionYaw(action: ActionName, studio: boolean): number {
   return studio ? entry.studio : entry.home;
 }
 
-/** Where the yaw spring pulls: the action's yaw, the wardrobe spin and a little of the pointer. */
-export function yawTarget(action: ActionName, studio: boolean, spin: number, pointerX: number): number {
-  if (studio) return actionYaw(action, true) + spin + pointerX * 0.05;
+/** Where the yaw spring pulls: the action's yaw, the wardrobe spin and a little of the pointer. The
+ * wardrobe shows the back, where the cape is, or with `front` (the skins) the face, whatever the action. */
+export function yawTarget(action: ActionName, studio: boolean, spin: number, pointerX: number, front = false): number {
+  if (studio) return (front ? otherwise.home : actionYaw(action, true)) + spin + pointerX * 0.05;
   return actionYaw(action, false) + pointerX * 0.14;
 }
 

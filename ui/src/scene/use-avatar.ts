@@ -22,6 +22,8 @@ export interface AvatarFeed {
   dock: DockState;
   update: UpdateRun["phase"];
   studio: boolean;
+  /** The wardrobe shows the skins: the figure faces the viewer. */
+  front: boolean;
   action: string;
 }
 
@@ -53,7 +55,7 @@ function wearCape(avatar: Avatar, picture: CapePicture | null): void {
 
 function applyState(avatar: Avatar, feed: AvatarFeed): void {
   avatar.setActive(avatarActive(feed.page, feed.dock));
-  avatar.setStudio(feed.studio);
+  avatar.setStudio(feed.studio, feed.front);
   avatar.setAction(feed.action);
   avatar.setTask(avatarTask(feed.dock, feed.update), taskOutcome(feed.dock));
 }
@@ -192,7 +194,7 @@ export function useAvatar(
     }
     previousDock.current = feed.dock;
   // eslint-disable-next-line react-hooks/exhaustive-deps -- the figure follows these fields; the skin and cape have their own effects
-  }, [feed.page, feed.dock, feed.update, feed.studio, feed.action]);
+  }, [feed.page, feed.dock, feed.update, feed.studio, feed.front, feed.action]);
 
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | null = null;

@@ -14,10 +14,10 @@ interface Point {
 
 function BackdropPlacer({ point, onPlace }: { point: Point; onPlace: (point: Point) => void }) {
   const { assets } = useApp();
-  const { backdrop } = useExtras();
+  const { backdrop, backdropCandidate } = useExtras();
   const placer = useRef<HTMLDivElement>(null);
   const dragging = useRef<number | null>(null);
-  const picture = backdrop ?? assets.photo?.src ?? null;
+  const picture = backdropCandidate?.picture ?? backdrop ?? assets.photo?.src ?? null;
 
   const place = (event: PointerEvent<HTMLDivElement>) => {
     const box = placer.current?.getBoundingClientRect();
@@ -58,6 +58,7 @@ function BackdropPlacer({ point, onPlace }: { point: Point; onPlace: (point: Poi
 
 export function BackdropSheet() {
   const { t, sheet, config, patchConfig, closeSheet } = useApp();
+  const { backdropCandidate, setBackdrop, proposeBackdrop } = useExtras();
   const open = sheet === "backdrop";
   const [point, setPoint] = useState<Point>({ x: config.backdropFootX, y: config.backdropFootY });
 
@@ -68,20 +69,22 @@ export function BackdropSheet() {
   // eslint-disable-next-line react-hooks/exhaustive-deps -- only an opening reloads the saved point
   }, [open]);
 
-  const use = () => {
+  // An offered screenshot becomes the photo here; closing the sheet any other way drops the offer.
+  const use = async () => {
+    if (backdropCandidate && !(await setBackdrop(backdropCandidate.path))) return;
     patchConfig({ backdropFootX: point.x, backdropFootY: point.y });
     closeSheet();
   };
 
   return (
-    <Sheet name="backdrop" width={640} title="backdrop.title">
+    <Sheet name="backdrop" width={640} title="backdrop.title" onClose={() => proposeBackdrop(null)}>
       <p className="sheet-text">{t("backdrop.hint")}</p>
       <BackdropPlacer point={point} onPlace={setPoint} />
       <div className="sheet-actions">
         <button type="button" className="sbtn" onClick={closeSheet}>
           {t("common.cancel")}
         </button>
-        <button type="button" className="sbtn primary" onClick={use}>
+        <button type="button" className="sbtn primary" onClick={() => void use()}>
           {t("backdrop.use")}
         </button>
       </div>

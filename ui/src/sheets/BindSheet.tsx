@@ -201,7 +201,7 @@ export function BindSheet() {
   const { sheet } = useApp();
   const flow = useBindFlow(sheet === "bind");
   return (
-    <Sheet name="bind" width={500} title="bind.title" onClosed={flow.closed}>
+    <Sheet name="bind" width={500} title="bind.title" onClose={flow.close} onClosed={flow.closed}>
       <BindStage flow={flow} />
     </Sheet>
   );

@@ -2,6 +2,7 @@
 // report, logs and diagnostics, and a fix when one is known. The session is
 // dismissed when the sheet closes, so each crash is shown once.
 
+import { useRef } from "react";
 import { Chevron, Icon, Tile } from "../controls";
 import { useDiagnosticsExport } from "../state/diagnostics-export";
 import type { IconName } from "../look/icons";
@@ -30,8 +31,12 @@ function CrashRow({ icon, label, disabled, onClick }: RowProps) {
 
 function CrashContent() {
   const { t, service, config, closeSheet, go, toast, showError, patchConfig, startCheck } = useApp();
-  const { session, machine } = useExtras();
+  const { session: current, machine } = useExtras();
   const diagnostics = useDiagnosticsExport();
+  // The session is dismissed as the sheet starts to leave; the card keeps drawing it meanwhile.
+  const kept = useRef(current);
+  if (current?.crash) kept.current = current;
+  const session = kept.current;
   const crash = session?.crash;
   if (!session || !crash) return null;
 
@@ -110,7 +115,7 @@ function CrashContent() {
 export function CrashSheet() {
   const { dismissSession } = useExtras();
   return (
-    <Sheet name="crash" width={500} title="crash.title" onClosed={dismissSession}>
+    <Sheet name="crash" width={500} title="crash.title" onClose={dismissSession}>
       <CrashContent />
     </Sheet>
   );

@@ -1,6 +1,8 @@
 // "Announcement": the chosen announcement's title and content, a way to its
-// page on the web site, and its dismissal when the sheet closes.
+// page on the web site, and its dismissal when the sheet closes. The notice is
+// dismissed as the sheet starts to leave, so the card keeps drawing it meanwhile.
 
+import { useRef } from "react";
 import { Icon } from "../controls";
 import { useApp, useExtras } from "../state";
 import { NoticeBlocks } from "./NoticeBlocks";
@@ -9,7 +11,10 @@ import { announcementPageUrl } from "./site";
 
 function NoticeContent() {
   const { t, service, closeSheet, showError } = useApp();
-  const { notice } = useExtras();
+  const { notice: current } = useExtras();
+  const kept = useRef(current);
+  if (current) kept.current = current;
+  const notice = kept.current;
   if (!notice) return null;
   const blocks: unknown[] = Array.isArray(notice.blocks) ? notice.blocks : [];
   const text = [notice.body, notice.summary].find((part) => typeof part === "string" && part !== "");
@@ -35,7 +40,7 @@ function NoticeContent() {
 export function NoticeSheet() {
   const { dismissNotice } = useExtras();
   return (
-    <Sheet name="notice" width={580} title="notice.title" onClosed={dismissNotice}>
+    <Sheet name="notice" width={580} title="notice.title" onClose={dismissNotice}>
       <NoticeContent />
     </Sheet>
   );

@@ -3,8 +3,10 @@
 // open while the application state's `sheet` equals its name; it enters on
 // the "--spring" easing, leaves in 260 ms when no sheet follows, and is cut
 // off at once when another sheet takes its place. A hidden sheet keeps its
-// place in the page, hidden. `onClosed` runs each time it ends up hidden,
-// however it was closed.
+// place in the page, hidden. `onClose` runs each time it stops being the open
+// sheet, before its exit (what the closing means for the state must not wait on
+// a motion, which a slow page may finish late), and `onClosed` each time it
+// ends up hidden, however it was closed (for resetting what it draws).
 
 import { useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { Icon, SurfaceRim } from "../controls";
@@ -20,6 +22,7 @@ export interface SheetProps {
   /** Text key of the title. */
   title: string;
   closable?: boolean;
+  onClose?: () => void;
   onClosed?: () => void;
   children?: ReactNode;
 }
@@ -33,7 +36,7 @@ function nextPhase(phase: Phase, name: SheetName, sheet: SheetName | null, still
   return "hidden";
 }
 
-export function Sheet({ name, width, title, closable = true, onClosed, children }: SheetProps) {
+export function Sheet({ name, width, title, closable = true, onClose, onClosed, children }: SheetProps) {
   const { sheet, still, t, closeSheet } = useApp();
   const ref = useRef<HTMLElement>(null);
   const titleId = useId();
@@ -46,6 +49,8 @@ export function Sheet({ name, width, title, closable = true, onClosed, children 
     setPhase(nextPhase(phase, name, sheet, still));
   }
   const drawnPhase = useRef<Phase>(phase);
+  const closing = useRef(onClose);
+  closing.current = onClose;
   const closed = useRef(onClosed);
   closed.current = onClosed;
   // What had the focus before the sheet opened; it gets it back afterwards.
@@ -55,6 +60,7 @@ export function Sheet({ name, width, title, closable = true, onClosed, children 
     const before = drawnPhase.current;
     drawnPhase.current = phase;
     if (before === phase) return;
+    if (before === "open") closing.current?.();
     const element = ref.current;
     if (phase === "open" && element) {
       if (before === "hidden") returnFocus.current = document.activeElement;

@@ -30,7 +30,9 @@ export interface BindFlow {
   previewCode(): void;
   forgetPreview(): void;
   confirmCode(): void;
-  /** The sheet's on-closed: cancels an unfinished link and resets the form. */
+  /** The sheet's on-close: cancels an unfinished link at once. */
+  close(): void;
+  /** The sheet's on-closed, once it is hidden: resets the form. */
   closed(): void;
 }
 
@@ -151,10 +153,12 @@ export function useBindFlow(open: boolean): BindFlow {
     confirmCode() {
       void request(() => service.bindCodeConfirm(), finish);
     },
-    closed() {
+    close() {
       generation.current += 1;
       if (!finished.current) service.bindCancel().catch(() => null);
       finished.current = false;
+    },
+    closed() {
       running.current = false;
       setBusy(false);
       setSiteOpen(false);

@@ -24,7 +24,7 @@ import type { PreviewFlags } from "../service/preview-flags";
 import { accountKindKey, currentAccount, otherAccounts } from "./accounts";
 import { directoryDoneToast, directoryProgress, idleDirectory, type DirectoryRun } from "./directoryRun";
 import { createGeneration } from "./generation";
-import { dockModel, previewLaunchEvent, type DockModel } from "./launchView";
+import { dockModel, previewLaunchEvent, STARTING_EVENT, type DockModel } from "./launchView";
 import { LOG_BATCH_MS, withLogBatch } from "./logs";
 import type { LookHooks } from "./lookHooks";
 import { idleRepair, refusedRepairResult, repairAfterEvent, type RepairRun } from "./repairRun";
@@ -397,7 +397,7 @@ export function createAppStore(deps: AppDeps): AppStore {
     pendingLogs = [];
     timers.clear(logTimer);
     logTimer = null;
-    commit({ logs: [], launchEvent: { type: "check", done: 0, total: 0, file: "" } });
+    commit({ logs: [], launchEvent: STARTING_EVENT });
     service.startLaunch(server ?? null).catch((failure) => {
       commit({ launchEvent: null });
       if (failureCode(failure) !== "launch.cancelled") showError(failure);

@@ -27,7 +27,15 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function extras(patch: { session?: Session | null; storage?: ReturnType<typeof mapStorage>; query?: string } = {}) {
+function extras(
+  patch: {
+    session?: Session | null;
+    storage?: ReturnType<typeof mapStorage>;
+    query?: string;
+    hidden?: () => boolean;
+    visibility?: EventTarget;
+  } = {},
+) {
   app = createAppStore(appDeps(fake, { events, flags: flags(patch.query ?? "") }));
   app.start();
   const store = createExtrasStore({
@@ -37,7 +45,8 @@ function extras(patch: { session?: Session | null; storage?: ReturnType<typeof m
     flags: flags(patch.query ?? ""),
     storage: patch.storage ?? mapStorage(),
     events,
-    hidden: () => false,
+    hidden: patch.hidden ?? (() => false),
+    visibility: patch.visibility,
     now: () => Date.now(),
   });
   store.start();
@@ -114,6 +123,34 @@ describe("announcement notice", () => {
     expect(app.getSnapshot().sheet).toBe("notice");
     expect(store.getSnapshot().notice).not.toBeNull();
     expect(fake.callsOf("onlineCount")).toHaveLength(0);
+  });
+});
+
+describe("players online", () => {
+  it("asks every minute while shown, and at once on showing after an ask skipped while hidden", async () => {
+    let hidden = true;
+    const visibility = new EventTarget();
+    const show = async (now: boolean) => {
+      hidden = !now;
+      visibility.dispatchEvent(new Event("visibilitychange"));
+      await settle();
+    };
+    fake.answer("onlineCount", () => 1200);
+    const store = extras({ hidden: () => hidden, visibility });
+    expect(fake.callsOf("onlineCount")).toHaveLength(0);
+    await show(true);
+    expect(fake.callsOf("onlineCount")).toHaveLength(1);
+    expect(store.getSnapshot().onlineCount).toBe(1200);
+    await show(true); // nothing was skipped
+    expect(fake.callsOf("onlineCount")).toHaveLength(1);
+    vi.advanceTimersByTime(60_000);
+    expect(fake.callsOf("onlineCount")).toHaveLength(2);
+    // A game hides the window over a tick; it asks again as it comes back.
+    await show(false);
+    vi.advanceTimersByTime(60_000);
+    expect(fake.callsOf("onlineCount")).toHaveLength(2);
+    await show(true);
+    expect(fake.callsOf("onlineCount")).toHaveLength(3);
   });
 });
 

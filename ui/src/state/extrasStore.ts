@@ -36,6 +36,8 @@ export interface ExtrasDeps {
   events: EventTarget;
   /** Whether the document is hidden; players online are not asked then. */
   hidden: () => boolean;
+  /** Where "visibilitychange" arrives (the document); an ask skipped while hidden is made on showing. */
+  visibility?: EventTarget;
   now: () => number;
   /** Refreshes the wardrobe's capes after a link; given by the wardrobe state when it exists. */
   reloadCapes?: () => void;
@@ -49,7 +51,14 @@ export interface ExtrasData {
   notice: Announcement | null;
   machine: MachineInfo | null;
   backdrop: string | null;
+  /** A screenshot offered as the backdrop while its feet are placed; it becomes the backdrop only when used. */
+  backdropCandidate: BackdropCandidate | null;
   dismissed: string[];
+}
+
+export interface BackdropCandidate {
+  path: string;
+  picture: string;
 }
 
 export interface ExtrasOperations {
@@ -61,6 +70,7 @@ export interface ExtrasOperations {
   dismissSession(): void;
   dismissNotice(): void;
   setBackdrop(path: string | null): Promise<boolean>;
+  proposeBackdrop(candidate: BackdropCandidate | null): void;
   clearBackdrop(): Promise<void>;
   hidden(item: string): boolean;
   hide(item: string): void;
@@ -90,6 +100,7 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
     notice: null,
     machine: null,
     backdrop: null,
+    backdropCandidate: null,
     dismissed: readDismissed(deps.storage),
   };
   let scene: HomeScene | null = null;
@@ -178,8 +189,12 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
     if (currentKey() === key) commit({ community: status, communityLoading: false });
   }
 
+  // The window is hidden at start until the page is drawn, and while the game runs: an ask skipped
+  // then is made as soon as it shows, not a minute later.
+  let onlineMissed = false;
   function askPlayersOnline(): void {
-    if (deps.hidden()) return;
+    onlineMissed = deps.hidden();
+    if (onlineMissed) return;
     service
       .onlineCount()
       .then((count) => commit({ onlineCount: count }))
@@ -252,6 +267,10 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
     }
   }
 
+  function onVisibility(): void {
+    if (onlineMissed && !deps.hidden()) askPlayersOnline();
+  }
+
   function onSessionEvent(event: Event): void {
     commit({ session: (event as CustomEvent<Session>).detail ?? null });
   }
@@ -295,6 +314,9 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
         return false;
       }
     },
+    proposeBackdrop(candidate) {
+      commit({ backdropCandidate: candidate });
+    },
     async clearBackdrop() {
       try {
         await service.backdropClear();
@@ -323,6 +345,7 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
       deps.events.addEventListener(SESSION_EVENT, onSessionEvent);
       void reloadCommunity();
       if (!flags.still) {
+        deps.visibility?.addEventListener("visibilitychange", onVisibility);
         askPlayersOnline();
         timers.interval(askPlayersOnline, PLAYERS_ONLINE_MS);
       }
@@ -343,6 +366,7 @@ export function createExtrasStore(deps: ExtrasDeps): ExtrasStore {
       timers.clearAll();
       unfollowApp?.();
       deps.events.removeEventListener(SESSION_EVENT, onSessionEvent);
+      deps.visibility?.removeEventListener("visibilitychange", onVisibility);
     },
   };
 }

@@ -5,7 +5,7 @@ export { ExtrasProvider, useExtras, type ExtrasProviderProps } from "./ExtrasPro
 export { SkinsContext, useSkins, type ShownSkin, type SkinsValue, type WardrobeTab } from "./skins";
 export type { AppValue, AppOperations, ChangelogState } from "./appStore";
 export type { ExtrasValue, ExtrasOperations } from "./extrasStore";
-export type { DockModel, DockState } from "./launchView";
+export { dockModel, STARTING_EVENT, type DockModel, type DockState } from "./launchView";
 export type { RepairRun, RepairPhase, RepairNotice } from "./repairRun";
 export type { DirectoryRun } from "./directoryRun";
 export type { UpdateRun } from "./updateRun";

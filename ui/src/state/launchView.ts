@@ -16,6 +16,9 @@ export interface DockModel {
   failed: boolean;
 }
 
+/** What the dock shows from the click on Play until the launch's first event. */
+export const STARTING_EVENT: LaunchEvent = { type: "check", done: 0, total: 0, file: "" };
+
 function counts(done: number, total: number): string {
   return `${formatCount(done)} / ${formatCount(total)}`;
 }

@@ -25,7 +25,7 @@ describe("text tables", () => {
   const reference = textTables.zh_cn;
 
   it("has the same keys in every language", () => {
-    expect(Object.keys(reference)).toHaveLength(762);
+    expect(Object.keys(reference)).toHaveLength(779);
     for (const language of LANGUAGE_CODES) {
       expect(Object.keys(textTables[language]).sort(), language).toEqual(Object.keys(reference).sort());
     }

@@ -24,3 +24,9 @@ export function makeText(language: Language): TextFunction {
 export function hasText(key: string): boolean {
   return Object.hasOwn(textTables.zh_cn, key);
 }
+
+/** A count's text: the key's "One" form when the count is exactly 1 and the tables have one. */
+export function countText(t: TextFunction, key: string, count: number, ...args: unknown[]): string {
+  const one = `${key}One`;
+  return t(count === 1 && hasText(one) ? one : key, ...args);
+}

@@ -3,7 +3,8 @@ import { capeLabel } from "./capes";
 import { errorText } from "./errors";
 import { formatBytes, formatCount, formatDate, formatDuration, formatMediumDate } from "./formats";
 import { defaultLanguage } from "./languages";
-import { hasText, makeText } from "./text";
+import { textTables } from "./tables";
+import { countText, hasText, makeText } from "./text";
 
 const en = makeText("en_us");
 
@@ -21,6 +22,30 @@ describe("makeText", () => {
     expect(makeText("ja_jp")("nav.home")).toBe("ホーム");
     expect(hasText("nav.home")).toBe(true);
     expect(hasText("no.such.key")).toBe(false);
+  });
+});
+
+describe("countText", () => {
+  it.each([
+    ["repair.replaceCount", 1, ["1"], "1 file will be replaced"],
+    ["repair.replaceCount", 2, ["2"], "2 files will be replaced"],
+    ["repair.replaceCount", 0, ["0"], "0 files will be replaced"],
+    ["repair.estimate", 1, ["1", "2 KB"], "About 2 KB to download in 1 file (resuming may need less)."],
+    ["repair.scanning", 1, ["0", "1"], "Checked 0 of 1 file"],
+    ["packs.count", 1, ["1"], "1 pack"],
+    ["account.switched", 1, ["Steve"], "Switched to Steve"],
+  ] as const)("reads %s with the count %d", (key, count, args, text) => {
+    expect(countText(en, key, count, ...args)).toBe(text);
+  });
+
+  it("keeps each one-form beside its key, the same sentence where a language has no plural", () => {
+    const ones = Object.keys(textTables.en_us).filter((key) => key.endsWith("One") && hasText(key.slice(0, -3)));
+    expect(ones.length).toBeGreaterThanOrEqual(11);
+    for (const one of ones) {
+      for (const language of ["zh_cn", "zh_tw", "ja_jp"] as const) {
+        expect(textTables[language][one], `${language} ${one}`).toBe(textTables[language][one.slice(0, -3)]);
+      }
+    }
   });
 });
 

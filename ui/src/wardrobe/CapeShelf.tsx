@@ -5,13 +5,13 @@ import type { CSSProperties, ReactNode } from "react";
 import { Icon, useStill } from "../controls";
 import type { CapeGroup, CapeItem } from "../service/types";
 import { useApp } from "../state";
-import { capeLabel } from "../texts";
+import { capeLabel, countText } from "../texts";
 import { AddCard, CapeCard, QuotaPips, ShelfSection } from "./cards";
 import { Glyph } from "./glyphs";
 import { nudgeLockNote } from "./lock-nudge";
 import { pickFile } from "./pick-file";
 import { useCapes } from "./state/WardrobeProvider";
-import { capesLoadingNow, draftKey, draftItem, libraryFull, managing } from "./state/cape-view";
+import { capesLoadingNow, draftKey, draftItem, gameFilesMissing, libraryFull, managing } from "./state/cape-view";
 
 export const shelfGroups: Array<{ group: CapeGroup; title: string }> = [
   { group: "granted", title: "cape.group.granted" },
@@ -24,7 +24,7 @@ const itemsOf = (items: readonly CapeItem[], group: CapeGroup) => items.filter((
 export function CapeShelf() {
   const { t, openSheet } = useApp();
   const capes = useCapes();
-  const { capes: view, capeShown: shown, capeDraft: draft, capesLoading } = capes;
+  const { capes: view, capeShown: shown, capeDraft: draft, capesLoading, capeMissing } = capes;
   const loading = capesLoadingNow(view, capesLoading);
   const canManage = managing(view);
   const management = view?.management ?? null;
@@ -51,6 +51,13 @@ export function CapeShelf() {
         <Glyph name="external" />
         <span>{t("cape.bindHint")}</span>
       </button>,
+    );
+  if (gameFilesMissing(view, capeMissing))
+    notes.push(
+      <div key="nogame" className="studio-note warn" id="capeNoGame">
+        <Icon name="info" />
+        <span>{t("cape.builtinMissing")}</span>
+      </div>,
     );
   if (!loading && view?.mode === "unavailable")
     notes.push(
@@ -106,7 +113,7 @@ export function CapeShelf() {
             ) : (
               <AddCard
                 label={t("cape.addFull")}
-                hint={management.overLimit ? t("cape.addOverHint", management.used - management.limit + 1) : t("cape.addFullHint")}
+                hint={management.overLimit ? countText(t, "cape.addOverHint", management.used - management.limit + 1, management.used - management.limit + 1) : t("cape.addFullHint")}
                 glyph="lock"
                 closed
                 order={order++}
@@ -151,9 +158,11 @@ export function CapeFooter() {
   const { t } = useApp();
   const still = useStill();
   const capes = useCapes();
-  const { capes: view, capeShown: shown, capeDraft: draft, capeManaging, capeWearing, capesLoading } = capes;
+  const { capes: view, capeShown: shown, capeDraft: draft, capeManaging, capeWearing, capesLoading, capeMissing } = capes;
   const loading = capesLoadingNow(view, capesLoading);
   const unavailable = !loading && view?.mode === "unavailable";
+  // A built-in cape the game's files have no picture of is not offered.
+  const wearable = shown?.wearable === true && !capeMissing.includes(shown.key);
   const full = libraryFull(view, draft, shown);
   const canManage = managing(view);
   const differs = Boolean(view && shown && shown.key !== view.worn);
@@ -196,14 +205,14 @@ export function CapeFooter() {
     const label = capeWearing
       ? t("cape.wearing")
       : differs
-        ? t(shown?.wearable ? "cape.wear" : "cape.notWearable")
+        ? t(wearable ? "cape.wear" : shown && capeMissing.includes(shown.key) ? "cape.noPicture" : "cape.notWearable")
         : view?.worn
           ? t("cape.wornNow")
           : loading
             ? t("cape.status.loading")
             : t("cape.status.unavailable");
-    const enabled = differs && shown?.wearable === true && !capeWearing && !capeManaging && !loading && !unavailable;
-    const noIcon = (loading && !view?.worn && !shown) || (differs && !shown?.wearable);
+    const enabled = differs && wearable && !capeWearing && !capeManaging && !loading && !unavailable;
+    const noIcon = (loading && !view?.worn && !shown) || (differs && !wearable);
     button = (
       <button
         type="button"

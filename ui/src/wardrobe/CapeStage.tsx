@@ -24,7 +24,7 @@ function CapeStageShown() {
   const { t, language } = useApp();
   const still = useStill();
   const capes = useCapes();
-  const { studio, capes: view, capeShown: item, capeDraft: draft, capeManaging } = capes;
+  const { studio, capes: view, capeShown: item, capeDraft: draft, capeManaging, capeMissing } = capes;
   const [renaming, setRenaming] = useState(false);
   const [armed, setArmed] = useState(false);
   const key = item?.key ?? null;
@@ -44,6 +44,7 @@ function CapeStageShown() {
   if (!view || !item) return null;
   const isDraft = item.key === draftKey && draft !== null;
   const worn = view.worn === item.key;
+  const missing = capeMissing.includes(item.key);
   const canManage = managing(view);
   const full = libraryFull(view, draft, item);
   const label = capeLabel(t, item);
@@ -54,10 +55,10 @@ function CapeStageShown() {
       ? ["cape.state.blocked", "danger"]
       : worn
         ? ["cape.wornNow", "worn"]
-        : item.hasImage || item.key === "none"
+        : (item.hasImage && !missing) || item.key === "none"
           ? ["cape.tryingOn", ""]
           : null;
-  const meta = capeMeta({ t, language, view, item, draft, worn, deleteArmed: armed });
+  const meta = capeMeta({ t, language, view, item, draft, worn, deleteArmed: armed, missing });
   const sendOrNudge = () => (full ? nudgeLockNote(still) : void capes.sendDraft());
 
   let title;

@@ -1,7 +1,7 @@
 // The cape stage's meta line: what the shown item is, in a few words.
 
 import type { CapeItem, CapesView } from "../service/types";
-import { formatBytes, type TextFunction } from "../texts";
+import { countText, formatBytes, type TextFunction } from "../texts";
 import { draftKey, uploadsLeft, type CapeDraft } from "./state/cape-view";
 
 /** A date as numeric year, month and day in the page language; empty for none. */
@@ -25,9 +25,11 @@ export interface MetaInput {
   draft: CapeDraft | null;
   worn: boolean;
   deleteArmed: boolean;
+  /** A built-in cape whose picture the game's own files lack. */
+  missing?: boolean;
 }
 
-export function capeMeta({ t, language, view, item, draft, worn, deleteArmed }: MetaInput): string[] {
+export function capeMeta({ t, language, view, item, draft, worn, deleteArmed, missing = false }: MetaInput): string[] {
   const frames = () => (item.animation ? t("cape.meta.frames", item.animation.frames, loopSeconds(item.animation.delays)) : null);
   const left = uploadsLeft(view, item);
   if (item.key === draftKey && draft) {
@@ -40,9 +42,10 @@ export function capeMeta({ t, language, view, item, draft, worn, deleteArmed }: 
     case "animated": {
       const parts = [item.hasImage && item.animation ? frames() : t("cape.meta.emptySlot")];
       if (item.canUpload) {
-        if (left !== null) parts.push(t("cape.meta.uploadsLeft", left));
+        if (left !== null) parts.push(countText(t, "cape.meta.uploadsLeft", left, left));
       } else {
-        parts.push(t("cape.meta.locked", numericDate(item.slot?.periodEndsAt, language)));
+        const until = numericDate(item.slot?.periodEndsAt, language);
+        parts.push(until ? t("cape.meta.locked", until) : t("cape.meta.lockedNoDate"));
       }
       return parts.filter(present);
     }
@@ -58,6 +61,8 @@ export function capeMeta({ t, language, view, item, draft, worn, deleteArmed }: 
     }
     case "official":
       return worn ? [] : [t("cape.officialNote")];
+    case "builtin":
+      return missing ? [t("cape.meta.pictureMissing")] : [];
     default:
       if (item.key === "follow") return [t(item.hasImage ? "cape.meta.follow" : "cape.meta.followNone")];
       return [];

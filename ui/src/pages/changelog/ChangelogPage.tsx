@@ -4,7 +4,7 @@
 import { SurfaceRim, TypeBadge } from "../../controls";
 import { PageHead, PageView } from "../../page-parts";
 import { useApp, type ChangelogState } from "../../state";
-import { formatCount, type TextFunction } from "../../texts";
+import { countText, formatCount, type TextFunction } from "../../texts";
 import "./changelog.css";
 
 const PAGE = "changelog";
@@ -22,7 +22,7 @@ function ChangelogContent() {
   const entries = changelog.status === "ready" ? changelog.entries : [];
   return (
     <div className="changelog-page">
-      <PageHead title={t("changelog.title")} count={entries.length > 0 ? t("changelog.count", formatCount(entries.length)) : null} />
+      <PageHead title={t("changelog.title")} count={entries.length > 0 ? countText(t, "changelog.count", entries.length, formatCount(entries.length)) : null} />
       <section className="block st glass change-list" data-rim="" aria-busy={changelog.status === "loading"}>
         {/* the rows scroll inside the block; its rim stays on the block's edge */}
         <div className="change-scroll">

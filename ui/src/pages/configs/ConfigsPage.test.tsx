@@ -60,12 +60,12 @@ describe("config rules", () => {
   });
 });
 
-function mount(linked: boolean) {
+function mount(mode: "linked" | "unlinked" | "unavailable") {
   const fake = fakeService();
   fake.answer("communityStatus", () =>
-    linked
-      ? { mode: "linked", capabilities: ["favorite_add_v1", "private_backups_v1"], account: null }
-      : { mode: "unlinked", capabilities: [], account: null },
+    mode === "linked"
+      ? { mode, capabilities: ["favorite_add_v1", "private_backups_v1"], account: null }
+      : { mode, capabilities: [], account: null },
   );
   fake.answer("localProfiles", () => [profile("default", "Default", true)]);
   fake.answer("configOptions", () => ({ tags: ["bedwars", { key: "mine" }], versions: [] }));
@@ -88,7 +88,7 @@ const tab = (name: string) => screen.getByRole("tab", { name });
 
 describe("ConfigsPage", () => {
   it("sends one library request for a quick search and pages from the first page again", async () => {
-    const fake = mount(true);
+    const fake = mount("linked");
     await act(settle);
     await act(async () => tab("Library").click());
     await waitFor(() => expect(document.querySelector('[data-id="all-0"]')).toBeTruthy());
@@ -109,7 +109,7 @@ describe("ConfigsPage", () => {
   });
 
   it("installs one config at a time and shows it in the local tab", async () => {
-    const fake = mount(true);
+    const fake = mount("linked");
     const answer = deferred<unknown>();
     fake.answer("installConfig", () => answer.promise);
     await act(settle);
@@ -129,11 +129,29 @@ describe("ConfigsPage", () => {
     expect(document.querySelector('.profile-row.active[data-id="p-1"]')).toBeTruthy();
   });
 
-  it("asks an unlinked account to link instead of loading its favourites", async () => {
-    const fake = mount(false);
+  it.each([
+    ["unlinked", "Favorites", "Link your website account", "#teskBind"],
+    ["unlinked", "Backups", "Link your website account", "#teskBind"],
+    ["unavailable", "Favorites", "Can't reach Tesk", "#configsRetry"],
+    ["unavailable", "Backups", "Can't reach Tesk", "#configsRetry"],
+  ] as const)("gates the %s account's %s with %j, loading nothing", async (mode, name, title, action) => {
+    const fake = mount(mode);
+    await act(settle);
+    await act(async () => tab(name).click());
+    const gate = document.getElementById("configsNeedLink") as HTMLElement;
+    expect(gate.querySelector(".configs-gate-title")?.textContent).toBe(title);
+    expect(gate.querySelector(action)).toBeTruthy();
+    expect(gate.textContent).not.toContain("library");
+    expect([...fake.callsOf("configFavorites"), ...fake.callsOf("configBackups")]).toEqual([]);
+  });
+
+  it("asks for the status again from the unreachable gate", async () => {
+    const fake = mount("unavailable");
     await act(settle);
     await act(async () => tab("Favorites").click());
-    expect(document.getElementById("configsNeedLink")).toBeTruthy();
-    expect(fake.callsOf("configFavorites")).toEqual([]);
+    const asked = fake.callsOf("communityStatus").length;
+    await act(async () => (document.getElementById("configsRetry") as HTMLButtonElement).click());
+    await act(settle);
+    expect(fake.callsOf("communityStatus").length).toBe(asked + 1);
   });
 });

@@ -28,24 +28,42 @@ const SORTS: ReadonlyArray<{ value: ConfigSort; label: string }> = [
 ];
 
 export function RemoteConfigs(props: RemoteConfigsProps) {
-  const { t, account, openSheet } = useApp();
   const { community } = useExtras();
-  if (props.tab !== "library" && community?.mode !== "linked") {
-    const offline = account?.type === "OFFLINE";
-    return (
-      <div className="configs-gate" id="configsNeedLink">
-        <Icon name="lock" className="configs-gate-icon" />
-        <div className="configs-gate-title">{t(offline ? "tesk.offlineTitle" : "configs.needLink")}</div>
-        <div className="configs-gate-hint">{t(offline ? "tesk.offlineHint" : "configs.needLinkHint")}</div>
-        {!offline && (
-          <button type="button" className="config-action" id="teskBind" onClick={() => openSheet("bind")}>
-            {t("tesk.bind")}
-          </button>
-        )}
-      </div>
-    );
-  }
+  if (props.tab !== "library" && community?.mode !== "linked") return <LinkGate />;
   return <ConfigList {...props} />;
+}
+
+// Why the favourites and backups cannot be shown: only an unlinked account is asked to link;
+// an unreachable service offers a retry, and a running game or a status on its way say so.
+function LinkGate() {
+  const { t, account, openSheet } = useApp();
+  const { community, communityLoading, reloadCommunity } = useExtras();
+  const offline = account === null || account.type === "OFFLINE";
+  const mode = offline ? "offline" : communityLoading || community === null ? "loading" : community.mode;
+  const words: Record<string, [string, string]> = {
+    offline: ["tesk.offlineTitle", "tesk.offlineHint"],
+    loading: ["tesk.loading", ""],
+    busy: ["tesk.busy", ""],
+    unavailable: ["tesk.unavailable", ""],
+  };
+  const [title, hint] = words[mode] ?? ["configs.needLink", "configs.needLinkHint"];
+  return (
+    <div className="configs-gate" id="configsNeedLink" data-mode={mode}>
+      <Icon name={mode === "unavailable" ? "refresh" : "lock"} className="configs-gate-icon" />
+      <div className="configs-gate-title">{t(title)}</div>
+      {hint !== "" && <div className="configs-gate-hint">{t(hint)}</div>}
+      {mode === "unavailable" && (
+        <button type="button" className="config-action" id="configsRetry" onClick={() => void reloadCommunity()}>
+          {t("changelog.retry")}
+        </button>
+      )}
+      {mode === "unlinked" && (
+        <button type="button" className="config-action" id="teskBind" onClick={() => openSheet("bind")}>
+          {t("tesk.bind")}
+        </button>
+      )}
+    </div>
+  );
 }
 
 function ConfigList({ tab, shown, browse, onInstalled }: RemoteConfigsProps) {

@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { BootInfo, LaunchEvent, Session, Shot } from "../../service/types";
 import { AppProvider, ExtrasProvider } from "../../state";
@@ -93,8 +93,12 @@ describe("launch dock", () => {
     await renderHome(fake);
     act(() => mainButton().click());
     expect(reading()).toMatchObject({ busy: true, sub: "Fetching the file list…" });
+    expect(mainButton().textContent).toContain("Starting…");
+    // The dock answers in its own next frame; the launch, a change of the whole page, follows it.
+    expect(fake.callsOf("startLaunch")).toEqual([]);
+    act(() => mainButton().click());
+    await waitFor(() => expect(fake.callsOf("startLaunch")).toEqual([[null]]));
     await act(settle);
-    expect(fake.callsOf("startLaunch")).toEqual([[null]]);
     expect(reading()).toMatchObject({ busy: false, title: "Ready to play" });
   });
 

@@ -1,16 +1,23 @@
 // The launch dock at the bottom of the home page: the launch view's tile,
 // title, progress count and sub-line over a fill that runs while the launch
 // is busy, the logs button and the large main button (start or cancel).
+//
+// Play is answered in the dock's own next frame: the dock alone shows the
+// start, and the launch, which changes the whole page's state and the scene
+// (slow to draw on a machine without a GPU), is sent once that frame is painted.
 
-import type { CSSProperties } from "react";
+import { useMemo, useState, type CSSProperties } from "react";
 import { Icon, SurfaceRim, Tile } from "../../controls";
 import { Odometer } from "../../effects";
-import { useApp } from "../../state";
+import { dockModel, STARTING_EVENT, useApp } from "../../state";
 import { iconOf, mainButtonModel } from "./home-models";
 import { useRiseOnChange } from "./use-rise";
 
 export function LaunchDock() {
-  const { t, launch, account, still, go, startLaunch, cancelLaunch } = useApp();
+  const { t, launch: current, account, still, go, startLaunch, cancelLaunch } = useApp();
+  const [pressed, setPressed] = useState(false);
+  const starting = useMemo(() => dockModel(STARTING_EVENT, t), [t]);
+  const launch = pressed ? starting : current;
   const button = mainButtonModel(launch.state, account, t);
   const titleRef = useRiseOnChange<HTMLDivElement>(launch.title, still);
   const buttonTitleRef = useRiseOnChange<HTMLSpanElement>(button.title, still);
@@ -19,8 +26,16 @@ export function LaunchDock() {
   if (launch.failed) classes.push("failed");
 
   const onMain = () => {
+    if (pressed) return;
     if (button.action === "cancel") cancelLaunch();
-    else startLaunch();
+    else if (current.state !== "idle" || account === null) startLaunch();
+    else {
+      setPressed(true);
+      afterPaint(() => {
+        startLaunch();
+        setPressed(false);
+      });
+    }
   };
 
   return (
@@ -60,4 +75,9 @@ export function LaunchDock() {
       <SurfaceRim />
     </section>
   );
+}
+
+/** Runs `then` after the next frame is painted. */
+function afterPaint(then: () => void): void {
+  requestAnimationFrame(() => setTimeout(then, 0));
 }

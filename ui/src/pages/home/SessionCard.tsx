@@ -4,6 +4,7 @@
 import { Icon, SurfaceRim } from "../../controls";
 import type { Session } from "../../service/types";
 import { useApp, useExtras } from "../../state";
+import { countText } from "../../texts";
 import { sessionDuration } from "./home-models";
 
 export interface SessionCardProps {
@@ -29,7 +30,7 @@ export function SessionCard({ session, pictures }: SessionCardProps) {
         {session.server && <span className="session-server">{t("home.sessionServer", session.server)}</span>}
       </div>
       {pictures.length > 0 && (
-        <button type="button" className="session-shots" title={t("home.sessionShots", session.shots.length)} onClick={() => go("shots")}>
+        <button type="button" className="session-shots" title={countText(t, "home.sessionShots", session.shots.length, session.shots.length)} onClick={() => go("shots")}>
           {pictures.map((picture, index) => (
             <img key={index} src={picture} alt="" draggable={false} />
           ))}

@@ -5,11 +5,12 @@ import { useRef } from "react";
 import { Icon, SurfaceRim } from "../../controls";
 import { PageHead, PageView } from "../../page-parts";
 import { useApp } from "../../state";
-import { formatCount } from "../../texts";
+import { countText, formatCount } from "../../texts";
 import { useCopyLog } from "./copy-log";
 import { useDiagnosticsExport } from "../../state/diagnostics-export";
 import { useFollowTail } from "./follow-tail";
 import { useFreshRows } from "./fresh-rows";
+import { shownLogLine } from "./log-line";
 import "./logs.css";
 
 const PAGE = "logs";
@@ -34,7 +35,7 @@ function LogsContent() {
 
   return (
     <div className="logs-page">
-      <PageHead title={t("logs.title")} count={t("logs.count", formatCount(logs.length))}>
+      <PageHead title={t("logs.title")} count={countText(t, "logs.count", logs.length, formatCount(logs.length))}>
         <button
           type="button"
           className="doc-button glass"
@@ -69,11 +70,14 @@ function LogsContent() {
           {logs.length === 0 ? (
             <div className="l-info">{t("logs.empty")}</div>
           ) : (
-            logs.map((line, index) => (
-              <div key={index} className={line.cls}>
-                {line.text}
-              </div>
-            ))
+            logs.map((line, index) => {
+              const shownLine = shownLogLine(t, line.text);
+              return (
+                <div key={index} className={shownLine.failure ? `${line.cls} failure` : line.cls}>
+                  {shownLine.text}
+                </div>
+              );
+            })
           )}
         </div>
         <SurfaceRim />

@@ -1,7 +1,8 @@
 // A row of controls that folds away like a folding screen behind a tab, with a
 // compact summary in its place. The folded state is kept in local storage; a
 // row too narrow for the open control shows it folded, and a click then opens
-// it only until the row has room again.
+// it only until the row has room again: above the row, over what lies there,
+// so that nothing in the row moves or wraps.
 
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { useStill } from "../../controls";
@@ -85,7 +86,8 @@ export function FoldControl({ storageKey, leaves, summary, label, openTip, close
   }, []);
 
   useEffect(() => {
-    const target = foldTarget(folded, hover);
+    // A cramped row has no room for the hint of the leaves either.
+    const target = foldTarget(folded, hover && !cramped);
     springs.current.resize(leaves.length, folded);
     if (still || jumping.current) {
       springs.current.jump(target);
@@ -101,7 +103,7 @@ export function FoldControl({ storageKey, leaves, summary, label, openTip, close
     };
     frame.current = requestAnimationFrame(run);
     return () => cancelAnimationFrame(frame.current);
-  }, [folded, hover, still, leaves.length]);
+  }, [folded, hover, cramped, still, leaves.length]);
 
   const toggle = () => {
     if (cramped) {
@@ -114,7 +116,7 @@ export function FoldControl({ storageKey, leaves, summary, label, openTip, close
   };
 
   return (
-    <div ref={root} className={folded ? "fold folded" : "fold"}>
+    <div ref={root} className={["fold", folded && "folded", cramped && "cramped"].filter(Boolean).join(" ")}>
       <button
         ref={tab}
         type="button"

@@ -11,7 +11,7 @@ import { createPackPreview, loadPackLook, lookNeeds, PackGlyph, SHEET_ENTRIES, s
 import type { PackLook, PackPreview, PreviewView, SheetEntry, Tier } from "../../scene/packs";
 import type { PackEntry } from "../../service/types";
 import { useApp } from "../../state";
-import { errorText, formatBytes, formatCount, type TextFunction } from "../../texts";
+import { countText, errorText, formatBytes, formatCount, type TextFunction } from "../../texts";
 import { FoldControl } from "./FoldControl";
 import { isNewerFormat, lookKey, packDisplayName, packTextRuns, stripCodes, useButtonState } from "./pack-rules";
 import "./packs.css";
@@ -225,7 +225,7 @@ function PacksContent({ installed }: { installed: Installed | null }) {
 
   return (
     <div className="packs-page">
-      <PageHead title={t("packs.title")} count={packs && packs.length > 0 ? t("packs.count", formatCount(packs.length)) : null}>
+      <PageHead title={t("packs.title")} count={packs && packs.length > 0 ? countText(t, "packs.count", packs.length, formatCount(packs.length)) : null}>
         <button type="button" className="doc-button glass" data-rim="" onClick={() => service.openPacksFolder().catch(showError)}>
           <Icon name="folder" />
           {t("packs.folder")}

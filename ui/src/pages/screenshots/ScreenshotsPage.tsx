@@ -6,7 +6,7 @@ import { Icon, SurfaceRim } from "../../controls";
 import { PageHead, PageView } from "../../page-parts";
 import type { Shot } from "../../service/types";
 import { useApp } from "../../state";
-import { formatCount, formatDate } from "../../texts";
+import { countText, formatCount, formatDate } from "../../texts";
 import { indexAfterDelete } from "./shot-rules";
 import { ShotTile } from "./ShotTile";
 import { ShotViewer } from "./ShotViewer";
@@ -55,7 +55,7 @@ function ShotsContent() {
 
   return (
     <div className="shots-page">
-      <PageHead title={t("shots.title")} count={shots ? t("shots.count", formatCount(shots.length)) : null}>
+      <PageHead title={t("shots.title")} count={shots ? countText(t, "shots.count", shots.length, formatCount(shots.length)) : null}>
         <button
           type="button"
           className="doc-button glass"

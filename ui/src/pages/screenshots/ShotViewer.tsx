@@ -20,7 +20,7 @@ interface ShotViewerProps {
 
 export function ShotViewer({ shots, index, onIndex, onClose, onDeleted }: ShotViewerProps) {
   const { t, service, language, showError, toast, openSheet } = useApp();
-  const { setBackdrop } = useExtras();
+  const { proposeBackdrop } = useExtras();
   const shot = shots[index];
   const [full, setFull] = useState<{ path: string; url: string } | null>(null);
   const [armed, setArmed] = useState(false);
@@ -66,11 +66,12 @@ export function ShotViewer({ shots, index, onIndex, onClose, onDeleted }: ShotVi
     }, showError);
   };
 
-  const setAsBackdrop = async () => {
-    if (await setBackdrop(shot.path)) {
-      onClose();
-      openSheet("backdrop");
-    }
+  // The photo changes only when its placing is confirmed; a cancelled placing keeps the old one.
+  const placeAsBackdrop = () => {
+    if (!picture) return;
+    proposeBackdrop({ path: shot.path, picture });
+    onClose();
+    openSheet("backdrop");
   };
 
   const copy = () => {
@@ -121,7 +122,7 @@ export function ShotViewer({ shots, index, onIndex, onClose, onDeleted }: ShotVi
             <Icon name="folder" />
             <span>{t("shots.reveal")}</span>
           </button>
-          <button type="button" id="shotBackdrop" onClick={() => void setAsBackdrop()}>
+          <button type="button" id="shotBackdrop" disabled={!picture} onClick={placeAsBackdrop}>
             <Icon name="image" />
             <span>{t("shots.backdrop")}</span>
           </button>

@@ -217,7 +217,9 @@ function ServerRow({ entry, status, armed, idle, t, onRemove, onJoin }: ServerRo
       <div className="server-picture">{picture ? <img src={picture} alt="" /> : <Icon name="server" />}</div>
       <div className="server-text">
         <div className="server-title">
-          <span className="server-name">{entry.name}</span>
+          <span className="server-name">
+            <FormattedText text={entry.name} />
+          </span>
           <span className="server-address">{entry.address}</span>
         </div>
         <div className="server-motd">

@@ -7,8 +7,8 @@ import { versionLabel } from "../../texts/version-label";
 import { PRODUCT_NAME } from "../../product";
 import { LOGO_MARK } from "../../service/page-assets";
 import { useApp } from "../../state";
+import { platformWord } from "../../texts";
 import { creditLinks, shownAddress } from "./about-links";
-import { platformWord } from "./platform-word";
 import { useBusyCall } from "./use-busy-call";
 import "./settings.css";
 

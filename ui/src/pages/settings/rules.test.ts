@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { committedSize, shownSize, sizeAfterHeight, sizeAfterWidth, sizeDigits } from "./field-rules";
 import { memoryAdvice } from "./memory-advice";
-import { platformWord } from "./platform-word";
+import { platformWord } from "../../texts";
 import { keyedValue, rubberStretch, sliderReading, STRETCH_MAX } from "./slider-rules";
 import { glareAt, shimmerColors } from "./theme-swatches";
 

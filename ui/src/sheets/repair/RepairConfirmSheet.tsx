@@ -3,7 +3,7 @@
 
 import { Icon } from "../../controls";
 import { useApp } from "../../state";
-import { formatBytes, formatCount } from "../../texts";
+import { countText, formatBytes, formatCount } from "../../texts";
 import { Sheet } from "../Sheet";
 import { troubleCount, versionChangeText } from "./repair-view";
 
@@ -19,7 +19,7 @@ export function RepairConfirmSheet() {
           <Icon name="warning" />
         </span>
         <div>
-          <h3>{t("repair.replaceCount", formatCount(troubleCount(report)))}</h3>
+          <h3>{countText(t, "repair.replaceCount", troubleCount(report), formatCount(troubleCount(report)))}</h3>
           <p>{t("repair.replaceSize", formatBytes(report?.downloadBytes ?? 0))}</p>
         </div>
       </div>

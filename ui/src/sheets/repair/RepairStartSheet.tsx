@@ -3,11 +3,11 @@
 
 import { Icon } from "../../controls";
 import { useApp } from "../../state";
-import { formatCount } from "../../texts";
+import { countText, formatCount, platformWord } from "../../texts";
 import { Sheet } from "../Sheet";
 import { FactRows } from "./FactRows";
 import { ProgressBlock } from "./ProgressBlock";
-import { failureText, platformLabel } from "./repair-view";
+import { failureText } from "./repair-view";
 
 export function RepairStartSheet() {
   const { t, repair, gameRoot, platform, service, showError, closeSheet, startCheck } = useApp();
@@ -23,7 +23,7 @@ export function RepairStartSheet() {
       <FactRows
         facts={[
           { label: t("repair.gameDir"), value: gameRoot, mono: true },
-          { label: t("repair.platform"), value: platformLabel(platform) },
+          { label: t("repair.platform"), value: platformWord(platform) },
         ]}
       />
       {checking ? (
@@ -31,7 +31,7 @@ export function RepairStartSheet() {
           <ProgressBlock
             id="scanProg"
             icon="search"
-            text={scanTotal > 0 ? t("repair.scanning", formatCount(scanDone), formatCount(scanTotal)) : t("repair.fetching")}
+            text={scanTotal > 0 ? countText(t, "repair.scanning", scanTotal, formatCount(scanDone), formatCount(scanTotal)) : t("repair.fetching")}
             textId="scanT"
             percent={percent}
             fill={percent}

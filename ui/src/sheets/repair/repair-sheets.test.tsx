@@ -153,7 +153,7 @@ describe("check result sheet", () => {
   ])("reads the install record %o as %s", async (receipt, line) => {
     await checked({ receipt, version: "", platform: "linux-x64" });
     const meta = Array.from(document.querySelectorAll(".rep-meta span"), (span) => span.textContent);
-    expect(meta[0]).toBe("Manifest ? (stable) · linux-x64 · https://files.example.com/manifest.json");
+    expect(meta[0]).toBe("Manifest ? (stable) · Linux x64 · https://files.example.com/manifest.json");
     expect(meta[1]).toBe(line);
   });
 

@@ -3,12 +3,7 @@
 
 import type { CheckReport, RepairProgress } from "../../service/types";
 import type { RepairRun, SheetName } from "../../state";
-import { formatBytes, formatCount, hasText, type TextFunction } from "../../texts";
-
-/** The platform word as people read it; unknown words stay as they are. */
-export function platformLabel(platform: string): string {
-  return platform === "windows-x64" ? "Windows x64" : platform;
-}
+import { countText, formatBytes, formatCount, hasText, platformWord, type TextFunction } from "../../texts";
 
 /** The text of a repair failure word; a word without its own text reads as the unknown failure. */
 export function failureText(t: TextFunction, word: string): string {
@@ -62,10 +57,10 @@ export function resultNotes(t: TextFunction, run: RepairRun, report: CheckReport
     notes.push({
       text: report.fullPackage
         ? t("repair.estimatePackage", size)
-        : t("repair.estimate", formatCount(report.downloadFiles), size),
+        : countText(t, "repair.estimate", report.downloadFiles, formatCount(report.downloadFiles), size),
     });
   }
-  if (report.uncheckable > 0) notes.push({ text: t("repair.uncheckableNote", formatCount(report.uncheckable)), tone: "warn" });
+  if (report.uncheckable > 0) notes.push({ text: countText(t, "repair.uncheckableNote", report.uncheckable, formatCount(report.uncheckable)), tone: "warn" });
   return notes;
 }
 
@@ -88,7 +83,7 @@ export function metaLines(t: TextFunction, report: CheckReport, language: string
         ? t("repair.metaNoReceipt")
         : t("repair.metaInvalidReceipt");
   return [
-    t("repair.metaManifest", orUnknown(report.version), orUnknown(report.channel), platformLabel(report.platform), report.source),
+    t("repair.metaManifest", orUnknown(report.version), orUnknown(report.channel), platformWord(report.platform), report.source),
     record,
     t("repair.metaTime", timeOfDay(report.checkedAt, language)),
   ];

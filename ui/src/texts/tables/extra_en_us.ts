@@ -87,7 +87,7 @@ export const extraEnUs: TextTable = {
   "configs.use": "Use",
   "configs.willUse": "{0} will be used at the next start",
   "configs.needLink": "Link your website account",
-  "configs.needLinkHint": "Favorites, backups and the library need a linked website account.",
+  "configs.needLinkHint": "Favorites and backups need a linked website account.",
   "configs.search": "Search configs",
   "configs.sortNew": "Newest",
   "configs.sortWeek": "This week",

@@ -87,7 +87,7 @@ export const extraJaJp: TextTable = {
   "configs.use": "使う",
   "configs.willUse": "次回の起動から {0} を使います",
   "configs.needLink": "サイトのアカウントと連携してください",
-  "configs.needLinkHint": "お気に入り、バックアップ、ライブラリには連携したサイトのアカウントが必要です。",
+  "configs.needLinkHint": "お気に入りとバックアップには連携したサイトのアカウントが必要です。",
   "configs.search": "コンフィグを検索",
   "configs.sortNew": "新着",
   "configs.sortWeek": "今週",

@@ -87,7 +87,7 @@ export const extraZhCn: TextTable = {
   "configs.use": "使用",
   "configs.willUse": "下次启动将使用 {0}",
   "configs.needLink": "关联你的官网账号",
-  "configs.needLinkHint": "收藏、备份和配置库需要已关联的官网账号。",
+  "configs.needLinkHint": "收藏和备份需要已关联的官网账号。",
   "configs.search": "搜索配置",
   "configs.sortNew": "最新",
   "configs.sortWeek": "本周",

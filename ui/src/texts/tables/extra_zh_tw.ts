@@ -87,7 +87,7 @@ export const extraZhTw: TextTable = {
   "configs.use": "使用",
   "configs.willUse": "下次啟動將使用 {0}",
   "configs.needLink": "關聯你的官網帳號",
-  "configs.needLinkHint": "收藏、備份和配置庫需要已關聯的官網帳號。",
+  "configs.needLinkHint": "收藏和備份需要已關聯的官網帳號。",
   "configs.search": "搜尋配置",
   "configs.sortNew": "最新",
   "configs.sortWeek": "本週",

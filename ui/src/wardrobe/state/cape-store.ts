@@ -21,6 +21,8 @@ export interface CapeFields {
   capeWearing: boolean;
   capeDraft: CapeDraft | null;
   capeManaging: boolean;
+  /** Built-in capes whose picture the game's own files do not hold. */
+  capeMissing: readonly string[];
 }
 
 export interface CapeOperations {
@@ -93,6 +95,7 @@ export function createCapeStore(deps: CapeStoreDeps): CapeStore {
     capeWearing: false,
     capeDraft: null,
     capeManaging: false,
+    capeMissing: [],
   };
   let snapshot: CapesValue;
   let pictures = new Map<string, Promise<string | null>>();
@@ -140,7 +143,7 @@ export function createCapeStore(deps: CapeStoreDeps): CapeStore {
     followedAccount = account;
     pictures = new Map();
     pending = null;
-    const patch: Partial<typeof fields> = { capes: null, capePick: null, capeDraft: null, capesLoading: false };
+    const patch: Partial<typeof fields> = { capes: null, capePick: null, capeDraft: null, capesLoading: false, capeMissing: [] };
     if (account === null) patch.studio = false;
     set(patch);
     if (account === null) return;
@@ -175,12 +178,23 @@ export function createCapeStore(deps: CapeStoreDeps): CapeStore {
     const known = pictures.get(cacheKey);
     if (known) return known;
     const cache = pictures;
+    const builtin = item.group === "builtin";
     const request = app()
       .service.capeImage(item.key)
-      .catch(() => {
-        cache.delete(cacheKey);
-        return null;
-      });
+      .then(
+        (picture) => {
+          if (builtin && picture !== null && fields.capeMissing.includes(item.key))
+            set({ capeMissing: fields.capeMissing.filter((key) => key !== item.key) });
+          return picture;
+        },
+        () => {
+          cache.delete(cacheKey);
+          // A built-in picture comes from the game's own files: one they lack is missing, not late.
+          if (builtin && cache === pictures && !fields.capeMissing.includes(item.key))
+            set({ capeMissing: [...fields.capeMissing, item.key] });
+          return null;
+        },
+      );
     cache.set(cacheKey, request);
     return request;
   }
@@ -333,7 +347,7 @@ export function createCapeStore(deps: CapeStoreDeps): CapeStore {
           set({ capeDraft: null, capePick: uploaded?.key ?? null });
           deps.figure()?.celebrateCape();
           const label = item ? labelOf(item) : name;
-          info(uploaded?.deduplicated && !draft.slot ? "cape.deduplicated" : "cape.uploaded", label);
+          info(uploadToast(reply, Boolean(uploaded?.deduplicated && !draft.slot)), label);
         },
       );
       if (!sent && !unavailable && pending === record) pending = null;
@@ -411,3 +425,10 @@ export function createCapeStore(deps: CapeStoreDeps): CapeStore {
   };
 }
 
+// The upload's toast says whether the new cape is worn as the reply has it: an upload that is
+// not worn automatically leaves the old cape on.
+function uploadToast(reply: CapesView, deduplicated: boolean): string {
+  const worn = reply.uploaded !== null && reply.worn === reply.uploaded.key;
+  if (deduplicated) return worn ? "cape.deduplicated" : "cape.deduplicatedNotWorn";
+  return worn ? "cape.uploaded" : "cape.uploadedNotWorn";
+}

@@ -63,6 +63,12 @@ export function libraryFull(view: CapesView | null, draft: CapeDraft | null, sho
   return Boolean(draft && !draft.slot && shown?.key === draftKey && view?.mode === "library" && view.management?.canUpload === false);
 }
 
+/** Every built-in cape (there are some) lacks its picture: the game's own files are not there. */
+export function gameFilesMissing(view: CapesView | null, missing: readonly string[]): boolean {
+  const builtins = (view?.items ?? []).filter((item) => item.group === "builtin");
+  return builtins.length > 0 && builtins.every((item) => missing.includes(item.key));
+}
+
 export function uploadsLeft(view: CapesView | null, item: CapeItem | null): number | null {
   const limit = view?.management?.uploadsLimit;
   if (!item?.slot || !limit) return null;

@@ -4,6 +4,7 @@ import { previewCapesView } from "../../service/preview-capes";
 import { createAppStore, type AppStore } from "../../state/appStore";
 import { appDeps, deferred, fakeService, flags, settle, steve, type FakeService } from "../../state/testkit";
 import { createCapeStore, type CapeStore } from "./cape-store";
+import { gameFilesMissing } from "./cape-view";
 import { capeNameFromFile, cutToCodePoints, skinNameFromFile } from "./names";
 import { prepareCapeImage, prepareSkin, type DecodePicture } from "./pictures";
 import { createSkinStore } from "./skin-store";
@@ -168,6 +169,23 @@ describe("the cape state", () => {
   });
 
   it.each([
+    [false, "custom:9", "Uploaded and wearing Road"],
+    [false, "custom:1", "Uploaded Road"],
+    [true, "custom:9", "Road is already in your library, so it is worn now"],
+    [true, "custom:1", "Road is already in your library"],
+  ])("after an upload (deduplicated %s) with %s worn, the toast says what is worn", async (deduplicated, worn, text) => {
+    const { fake, app, capes } = await rig();
+    const after = previewCapesView(null);
+    after.items.push({ ...after.items.find((item) => item.key === "custom:1")!, key: "custom:9", name: "Road" });
+    after.uploaded = { key: "custom:9", deduplicated };
+    after.worn = worn;
+    fake.answer("uploadCape", () => after);
+    await capes.getSnapshot().draftCape(pictureFile("road.png", 128, 64));
+    expect(await capes.getSnapshot().sendDraft()).toBe(true);
+    expect(app.getSnapshot().toasts.at(-1)?.text).toBe(text);
+  });
+
+  it.each([
     ["a GIF with no slot that takes an upload", "full", pictureFile("a.gif", 128, 64, { type: "image/gif" }), "error.cape.gif.noSlot"],
     ["a PNG into a full library", "full", pictureFile("a.png", 128, 64), "error.cape.limit"],
   ])("refuses %s", async (_, variant, file) => {
@@ -212,6 +230,29 @@ describe("the cape state", () => {
     expect(busy.app.getSnapshot().launch.state).not.toBe("idle");
     busy.capes.getSnapshot().openStudio();
     expect(busy.capes.getSnapshot().studio).toBe(false);
+  });
+
+  it("marks a built-in cape whose picture the game's files lack as missing, until a picture comes", async () => {
+    const { fake, capes } = await rig();
+    const view = capes.getSnapshot().capes!;
+    const builtin = view.items.find((item) => item.group === "builtin")!;
+    const custom = view.items.find((item) => item.group === "custom")!;
+    let answer: () => Promise<string | null> = () => Promise.reject({ code: "cape.unavailable" });
+    fake.answer("capeImage", () => answer());
+    expect(await capes.getSnapshot().capeImage(builtin)).toBeNull();
+    expect(await capes.getSnapshot().capeImage(custom)).toBeNull();
+    expect(capes.getSnapshot().capeMissing).toEqual([builtin.key]);
+    answer = () => Promise.resolve("data:image/png;base64,AA==");
+    expect(await capes.getSnapshot().capeImage(builtin)).toBe("data:image/png;base64,AA==");
+    expect(capes.getSnapshot().capeMissing).toEqual([]);
+  });
+
+  it("reads the game's own files as missing only when every built-in cape lacks its picture", () => {
+    const view = previewCapesView(null);
+    const builtins = view.items.filter((item) => item.group === "builtin").map((item) => item.key);
+    expect(gameFilesMissing(view, builtins)).toBe(true);
+    expect(gameFilesMissing(view, builtins.slice(1))).toBe(false);
+    expect(gameFilesMissing({ ...view, items: view.items.filter((item) => item.group !== "builtin") }, [])).toBe(false);
   });
 
   it("tolerates two capes with the same key in the view", async () => {

@@ -1,4 +1,4 @@
-// How the about page names the platform the launcher was built for.
+// How the about page and the check name the platform the launcher was built for.
 
 const platformWords: Readonly<Record<string, string>> = {
   "windows-x64": "Windows x64",
