@@ -206,7 +206,7 @@ TEST_F(LauncherWindow, GlassSurfacesHideThePageBehindThem) {
   };
   const Surface surfaces[] = {
       {"account list", ".acc-main", ".acc.open .acc-list", ".side-nav, .side-foot"},
-      {"add account sheet", ".acc-add", ".sheet", ".view, .side"},
+      {"add account sheet", ".acc-add", "section.sheet[data-m=\"add\"]:not([hidden])", ".view, .side"},
   };
   for (const auto& surface : surfaces) {
     SCOPED_TRACE(surface.name);
