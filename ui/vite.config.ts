@@ -12,6 +12,9 @@ export default defineConfig({
     emptyOutDir: true,
     assetsDir: "assets",
     target: "es2022",
+    // Fonts stay files however small: the content security policy takes fonts
+    // from the page's own origin only, never from data: URLs.
+    assetsInlineLimit: (file) => (/\.(woff2|ttf)$/.test(file) ? false : undefined),
     // Read from the executable, never over a network: the largest chunk is
     // the first frame's own script (about 690 kB), and only growth past it
     // is worth a word.
