@@ -30,6 +30,9 @@ export default defineConfig({
     emptyOutDir: true,
     assetsDir: "assets",
     target: "es2022",
+    // Fonts stay files however small: the content security policy takes fonts
+    // from the page's own origin only, never from data: URLs.
+    assetsInlineLimit: (file) => (/\.(woff2|ttf)$/.test(file) ? false : undefined),
     // Read from the executable, never over a network: the largest chunk is
     // three.js (about 656 kB), loaded after the first frame with the scene,
     // and only growth past it is worth a word. The first frame's own script

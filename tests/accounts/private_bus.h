@@ -26,8 +26,12 @@ inline bool have_tool(const char* name) {
 }
 
 // The child's whole output; a failed or missing pass is a failure of the caller.
+// The display is hidden unless the child is a window test that stands up its
+// own Secret Service (which never prompts).
+enum class ChildDisplay { Hidden, Kept };
+
 inline std::string run_on_private_bus(const std::filesystem::path& home, const std::string& setup,
-                                      const std::string& step) {
+                                      const std::string& step, ChildDisplay display = ChildDisplay::Hidden) {
   namespace fs = std::filesystem;
   fs::create_directories(home / "run");
   fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
@@ -38,8 +42,9 @@ inline std::string run_on_private_bus(const std::filesystem::path& home, const s
   const ScopedEnv step_env(kInnerStep, step.c_str());
   const ScopedEnv bus_env("DBUS_SESSION_BUS_ADDRESS", nullptr);
   // No desktop prompt may show: nobody would answer it.
-  const ScopedEnv display_env("DISPLAY", nullptr);
-  const ScopedEnv wayland_env("WAYLAND_DISPLAY", nullptr);
+  const bool kept = display == ChildDisplay::Kept;
+  const ScopedEnv display_env("DISPLAY", kept ? std::getenv("DISPLAY") : nullptr);
+  const ScopedEnv wayland_env("WAYLAND_DISPLAY", kept ? std::getenv("WAYLAND_DISPLAY") : nullptr);
 
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string(info->test_suite_name()) + "." + info->name();

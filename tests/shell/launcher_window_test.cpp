@@ -153,8 +153,6 @@ TEST_F(LauncherWindow, TheFrameRendersWithItsOwnFontsAndPhoto) {
   save_screenshot("window-frame.png");
 }
 
-bool page_booted(WebDriverSession& session);
-
 // The window's picture, decoded.
 accounts::RgbaImage window_picture(WebDriverSession& session) {
   const auto png = session.screenshot_png();
@@ -260,20 +258,6 @@ std::ostream& operator<<(std::ostream& out, const WalkPart& walk) {
 }
 
 class LauncherWindowWalk : public LauncherWindow, public ::testing::WithParamInterface<WalkPart> {};
-
-// Waits until the page has booted with its fonts in a shown window; false after a minute.
-bool page_booted(WebDriverSession& session) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    // A page that is being replaced answers with an error; the next one is asked again.
-    const auto booted = session.execute(
-        "return !!document.querySelector('#stage[data-booted]') && document.fonts.status === 'loaded' && "
-        "document.visibilityState === 'visible';");
-    if (booted.has_value() && *booted == true) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
 
 // Reloads the page and waits for the new one to boot: the old page carries a
 // mark the new one lacks, so a page still standing before the reload (a busy

@@ -181,4 +181,17 @@ std::expected<std::string, std::string> WebDriverSession::screenshot_png() {
   return std::move(*png);
 }
 
+bool page_booted(WebDriverSession& session) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // A page that is being replaced answers with an error; the next one is asked again.
+    const auto booted = session.execute(
+        "return !!document.querySelector('#stage[data-booted]') && document.fonts.status === 'loaded' && "
+        "document.visibilityState === 'visible';");
+    if (booted.has_value() && *booted == true) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
 }  // namespace tesk::test

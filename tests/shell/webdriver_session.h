@@ -77,4 +77,7 @@ class WebDriverSession {
   std::string id_;
 };
 
+// Waits until the page has booted with its fonts in a shown window; false after a minute.
+[[nodiscard]] bool page_booted(WebDriverSession& session);
+
 }  // namespace tesk::test

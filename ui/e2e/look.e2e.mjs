@@ -2,14 +2,15 @@
 // real back end at the window sizes that matter, in a dark and a light theme,
 // written to a folder a person can look through; the folding navigation kept
 // across a reload; the hold button driven under a fake clock; and every text
-// of the four languages drawn by the page's own fonts in each of its stacks.
+// of the four languages drawn by the page's own fonts in each of its stacks,
+// with English punctuation in its Latin widths.
 
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
 import { openHarness } from "./lib/harness.mjs";
-import { postJson } from "./lib/http.mjs";
+import { patchSettings, postJson } from "./lib/http.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
 import { markAsShellPage } from "./lib/shell-page.mjs";
 
@@ -78,6 +79,30 @@ function pageFontStacks() {
 }
 
 const familiesOf = (stack) => stack.split(",").map((name) => name.trim().replace(/^["']|["']$/g, ""));
+
+/**
+ * How wide the page's text font draws each mark at 100px, in em, and how much
+ * an apostrophe adds to a word: drawn in the body's own font, once its faces
+ * are loaded.
+ */
+async function markWidths(marks) {
+  const holder = document.createElement("div");
+  holder.style.cssText = "position:fixed;left:0;top:0;font-size:100px;white-space:pre;z-index:1000";
+  const spans = [...marks, "can\u2019t", "cant"].map((text) => {
+    const span = document.createElement("span");
+    span.style.display = "inline-block";
+    span.textContent = text;
+    holder.append(span);
+    return span;
+  });
+  document.body.append(holder);
+  await document.fonts.ready;
+  const widths = spans.map((span) => span.getBoundingClientRect().width / 100);
+  holder.remove();
+  const round = (value) => Math.round(value * 1000) / 1000;
+  const apostrophe = widths.at(-2) - widths.at(-1);
+  return { lang: document.documentElement.lang, marks: Object.fromEntries(marks.map((mark, i) => [mark, round(widths[i])])), apostrophe: round(apostrophe) };
+}
 
 export function lookTests({ browser, harness, pageServer, carrierPath, screenshotDir }) {
   test("the frame in the dark and light themes at three window sizes, against the back end", async () => {
@@ -249,4 +274,36 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
       }
       assert.deepEqual(strays, []);
     }));
+
+  test("English draws its apostrophes, quotes, times sign and ellipsis at Latin widths; Chinese and Japanese keep them a full em wide", () =>
+    withCarrier(carrierPath, (carrier) =>
+      withPage(browser, async (page) => {
+        const marks = ["\u2019", "\u201c", "\u201d", "\u00d7", "\u2026"];
+        const drawn = {};
+        await page.addInitScript(markAsShellPage);
+        for (const language of ["en_us", "zh_cn", "ja_jp"]) {
+          await patchSettings(carrier.origin, { language });
+          await page.goto(`${carrier.origin}/?still`);
+          await frameReady(page);
+          drawn[language] = await page.evaluate(markWidths, marks);
+        }
+        const report = JSON.stringify(drawn);
+        assert.deepEqual(
+          Object.values(drawn).map(({ lang }) => lang),
+          ["en-us", "zh-cn", "ja-jp"],
+          report,
+        );
+        // The CJK cut draws each mark a full em wide; the Latin face draws its own
+        // widths: the quotes and the times sign well under an em, the ellipsis a little over.
+        const LATIN_UNDER = { "\u2019": 0.4, "\u201c": 0.6, "\u201d": 0.6, "\u00d7": 0.9 };
+        for (const [mark, width] of Object.entries(drawn.en_us.marks)) {
+          assert.ok(Math.abs(width - 1) > 0.04, `${mark} in English is a full em: ${report}`);
+          if (mark in LATIN_UNDER) assert.ok(width < LATIN_UNDER[mark], `${mark} in English: ${report}`);
+        }
+        assert.ok(drawn.en_us.apostrophe < 0.4, `the apostrophe in "can\u2019t": ${report}`);
+        for (const language of ["zh_cn", "ja_jp"])
+          for (const [mark, width] of Object.entries(drawn[language].marks))
+            assert.ok(Math.abs(width - 1) < 0.02, `${mark} in ${language}: ${report}`);
+      }),
+    ));
 }
