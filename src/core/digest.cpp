@@ -6,10 +6,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <memory>
-#include <new>
 #include <span>
 #include <stdexcept>
+
+#include "core/read_buffer.h"
 
 namespace tesk::core {
 
@@ -74,22 +74,11 @@ namespace {
 
 // Files are read through one buffer per thread, made once and never cleared:
 // a fresh 1 MiB buffer per file cost a new mapping, its page faults and its
-// zero-fill every time, an eighth of a full check of the game files. The
-// buffer starts on a page: the kernel copies out of the page cache about 40 %
-// slower into memory that is not aligned to a cache line, which is where
-// malloc puts a buffer this large (16 bytes past a page). 128 KiB reads keep
-// that copy within the L2 cache.
-constexpr std::size_t kFileReadBytes = std::size_t{128} << 10;
-constexpr std::align_val_t kFileReadAlignment{4096};
-
-struct AlignedRelease {
-  void operator()(char* bytes) const { ::operator delete[](bytes, kFileReadAlignment); }
-};
-
+// zero-fill every time, an eighth of a full check of the game files. 128 KiB
+// reads keep the copy out of the page cache within the L2 cache.
 std::span<char> file_read_buffer() {
-  thread_local const std::unique_ptr<char[], AlignedRelease> buffer(
-      static_cast<char*>(::operator new[](kFileReadBytes, kFileReadAlignment)));
-  return {buffer.get(), kFileReadBytes};
+  thread_local const ReadBuffer buffer(std::size_t{128} << 10);
+  return buffer.span();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/read_buffer.h"
 #include "game/files/download.h"
 #include "game/folder/directory.h"
 #include "game/install/bootstrap_zip.h"
@@ -125,7 +126,9 @@ class PackageInstall {
     const auto layout = read_zip_layout(package);
     const bool use_layout = layout && layout->size() == count;
     std::vector<WorkerArchive> archives(workers);
-    std::vector<std::vector<char>> buffers(workers, std::vector<char>(kZipBufferBytes));
+    std::vector<core::ReadBuffer> buffers;
+    buffers.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) buffers.emplace_back(kZipBufferBytes);
     std::vector<PackageSlot*> slot_of(count, nullptr);
     std::vector<std::uint64_t> sizes(count, 0);
     std::mutex failure_mutex;
@@ -140,7 +143,7 @@ class PackageInstall {
     {
       ExtractWorkers pool(workers, std::size_t{workers} * 2, [&](unsigned worker, std::uint64_t index) {
         WorkerArchive& own = archives[worker];
-        std::vector<char>& buffer = buffers[worker];
+        const std::span<char> buffer = buffers[worker].span();
         const ZipPlace* place = use_layout ? &(*layout)[index] : nullptr;
         if (place && (!readable_place(*place) || place->size != sizes[index])) place = nullptr;
         const EntryExtraction extract = [&](const fs::path& extraction,
