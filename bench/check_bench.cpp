@@ -20,12 +20,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "core/files.h"
+#include "core/read_buffer.h"
 #include "game/files/check.h"
 #include "game/files/check_pool.h"
 #include "game/files/stamps.h"
@@ -49,7 +51,7 @@ void run_shell(const std::string& command) {
 }
 
 // The bare read and hash of one file through the worker's own buffer.
-bool read_and_hash(const std::filesystem::path& path, std::vector<char>& buffer) {
+bool read_and_hash(const std::filesystem::path& path, std::span<char> buffer) {
   const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (handle < 0) return false;
   EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -71,8 +73,8 @@ void read_and_hash_all(const std::filesystem::path& root, const std::vector<Mani
   std::atomic<bool> failed{false};
   const auto cancel = tesk::core::make_cancel_flag();
   (void)tesk::game::run_check_pool(files.size(), tesk::game::check_worker_count(), cancel, [&](std::size_t i) {
-    thread_local std::vector<char> buffer(std::size_t{128} << 10);
-    if (!read_and_hash(root / files[i].path, buffer)) failed = true;
+    thread_local const tesk::core::ReadBuffer buffer(std::size_t{128} << 10);
+    if (!read_and_hash(root / files[i].path, buffer.span())) failed = true;
   });
   if (failed) std::fprintf(stderr, "the floor could not read every file\n");
 }
