@@ -1,25 +1,35 @@
 // The file check on the shared benchmark tree, beside the reference tools:
 // the stamped quick check with nothing changed vs `find -printf` (it must read
-// no content), and the full check vs parallel sha256sum and openssl.
+// no content), and the full check vs parallel sha256sum and openssl (each on
+// six processes at a time) and vs its floor: every file read and hashed on the
+// check's own workers with nothing else done.
 // The stamped check is also timed as a whole process (this program with
 // --stamped-once), beside find as a whole process.
 // Usage: tesk_bench_check DIR   (DIR made by make-game-tree, DIR.index.tsv beside it)
 //        tesk_bench_check --stamped-once DIR
 
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "core/files.h"
+#include "core/read_buffer.h"
 #include "game/files/check.h"
+#include "game/files/check_pool.h"
 #include "game/files/stamps.h"
 #include "game/install/installed_manifest.h"
 
@@ -40,8 +50,33 @@ void run_shell(const std::string& command) {
   if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
 }
 
-double shell_median(int runs, const std::string& command) {
-  return tesk::bench::median_of(runs, [&] { run_shell(command); });
+// The bare read and hash of one file through the worker's own buffer.
+bool read_and_hash(const std::filesystem::path& path, std::span<char> buffer) {
+  const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return false;
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+  ssize_t got = 0;
+  while ((got = ::read(handle, buffer.data(), buffer.size())) > 0)
+    EVP_DigestUpdate(context, buffer.data(), static_cast<std::size_t>(got));
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned length = 0;
+  EVP_DigestFinal_ex(context, digest.data(), &length);
+  EVP_MD_CTX_free(context);
+  ::close(handle);
+  return got == 0;
+}
+
+// The full check's floor: the same files on the same number of workers, each
+// only read and hashed.
+void read_and_hash_all(const std::filesystem::path& root, const std::vector<ManifestFile>& files) {
+  std::atomic<bool> failed{false};
+  const auto cancel = tesk::core::make_cancel_flag();
+  (void)tesk::game::run_check_pool(files.size(), tesk::game::check_worker_count(), cancel, [&](std::size_t i) {
+    thread_local const tesk::core::ReadBuffer buffer(std::size_t{128} << 10);
+    if (!read_and_hash(root / files[i].path, buffer.span())) failed = true;
+  });
+  if (failed) std::fprintf(stderr, "the floor could not read every file\n");
 }
 
 }  // namespace
@@ -117,15 +152,19 @@ int main(int argc, char** argv) {
   std::printf("find -printf as a process:      %.4f s   ratio %.2fx (goal <= 1.0x)\n", find_stat,
               stamped_process / find_stat);
 
-  const double full = tesk::bench::median_of(5, [&] {
+  const auto full_check = [&] {
     const auto report = tesk::game::check_files(root, fetched, {}, cancel);
     if (!report || report->ok != files.size()) std::fprintf(stderr, "full check found faults\n");
-  });
-  const std::string listing = "find '" + root.string() + "' -type f -print0 | xargs -0 -P6 ";
-  const double sha256sum = shell_median(3, listing + "sha256sum");
-  const double openssl = shell_median(5, listing + "-n 300 openssl dgst -sha256");
+  };
+  const auto [full, floor] = tesk::bench::paired_medians(9, full_check, [&] { read_and_hash_all(root, files); });
+  // As many files to a process as the hashing reference, so both keep six processes busy.
+  const std::string listing = "find '" + root.string() + "' -type f -print0 | xargs -0 -P6 -n 300 ";
+  const auto [sha256sum, openssl] = tesk::bench::paired_medians(
+      5, [&] { run_shell(listing + "sha256sum"); }, [&] { run_shell(listing + "openssl dgst -sha256"); });
   std::printf("full check:                     %.4f s (%.0f MB/s)\n", full, static_cast<double>(bytes) / 1e6 / full);
-  std::printf("xargs -P6 sha256sum:            %.4f s   ratio %.2fx (goal < 1)\n", sha256sum, full / sha256sum);
-  std::printf("xargs -P6 -n 300 openssl dgst:  %.4f s   ratio %.2fx\n", openssl, full / openssl);
+  std::printf("read and hash alone (floor):    %.4f s   ratio %.2fx (goal <= 1.3x)\n", floor, full / floor);
+  std::printf("xargs -P6 -n 300 sha256sum:     %.4f s   ratio %.2fx (goal < 1)\n", sha256sum, full / sha256sum);
+  std::printf("xargs -P6 -n 300 openssl dgst:  %.4f s   ratio %.2fx (goal <= 1.0x)\n", openssl, full / openssl);
+  std::printf("load average %.1f\n", tesk::bench::load_average());
   return 0;
 }

@@ -1,6 +1,8 @@
-// pack_list over 200 ZIP packs beside `unzip -p` of each pack's pack.mcmeta
-// and pack.png: our listing reads the same two entries of every archive (and
-// base64-encodes the icon) in one process.
+// pack_list over 200 ZIP packs beside two readings of each pack's pack.mcmeta
+// and pack.png: `unzip -p` (two processes a pack, so mostly their start-up) and
+// Python's zipfile reading every pack in one process. Our listing reads the
+// same two entries of every archive (and base64-encodes the icon) in one
+// process. Runs are taken in turn.
 //
 // Each pack holds pack.mcmeta, a 256 x 256 RGBA pack.png of noise (stored, as
 // PNGs are already compressed) and 60 small deflated textures, so the central
@@ -76,16 +78,30 @@ int main(int argc, char** argv) {
   }
 
   std::size_t listed = 0;
-  const double ours =
-      tesk::bench::median_of(runs, [&] { listed = tesk::content::packs::list_resource_packs(working).size(); });
-  const std::string script = "cd '" + packs.string() +
-                             "' && for f in *.zip; do unzip -p \"$f\" pack.mcmeta >/dev/null; "
-                             "unzip -p \"$f\" pack.png >/dev/null; done";
-  const double unzip = tesk::bench::median_of(runs, [&] {
-    if (std::system(script.c_str()) != 0) std::fprintf(stderr, "unzip failed\n");
-  });
-  std::printf("pack_list over %d ZIP packs (%zu listed): %.1f ms\n", kPacks, listed, ours * 1000);
-  std::printf("unzip -p of pack.mcmeta and pack.png of each: %.1f ms\n", unzip * 1000);
-  std::printf("ratio (ours / unzip): %.2f\n", ours / unzip);
+  const auto list = [&] { listed = tesk::content::packs::list_resource_packs(working).size(); };
+  const auto run = [](const std::string& command, const char* name) {
+    return [command, name] {
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "%s failed\n", name);
+    };
+  };
+  const std::string in_packs = "cd '" + packs.string() + "' && ";
+  const auto [ours, unzip] = tesk::bench::paired_medians(
+      runs, list,
+      run(in_packs +
+              "for f in *.zip; do unzip -p \"$f\" pack.mcmeta >/dev/null; unzip -p \"$f\" pack.png >/dev/null; done",
+          "unzip"));
+  const auto [ours_again, python] = tesk::bench::paired_medians(
+      runs, list,
+      run(in_packs + "/usr/bin/python3 -c 'import glob, zipfile\n"
+                     "for name in sorted(glob.glob(\"*.zip\")):\n"
+                     "  with zipfile.ZipFile(name) as pack: pack.read(\"pack.mcmeta\"); pack.read(\"pack.png\")'",
+          "python3 zipfile"));
+  std::printf("pack_list over %d ZIP packs (%zu listed), medians of %d runs, load average %.1f\n", kPacks, listed, runs,
+              tesk::bench::load_average());
+  std::printf("  ours                                          %7.1f ms\n", ours * 1000);
+  std::printf("  unzip -p of pack.mcmeta and pack.png of each  %7.1f ms   ratio ours/it %.2f\n", unzip * 1000,
+              ours / unzip);
+  std::printf("  python3 zipfile, one process                  %7.1f ms   ratio ours/it %.2f\n", python * 1000,
+              ours_again / python);
   return listed == static_cast<std::size_t>(kPacks) ? 0 : 1;
 }

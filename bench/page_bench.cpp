@@ -219,10 +219,23 @@ struct Program {
   bool low_spec = false;  // starts with the lowSpec setting on
 };
 
+// Every remote service the launcher reaches through the environment, pointed
+// at a loopback port where nothing listens.
+constexpr const char* kEndpointVariables[] = {"TESK_WEB_API_URL",   "TESK_UPDATE_URL",       "TESK_TEXTURE_URL",
+                                              "TESK_SITE_URL",      "TESK_ONLINE_URL",       "TESK_JOIN_URL",
+                                              "TESK_CHANGELOG_URL", "TESK_GAME_MANIFEST_URL"};
+constexpr const char* kNowhere = "http://127.0.0.1:9";
+
 pid_t start(const Program& program, const fs::path& data) {
+  fs::create_directories(data / "home");
+  fs::create_directories(data / "game");
   const pid_t pid = fork();
   if (pid == 0) {
+    // Nothing of the user's: a home and a game folder of its own, and no real service.
     setenv("TESK_DATA_ROOT", data.c_str(), 1);
+    setenv("HOME", (data / "home").c_str(), 1);
+    setenv("TESK_GAME_ROOT", (data / "game").c_str(), 1);
+    for (const char* name : kEndpointVariables) setenv(name, kNowhere, 1);
     execl(program.path.c_str(), program.path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -1,13 +1,12 @@
-// SHA-256 of one large file through our streaming helper, beside coreutils'
-// sha256sum and OpenSSL's command-line tool on the same file, as ratios.
+// SHA-256 of one large file through our streaming helper, beside OpenSSL's
+// command-line tool (the bar) and coreutils' sha256sum on the same file, taken
+// in turn so that the machine's load weighs on both sides alike. Ratios are
+// our time over theirs: below 1 is faster.
 //
-//   tesk_bench_sha256 [--size-mb N] [--file PATH] [benchmark flags]
-
-#include <benchmark/benchmark.h>
+//   tesk_bench_sha256 [--size-mb N] [--file PATH] [--runs N]
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,31 +15,30 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/digest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 struct Options {
   std::size_t size_mb = 1024;
   fs::path file;
+  int runs = 7;
 };
 
-Options take_options(int& argc, char** argv) {
+Options take_options(int argc, char** argv) {
   Options options;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
-    if (arg == "--size-mb" && i + 1 < argc)
-      options.size_mb = std::stoul(argv[++i]);
-    else if (arg == "--file" && i + 1 < argc)
-      options.file = argv[++i];
-    else
-      argv[kept++] = argv[i];
+    if (arg == "--size-mb")
+      options.size_mb = std::stoul(argv[i + 1]);
+    else if (arg == "--file")
+      options.file = argv[i + 1];
+    else if (arg == "--runs")
+      options.runs = std::max(1, std::atoi(argv[i + 1]));
   }
-  argc = kept;
   return options;
 }
 
@@ -54,29 +52,17 @@ void write_sample(const fs::path& path, std::size_t size_mb) {
   }
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-// Runs a reference command three times; answers the median wall time and the
-// first word of its output (the digest).
-std::pair<double, std::string> time_command(const std::string& command) {
-  std::vector<double> seconds;
-  std::string digest;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = Clock::now();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {0.0, ""};
-    std::array<char, 512> line{};
-    std::string output;
-    while (std::fgets(line.data(), line.size(), pipe) != nullptr) output += line.data();
-    if (pclose(pipe) != 0) return {0.0, ""};
-    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    // "sha256sum" prints "<digest>  <file>", "openssl dgst -r" prints "<digest> *<file>".
-    digest = output.substr(0, output.find_first_of(" \n"));
-  }
-  return {median(seconds), digest};
+// Runs a reference command; answers the first word of its output (the digest),
+// empty when it failed.
+std::string digest_of_command(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::array<char, 512> line{};
+  std::string output;
+  while (std::fgets(line.data(), line.size(), pipe) != nullptr) output += line.data();
+  if (pclose(pipe) != 0) return "";
+  // "sha256sum" prints "<digest>  <file>", "openssl dgst -r" prints "<digest> *<file>".
+  return output.substr(0, output.find_first_of(" \n"));
 }
 
 }  // namespace
@@ -90,50 +76,41 @@ int main(int argc, char** argv) {
       write_sample(options.file, options.size_mb);
   }
   const double mebibytes = static_cast<double>(fs::file_size(options.file)) / (1 << 20);
+  const std::string quoted = "'" + options.file.string() + "'";
 
-  std::vector<double> ours;
-  std::string our_digest;
-  benchmark::RegisterBenchmark("sha256_file_hex",
-                               [&](benchmark::State& state) {
-                                 for (auto _ : state) {
-                                   const auto start = Clock::now();
-                                   auto digest = tesk::core::sha256_file_hex(options.file);
-                                   ours.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-                                   if (!digest) {
-                                     state.SkipWithError("cannot read the file");
-                                     return;
-                                   }
-                                   our_digest = *digest;
-                                   benchmark::DoNotOptimize(our_digest);
-                                 }
-                                 state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                                                         static_cast<std::int64_t>(fs::file_size(options.file)));
-                               })
-      ->Iterations(3)
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
+  std::string ours_digest;
+  std::string openssl_digest;
+  std::string sha256sum_digest;
+  const auto ours_run = [&] { ours_digest = tesk::core::sha256_file_hex(options.file).value_or(""); };
+  ours_run();  // the file into the page cache
+  const auto [ours, openssl] = tesk::bench::paired_medians(
+      options.runs, ours_run, [&] { openssl_digest = digest_of_command("openssl dgst -sha256 -r " + quoted); });
+  // About five times slower than either: fewer runs, beside ours again.
+  const auto [ours_again, sha256sum] =
+      tesk::bench::paired_medians(3, ours_run, [&] { sha256sum_digest = digest_of_command("sha256sum " + quoted); });
 
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  const double our_seconds = median(ours);
-  const auto [sha256sum_seconds, sha256sum_digest] = time_command("sha256sum '" + options.file.string() + "'");
-  const auto [openssl_seconds, openssl_digest] =
-      time_command("openssl dgst -sha256 -r '" + options.file.string() + "'");
-
-  std::printf("\nSHA-256 of %.0f MiB (median of 3 runs, warm cache)\n", mebibytes);
-  std::printf("  %-24s %8.3f s  %7.0f MiB/s\n", "ours (sha256_file_hex)", our_seconds, mebibytes / our_seconds);
-  int status = 0;
-  for (const auto& [name, seconds, digest] : {std::tuple{"sha256sum", sha256sum_seconds, sha256sum_digest},
-                                              std::tuple{"openssl dgst -sha256", openssl_seconds, openssl_digest}}) {
-    if (seconds <= 0.0) {
-      std::printf("  %-24s not available\n", name);
+  std::printf("SHA-256 of %.0f MiB, warm page cache, medians of %d runs taken in turn, load average %.1f\n", mebibytes,
+              options.runs, tesk::bench::load_average());
+  std::printf("  %-24s %8.3f s  %7.0f MiB/s\n", "ours (sha256_file_hex)", ours, mebibytes / ours);
+  int status = ours_digest.empty() ? 1 : 0;
+  const struct {
+    const char* name;
+    double ours;
+    double theirs;
+    const std::string& digest;
+    const char* goal;
+  } references[] = {{"openssl dgst -sha256", ours, openssl, openssl_digest, " (goal <= 1.0x)"},
+                    {"sha256sum", ours_again, sha256sum, sha256sum_digest, ""}};
+  for (const auto& reference : references) {
+    if (reference.digest.empty()) {
+      std::printf("  %-24s not available\n", reference.name);
       continue;
     }
-    std::printf("  %-24s %8.3f s  %7.0f MiB/s   ours is %.2fx its speed%s\n", name, seconds, mebibytes / seconds,
-                seconds / our_seconds, digest == our_digest ? "" : "  (DIGEST DIFFERS)");
-    if (digest != our_digest) status = 1;
+    const bool same = reference.digest == ours_digest;
+    std::printf("  %-24s %8.3f s  %7.0f MiB/s   ratio ours/it %.2fx%s%s\n", reference.name, reference.theirs,
+                mebibytes / reference.theirs, reference.ours / reference.theirs, reference.goal,
+                same ? "" : "  (DIGEST DIFFERS)");
+    if (!same) status = 1;
   }
   if (made_here) fs::remove(options.file);
   return status;

@@ -1,7 +1,11 @@
-// Thumbnails of 100 screenshots of 1920 x 1080 (made once into DATA/shots):
-// our decode, resampler and encode, beside ImageMagick's
-// `convert -thumbnail 360x` of the same files, one file after another.
+// Thumbnails of 100 RGB screenshots of 1920 x 1080 (made once into
+// DATA/shots-rgb): our decode, resampler and encode, beside ImageMagick's
+// `convert -thumbnail 360x` of the same files, one process a file (so partly
+// its start-up), and `mogrify -thumbnail 360x` of them all in one process.
+// Runs are taken in turn.
 // Usage: tesk_bench_thumbnails DATA
+
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +26,13 @@ namespace fs = std::filesystem;
 using namespace tesk;
 
 constexpr int kShots = 100;
-// Debian's ImageMagick 6 under its own name.
+// Debian's ImageMagick 6 under its own names.
 constexpr const char* kConvert = "/usr/bin/convert-im6.q16";
+constexpr const char* kMogrify = "/usr/bin/mogrify-im6.q16";
 
 // A picture with smooth areas and noise, so it compresses like a game frame.
 std::string screenshot(unsigned seed) {
-  content::PngPicture picture{1920, 1080, 1 /* RGB */, 3, 1, {}};
+  content::PngPicture picture{1920, 1080, PNG_FORMAT_RGB, 3, 1, {}};
   picture.samples.resize(std::size_t{1920} * 1080 * 3);
   std::minstd_rand noise(seed);
   for (std::uint32_t y = 0; y < 1080; ++y)
@@ -68,6 +73,12 @@ void theirs(const std::vector<fs::path>& files, const fs::path& out) {
   }
 }
 
+void theirs_in_one_process(const fs::path& shots, const fs::path& out) {
+  const std::string command =
+      std::string(kMogrify) + " -path '" + out.string() + "' -thumbnail 360x '" + shots.string() + "'/*.png";
+  if (std::system(command.c_str()) != 0) std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,20 +87,27 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path data = argv[1];
-  const auto files = screenshots(data / "shots");
+  const fs::path shots = data / "shots-rgb";
+  const auto files = screenshots(shots);
   const fs::path out_ours = data / "thumbs-ours";
   const fs::path out_theirs = data / "thumbs-convert";
-  fs::create_directories(out_ours);
-  fs::create_directories(out_theirs);
-  const double ours_s = bench::median_of(3, [&] { ours(files, out_ours); });
-  if (!fs::exists(kConvert)) {
-    std::printf("thumbnails of %d screenshots: ours %.2f s (no %s to compare with)\n", kShots, ours_s, kConvert);
+  const fs::path out_mogrify = data / "thumbs-mogrify";
+  for (const auto& out : {out_ours, out_theirs, out_mogrify}) fs::create_directories(out);
+  if (!fs::exists(kConvert) || !fs::exists(kMogrify)) {
+    std::printf("thumbnails of %d screenshots: ours %.2f s (no ImageMagick to compare with)\n", kShots,
+                bench::median_of(3, [&] { ours(files, out_ours); }));
     return 0;
   }
-  const double theirs_s = bench::median_of(3, [&] { theirs(files, out_theirs); });
-  std::printf(
-      "thumbnails of %d screenshots of 1920x1080, median of 3: ours %.2f s, convert -thumbnail 360x %.2f s, ratio "
-      "%.2f\n",
-      kShots, ours_s, theirs_s, ours_s / theirs_s);
+  const auto [ours_s, convert_s] = bench::paired_medians(
+      3, [&] { ours(files, out_ours); }, [&] { theirs(files, out_theirs); });
+  const auto [ours_again, mogrify_s] = bench::paired_medians(
+      3, [&] { ours(files, out_ours); }, [&] { theirs_in_one_process(shots, out_mogrify); });
+  std::printf("thumbnails of %d RGB screenshots of 1920x1080, medians of 3, load average %.1f\n", kShots,
+              bench::load_average());
+  std::printf("  ours                                        %6.2f s\n", ours_s);
+  std::printf("  convert -thumbnail 360x, a process a file   %6.2f s   ratio ours/it %.2f\n", convert_s,
+              ours_s / convert_s);
+  std::printf("  mogrify -thumbnail 360x, one process        %6.2f s   ratio ours/it %.2f\n", mogrify_s,
+              ours_again / mogrify_s);
   return 0;
 }

@@ -6,8 +6,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <span>
 #include <stdexcept>
-#include <vector>
+
+#include "core/read_buffer.h"
 
 namespace tesk::core {
 
@@ -68,11 +70,23 @@ std::string random_state_token() {
   return sha256_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+namespace {
+
+// Files are read through one buffer per thread, made once and never cleared:
+// a fresh 1 MiB buffer per file cost a new mapping, its page faults and its
+// zero-fill every time, an eighth of a full check of the game files. 128 KiB
+// reads keep the copy out of the page cache within the L2 cache.
+std::span<char> file_read_buffer() {
+  thread_local const ReadBuffer buffer(std::size_t{128} << 10);
+  return buffer.span();
+}
+
+}  // namespace
+
 std::expected<std::string, std::error_code> sha256_file_hex(const std::filesystem::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return std::unexpected(std::error_code(errno, std::generic_category()));
-  // Large reads keep the hash, not the system calls, the bottleneck.
-  std::vector<char> buffer(1 << 20);
+  const std::span<char> buffer = file_read_buffer();
   Sha256 hash;
   std::size_t got = 0;
   while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) hash.update({buffer.data(), got});

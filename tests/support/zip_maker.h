@@ -27,12 +27,16 @@ class ZipMaker {
   ZipMaker(const ZipMaker&) = delete;
   ZipMaker& operator=(const ZipMaker&) = delete;
 
-  zip_int64_t file(const std::string& name, std::string content) {
+  // Deflated unless `stored`.
+  zip_int64_t file(const std::string& name, std::string content, bool stored = false) {
     const std::string& held = held_.emplace_back(std::move(content));
     zip_source_t* source = zip_source_buffer(archive_, held.data(), held.size(), 0);
     const zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
     EXPECT_GE(index, 0) << name << ": " << zip_strerror(archive_);
     if (index < 0) zip_source_free(source);
+    if (index >= 0 && stored) {
+      EXPECT_EQ(zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0), 0);
+    }
     return index;
   }
   // An entry that unzip would create as a symbolic link to target.

@@ -5,6 +5,7 @@
 #include "game/install/bootstrap.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,10 +13,12 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/read_buffer.h"
 #include "game/files/download.h"
 #include "game/folder/directory.h"
 #include "game/install/bootstrap_zip.h"
 #include "game/install/extract_workers.h"
+#include "game/install/zip_layout.h"
 #include "platform/output_file.h"
 
 namespace tesk::game {
@@ -35,6 +38,20 @@ GameError package_invalid(std::string_view message, std::string_view what) {
   detail += what;
   return GameError::text(GameErrorKind::PackageInvalid, std::move(detail));
 }
+
+GameError open_failure_error(const ZipOpenFailure& failure) {
+  if (failure.file_error) return GameError::io(failure.file_error);
+  return package_invalid("Invalid installation ZIP: ", failure.text);
+}
+
+// A worker's own handles on the package: the plain one for the entries it
+// reads itself, libzip's only for any others.
+struct WorkerArchive {
+  std::optional<ZipPlaceReader> places;
+  std::optional<ZipReader> zip;
+};
+
+using EntryExtraction = std::function<std::expected<void, GameError>(const fs::path& extraction, std::uint64_t size)>;
 
 bool is_folder_entry(std::string_view name) { return name.ends_with('/') || name.ends_with('\\'); }
 
@@ -62,10 +79,7 @@ class PackageInstall {
     if (auto mapped = build_map(); !mapped) return mapped;
 
     auto zip = ZipReader::open(package);
-    if (!zip) {
-      if (zip.error().file_error) return std::unexpected(GameError::io(zip.error().file_error));
-      return std::unexpected(package_invalid("Invalid installation ZIP: ", zip.error().text));
-    }
+    if (!zip) return std::unexpected(open_failure_error(zip.error()));
     const std::uint64_t count = zip->entry_count();
     if (auto scanned = scan_entries(package, *zip, count); !scanned) return scanned;
 
@@ -102,15 +116,21 @@ class PackageInstall {
     return {};
   }
 
-  // The entries' names are checked here in archive order; the workers, each
-  // with the archive opened once more for itself, extract and verify them.
-  // The first failure in archive order is the answer, once every entry
-  // already handed out has ended.
+  // The entries' names are checked here in archive order through libzip; the
+  // workers extract and verify them, reading each entry's bytes from where the
+  // central directory puts them, through a handle of their own. The first
+  // failure in archive order is the answer, once every entry already handed
+  // out has ended.
   std::expected<void, GameError> scan_entries(const fs::path& package, const ZipReader& zip, std::uint64_t count) {
     const unsigned workers = extract_worker_count();
-    std::vector<std::optional<ZipReader>> readers(workers);
-    std::vector<std::vector<char>> buffers(workers, std::vector<char>(kZipBufferBytes));
+    const auto layout = read_zip_layout(package);
+    const bool use_layout = layout && layout->size() == count;
+    std::vector<WorkerArchive> archives(workers);
+    std::vector<core::ReadBuffer> buffers;
+    buffers.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) buffers.emplace_back(kZipBufferBytes);
     std::vector<PackageSlot*> slot_of(count, nullptr);
+    std::vector<std::uint64_t> sizes(count, 0);
     std::mutex failure_mutex;
     std::optional<std::pair<std::uint64_t, GameError>> failure;
     std::atomic<bool> failed{false};
@@ -122,16 +142,28 @@ class PackageInstall {
 
     {
       ExtractWorkers pool(workers, std::size_t{workers} * 2, [&](unsigned worker, std::uint64_t index) {
-        if (!readers[worker]) {
-          auto opened = ZipReader::open(package);
-          if (!opened) {
-            fail(index, opened.error().file_error ? GameError::io(opened.error().file_error)
-                                                  : package_invalid("Invalid installation ZIP: ", opened.error().text));
-            return;
+        WorkerArchive& own = archives[worker];
+        const std::span<char> buffer = buffers[worker].span();
+        const ZipPlace* place = use_layout ? &(*layout)[index] : nullptr;
+        if (place && (!readable_place(*place) || place->size != sizes[index])) place = nullptr;
+        const EntryExtraction extract = [&](const fs::path& extraction,
+                                            std::uint64_t size) -> std::expected<void, GameError> {
+          if (place) {
+            if (!own.places) {
+              auto opened = ZipPlaceReader::open(package);
+              if (!opened) return std::unexpected(GameError::io(opened.error()));
+              own.places.emplace(std::move(*opened));
+            }
+            return package_entry_outcome(own.places->copy_entry(*place, extraction, size, buffer), extraction);
           }
-          readers[worker].emplace(std::move(*opened));
-        }
-        if (auto staged = stage_entry(*readers[worker], index, *slot_of[index], buffers[worker]); !staged)
+          if (!own.zip) {
+            auto opened = ZipReader::open(package);
+            if (!opened) return std::unexpected(open_failure_error(opened.error()));
+            own.zip.emplace(std::move(*opened));
+          }
+          return extract_package_entry(*own.zip, index, extraction, size, buffer);
+        };
+        if (auto staged = stage_entry(sizes[index], *slot_of[index], extract); !staged)
           fail(index, std::move(staged.error()));
       });
       for (std::uint64_t index = 0; index < count && !failed.load(); ++index) {
@@ -145,8 +177,9 @@ class PackageInstall {
           fail(index, std::move(admitted.error()));
           break;
         }
-        if (*admitted == nullptr) continue;  // a folder
-        slot_of[index] = *admitted;
+        if (admitted->first == nullptr) continue;  // a folder
+        slot_of[index] = admitted->first;
+        sizes[index] = admitted->second;
         pool.submit(index);
       }
       pool.finish();
@@ -155,29 +188,29 @@ class PackageInstall {
     return {};
   }
 
-  // The entry's name must be a file of the manifest, named once; nothing for a folder.
-  std::expected<PackageSlot*, GameError> admit_entry(const ZipReader& zip, std::uint64_t index) {
+  // The entry's name must be a file of the manifest, named once: its slot and
+  // its size; no slot for a folder.
+  std::expected<std::pair<PackageSlot*, std::uint64_t>, GameError> admit_entry(const ZipReader& zip,
+                                                                               std::uint64_t index) {
     auto entry = zip.entry(index);
     if (!entry) return std::unexpected(package_invalid("Invalid installation ZIP: ", entry.error()));
     // The name is checked before it is known to be a folder, so a folder of
     // the player's own data is refused like a file there would be.
     auto key = manifest_relative_path(root_, entry->name);
     if (!key) return std::unexpected(package_invalid("Unsafe path in installation ZIP: ", entry->name));
-    if (is_folder_entry(entry->name)) return nullptr;
+    if (is_folder_entry(entry->name)) return std::pair<PackageSlot*, std::uint64_t>{nullptr, 0};
     const auto found = slots_.find(*key);
     if (found == slots_.end())
       return std::unexpected(package_invalid("Unexpected installation ZIP entry: ", entry->name));
     if (!seen_.insert(*key).second) {
       return std::unexpected(package_invalid("Duplicate installation ZIP entry: ", entry->name));
     }
-    return &found->second;
+    return std::pair{&found->second, entry->size};
   }
 
   // On a worker: each slot is staged by one worker only.
-  std::expected<void, GameError> stage_entry(const ZipReader& zip, std::uint64_t index, PackageSlot& slot,
-                                             std::vector<char>& buffer) const {
-    auto entry = zip.entry(index);
-    if (!entry) return std::unexpected(package_invalid("Invalid installation ZIP: ", entry.error()));
+  std::expected<void, GameError> stage_entry(std::uint64_t entry_size, PackageSlot& slot,
+                                             const EntryExtraction& extract) const {
     const ManifestFile& file = *slot.file;
     auto target = check_manifest_path(root_, file.path);
     if (!target) return std::unexpected(std::move(target.error()));
@@ -192,15 +225,13 @@ class PackageInstall {
       return {};
     }
     // A size that disagrees with the manifest cannot give the right file.
-    if (entry->size != file.size) return {};
+    if (entry_size != file.size) return {};
 
     std::error_code error;
     fs::create_directories(staged->parent_path(), error);
     if (error) return std::unexpected(GameError::io(error));
     const fs::path extraction = extraction_path(*staged);
-    if (auto extracted = extract_package_entry(zip, index, extraction, file.size, buffer); !extracted) {
-      return extracted;
-    }
+    if (auto extracted = extract(extraction, file.size); !extracted) return extracted;
     if (!file_matches_quiet(extraction, file.sha256, file.size)) {
       fs::remove(extraction, error);  // a leftover is truncated by the next attempt
       return {};

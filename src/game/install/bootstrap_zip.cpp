@@ -86,35 +86,41 @@ std::expected<ZipEntry, std::string> ZipReader::entry(std::uint64_t index) const
   return ZipEntry{stat.name, stat.size};
 }
 
-std::expected<void, ZipCopyFailure> ZipReader::copy_entry(std::uint64_t index, const std::filesystem::path& path,
-                                                          std::optional<std::uint64_t> limit,
-                                                          std::span<char> buffer) const {
+std::expected<void, ZipCopyFailure> write_entry_chunks(
+    const std::filesystem::path& path, std::optional<std::uint64_t> limit,
+    const std::function<std::expected<std::string_view, ZipCopyFailure>()>& next_chunk) {
   using Kind = ZipCopyFailure::Kind;
   auto out = platform::OutputFile::open(path, platform::OutputFile::Mode::Truncate);
   if (!out) return std::unexpected(ZipCopyFailure{Kind::Write, {}, out.error()});
-  const std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive_, index, 0));
-  if (!entry) return std::unexpected(ZipCopyFailure{Kind::Read, zip_strerror(archive_), {}});
-
   std::uint64_t written = 0;
   for (;;) {
-    const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
-    if (got < 0) return std::unexpected(ZipCopyFailure{Kind::Read, zip_file_strerror(entry.get()), {}});
-    if (got == 0) break;
-    const auto length = static_cast<std::uint64_t>(got);
-    if (limit && length > *limit - written) return std::unexpected(ZipCopyFailure{Kind::TooLong, {}, {}});
-    if (const auto error = out->write_all(std::string_view(buffer.data(), static_cast<std::size_t>(length)))) {
-      return std::unexpected(ZipCopyFailure{Kind::Write, {}, error});
-    }
-    written += length;
+    auto chunk = next_chunk();
+    if (!chunk) return std::unexpected(std::move(chunk.error()));
+    if (chunk->empty()) break;
+    if (limit && chunk->size() > *limit - written) return std::unexpected(ZipCopyFailure{Kind::TooLong, {}, {}});
+    if (const auto error = out->write_all(*chunk)) return std::unexpected(ZipCopyFailure{Kind::Write, {}, error});
+    written += chunk->size();
   }
   if (const auto error = out->close()) return std::unexpected(ZipCopyFailure{Kind::Write, {}, error});
   return {};
 }
 
-std::expected<void, GameError> extract_package_entry(const ZipReader& zip, std::uint64_t index,
-                                                     const std::filesystem::path& extraction, std::uint64_t size,
-                                                     std::span<char> buffer) {
-  auto copied = zip.copy_entry(index, extraction, size, buffer);
+std::expected<void, ZipCopyFailure> ZipReader::copy_entry(std::uint64_t index, const std::filesystem::path& path,
+                                                          std::optional<std::uint64_t> limit,
+                                                          std::span<char> buffer) const {
+  std::unique_ptr<zip_file_t, EntryCloser> entry;
+  return write_entry_chunks(path, limit, [&]() -> std::expected<std::string_view, ZipCopyFailure> {
+    // Opened once the output file is, as before: a file that cannot be made is a write failure.
+    if (!entry) entry.reset(zip_fopen_index(archive_, index, 0));
+    if (!entry) return std::unexpected(ZipCopyFailure{ZipCopyFailure::Kind::Read, zip_strerror(archive_), {}});
+    const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
+    if (got < 0) return std::unexpected(ZipCopyFailure{ZipCopyFailure::Kind::Read, zip_file_strerror(entry.get()), {}});
+    return std::string_view(buffer.data(), static_cast<std::size_t>(got));
+  });
+}
+
+std::expected<void, GameError> package_entry_outcome(std::expected<void, ZipCopyFailure> copied,
+                                                     const std::filesystem::path& extraction) {
   if (copied) return {};
   const auto& failure = copied.error();
   switch (failure.kind) {
@@ -128,6 +134,12 @@ std::expected<void, GameError> extract_package_entry(const ZipReader& zip, std::
       break;
   }
   return std::unexpected(GameError::io(failure.error));
+}
+
+std::expected<void, GameError> extract_package_entry(const ZipReader& zip, std::uint64_t index,
+                                                     const std::filesystem::path& extraction, std::uint64_t size,
+                                                     std::span<char> buffer) {
+  return package_entry_outcome(zip.copy_entry(index, extraction, size, buffer), extraction);
 }
 
 }  // namespace tesk::game

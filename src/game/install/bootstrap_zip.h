@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "game/game_error.h"
@@ -41,6 +43,13 @@ struct ZipCopyFailure {
   std::error_code error;  // the system's, for Write
 };
 
+// Creates or truncates the file (never through a link in its last component)
+// and writes into it every chunk that `next_chunk` gives, up to an empty one.
+// With a limit, a chunk that would take the file past it is refused unwritten.
+[[nodiscard]] std::expected<void, ZipCopyFailure> write_entry_chunks(
+    const std::filesystem::path& path, std::optional<std::uint64_t> limit,
+    const std::function<std::expected<std::string_view, ZipCopyFailure>()>& next_chunk);
+
 class ZipReader {
  public:
   ZipReader(ZipReader&& other) noexcept;
@@ -68,6 +77,11 @@ class ZipReader {
   explicit ZipReader(::zip* archive) : archive_(archive) {}
   ::zip* archive_ = nullptr;
 };
+
+// What a copy of a package entry into its extraction file comes to: the
+// failures below, for either reader.
+[[nodiscard]] std::expected<void, GameError> package_entry_outcome(std::expected<void, ZipCopyFailure> copied,
+                                                                   const std::filesystem::path& extraction);
 
 // One package entry into its extraction file, at most `size` bytes
 // (PackageInvalid "ZIP entry exceeds manifest size: <path>" past that). An

@@ -1,7 +1,7 @@
 import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
-import { type FrameSource, handGif, magickGif, solidFrames } from "./test-gifs";
-import { animatedCapeLimits, CapeGifError, clampDelay, composeFrames, convertGif, encodePngStrip, parseGif } from "./index";
+import { type FrameSource, handGif, lzwStream, magickGif, solidFrames } from "./test-gifs";
+import { animatedCapeLimits, CapeGifError, clampDelay, composeFrames, convertGif, decodeLzw, encodePngStrip, parseGif } from "./index";
 
 type Rgba = [number, number, number, number];
 const RED: Rgba = [220, 30, 30, 255];
@@ -216,6 +216,31 @@ describe("byte-level cases", () => {
     { name: "code size 12", frames: [{ width: 64, height: 32, indices: [1], minCodeSize: 12 }, { width: 64, height: 32, indices: [1] }], global: palette },
   ])("refuses $name as broken", ({ frames, global }) => {
     expect(failure(() => composeFrames(handGif(64, 32, frames, global))).code).toBe("cape.gif.broken");
+  });
+});
+
+describe("decodeLzw", () => {
+  let seed = 99;
+  const random = (below: number) => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 16) % below;
+  const fewColours = Array.from({ length: 40_000 }, () => random(4));
+  const runs = Array.from({ length: 30_000 }, (_, at) => (at >> 9) % 3);
+  const manyColours = Array.from({ length: 30_000 }, (_, at) => (random(8) === 0 ? random(256) : (at >> 4) & 255));
+  // Index i decodes to colour i + 1000, so a colour shows which index it came from.
+  const colours = Uint32Array.from({ length: 256 }, (_, index) => index + 1000);
+
+  it.each([
+    { name: "few colours, the table full and cleared", indices: fewColours, minCodeSize: 2, clearWhenFull: true },
+    { name: "few colours, 12-bit codes after the table is full", indices: fewColours, minCodeSize: 2, clearWhenFull: false },
+    { name: "long runs", indices: runs, minCodeSize: 2, clearWhenFull: true },
+    { name: "many colours", indices: manyColours, minCodeSize: 8, clearWhenFull: false },
+  ])("gives back $name", ({ indices, minCodeSize, clearWhenFull }) => {
+    const frame = { minCodeSize, blocks: [lzwStream(indices, minCodeSize, clearWhenFull)] };
+    for (const count of [indices.length, indices.length - 777, indices.length + 50]) {
+      const out = new Uint32Array(count);
+      decodeLzw(frame, colours, out);
+      const expected = Uint32Array.from({ length: count }, (_, at) => (indices[at] ?? 0) + 1000);
+      expect(Buffer.from(out.buffer).equals(Buffer.from(expected.buffer))).toBe(true);
+    }
   });
 });
 

@@ -136,3 +136,51 @@ export function handGif(width: number, height: number, frames: HandFrame[], glob
   out.push(0x3b);
   return new Uint8Array(out);
 }
+
+/**
+ * An LZW stream for `indices` as a GIF encoder writes it, codes widening as the
+ * table grows. When the table is full it either sends a clear code or, as some
+ * encoders do, keeps sending 12-bit codes with no new entries.
+ */
+export function lzwStream(indices: number[], minCodeSize: number, clearWhenFull: boolean): Uint8Array {
+  const clear = 1 << minCodeSize;
+  const bytes: number[] = [];
+  let width = minCodeSize + 1;
+  let next = clear + 2;
+  let table = new Map<number, number>();
+  let bits = 0;
+  let pending = 0;
+  const send = (code: number) => {
+    bits |= code << pending;
+    pending += width;
+    for (; pending >= 8; pending -= 8, bits >>>= 8) bytes.push(bits & 255);
+  };
+  send(clear);
+  let string = -1;
+  for (const index of indices) {
+    if (string < 0) {
+      string = index;
+      continue;
+    }
+    const known = table.get(string * 4096 + index);
+    if (known !== undefined) {
+      string = known;
+      continue;
+    }
+    send(string);
+    if (next < 4096) {
+      table.set(string * 4096 + index, next++);
+      if (next > 1 << width && width < 12) width++;
+    } else if (clearWhenFull) {
+      send(clear);
+      table = new Map();
+      next = clear + 2;
+      width = minCodeSize + 1;
+    }
+    string = index;
+  }
+  if (string >= 0) send(string);
+  send(clear + 1);
+  if (pending > 0) bytes.push(bits & 255);
+  return new Uint8Array(bytes);
+}
