@@ -29,7 +29,13 @@ using json = nlohmann::ordered_json;
 constexpr std::string_view kWindowLabel = "ms-login";
 
 core::OutsidePageWindow sign_in_window(std::string url) {
-  return {std::string(kWindowLabel), "Tesk Launcher \xC2\xB7 Microsoft", std::move(url), 520, 680};
+  return {.label = std::string(kWindowLabel),
+          .title = "Tesk Launcher \xC2\xB7 Microsoft",
+          .url = std::move(url),
+          .width = 520,
+          .height = 680,
+          .failed = nullptr,
+          .load_limit = core::kPageLoadLimit};
 }
 
 // From the listener to the stored account; what the command answers.

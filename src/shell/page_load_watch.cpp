@@ -86,7 +86,7 @@ void free_watch(gpointer data) {
 
 void watch_page_load(WebKitWebView* view, std::chrono::milliseconds limit,
                      std::function<void(const std::string& reason)> failed) {
-  auto* watch = new Watch{view, limit, std::move(failed)};
+  auto* watch = new Watch{.view = view, .limit = limit, .failed = std::move(failed), .reason = {}};
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&watch->view));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), watch);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), watch);

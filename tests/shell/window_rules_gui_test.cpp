@@ -343,7 +343,9 @@ TEST_F(WindowRulesGui, PlacementSurvivesHidingAndTheTrayUnderAWindowManager) {
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
     way.send_away(window);
-    if (way.rebuilt) ASSERT_TRUE(pump_until([&] { return !shell_->main_window_exists(); }));
+    if (way.rebuilt) {
+      ASSERT_TRUE(pump_until([&] { return !shell_->main_window_exists(); }));
+    }
     settle();
     EXPECT_EQ(rules_->placement().current(), left) << remembered();
 
