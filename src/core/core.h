@@ -52,7 +52,8 @@ struct Core {
   std::unique_ptr<Guarded<capes::CapesCache>> capesCache;
   std::unique_ptr<capes::OnlineSessions> online;  // locks itself
   // The game's files that commands read, change and write back (options.txt,
-  // the cape selections); the launcher's own files are under their part's lock.
+  // the cape selections), and the pack folders while an import picks a free
+  // name; the launcher's own files are under their part's lock.
   FileLocks files;
   Guarded<std::optional<std::shared_ptr<community::LinkSession>>> linkSession{LockRank::LinkSession};
   Guarded<std::optional<CancelFlag>> bindCancel{LockRank::BindCancel};

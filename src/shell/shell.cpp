@@ -1,187 +1,25 @@
 #include "shell/shell.h"
 
-#include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
-#include <cstdio>
-#include <future>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
 #include "build_settings.h"
 #include "core/paths.h"
 #include "core/reply_http.h"
-#include "platform/file_dialogs.h"
-#include "platform/file_manager.h"
 #include "shell/gobject_ref.h"
 #include "shell/main_window.h"
-#include "shell/outside_window.h"
 #include "shell/page_bridge.h"
 #include "shell/page_scheme.h"
-#include "shell/site_window.h"
-#include "shell/ui_thread.h"
+#include "shell/shell_app.h"
 #include "shell/window_ops.h"
 
 namespace tesk::shell {
 namespace {
-
-// What the main thread alone reads and writes, reached by tasks queued from
-// other threads through a weak reference (the shell may be gone when they run).
-struct UiState {
-  explicit UiState(std::function<GtkWindow*()> main) : outside(main), main_window(std::move(main)) {}
-  EventTarget events;
-  std::function<void(core::TaskbarProgress)> taskbar;
-  OutsideWindows outside;
-  SiteWindowHost sites;
-  std::function<GtkWindow*()> main_window;
-};
-
-// How long a worker waits for the main thread to open a window for it.
-constexpr auto kWindowOpenWait = std::chrono::seconds(10);
-
-// Runs fn on the main thread and waits for its answer; the fallback when the
-// shell is gone or the main loop does not get to it in time.
-template <class T>
-T ask_ui(const std::weak_ptr<UiState>& ui, std::function<T(UiState&)> fn, T fallback) {
-  auto answer = std::make_shared<std::promise<T>>();
-  auto asked = answer->get_future();
-  run_on_ui([ui, fn = std::move(fn), answer, fallback]() mutable {
-    const auto state = ui.lock();
-    answer->set_value(state ? fn(*state) : std::move(fallback));
-  });
-  if (asked.wait_for(kWindowOpenWait) != std::future_status::ready) return fallback;
-  try {
-    return asked.get();
-  } catch (const std::future_error&) {  // the main loop ended before it got to the task
-    return fallback;
-  }
-}
-
-// The site windows of commands on the pool, carried out on the main thread.
-class ShellSiteWindows final : public core::SiteWindows {
- public:
-  explicit ShellSiteWindows(std::weak_ptr<UiState> ui) : ui_(std::move(ui)) {}
-
-  bool exists(const std::string& label) override {
-    return ask_ui<bool>(
-        ui_, [label](UiState& state) { return state.sites.exists(label); }, false);
-  }
-  void focus(const std::string& label) override {
-    run_on_ui([ui = ui_, label] {
-      if (const auto state = ui.lock()) state->sites.focus(label);
-    });
-  }
-  std::expected<void, std::string> build(core::SiteWindowPlan plan) override {
-    using Answer = std::expected<void, std::string>;
-    auto shared = std::make_shared<core::SiteWindowPlan>(std::move(plan));
-    return ask_ui<Answer>(
-        ui_,
-        [shared](UiState& state) -> Answer {
-          return state.sites.build(std::move(*shared), state.main_window ? state.main_window() : nullptr);
-        },
-        Answer(std::unexpected(std::string("the desktop did not open the window"))));
-  }
-  void destroy(const std::string& label) override {
-    run_on_ui([ui = ui_, label] {
-      if (const auto state = ui.lock()) state->sites.destroy(label);
-    });
-  }
-
- private:
-  std::weak_ptr<UiState> ui_;
-};
-
-// The desktop services commands receive.
-class ShellApp final : public core::AppHandle {
- public:
-  ShellApp(core::EventSink& events, std::weak_ptr<UiState> ui, std::function<GtkWindow*()> dialog_parent)
-      : events_(events),
-        ui_(std::move(ui)),
-        dialogs_(platform::make_native_file_dialogs(std::move(dialog_parent))),
-        files_(platform::make_desktop_file_manager()),
-        sites_(ui_) {}
-
-  [[nodiscard]] core::EventSink& events() override { return events_; }
-
-  // The blocking launch, not the async one: its answer says whether a handler
-  // took the link (none registered, or one that failed to start, is an error),
-  // while the async one would only let us answer after the command returned.
-  // Without a launch context it touches no GTK state, so any thread may call it.
-  [[nodiscard]] std::expected<void, core::OpenError> open_url(const std::string& url) override {
-    GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
-    core::OpenError failure{error != nullptr ? error->message : "no application opened the link"};
-    if (error != nullptr) g_error_free(error);
-    return std::unexpected(std::move(failure));
-  }
-
-  // Every call is passed on: the window rules' cache decides what reaches the
-  // desktop (a rebuilt window and a regained focus need repeats).
-  void set_taskbar_progress(core::TaskbarProgress progress) override {
-    run_on_ui([ui = ui_, progress] {
-      const auto state = ui.lock();
-      if (state && state->taskbar) state->taskbar(progress);
-    });
-  }
-
-  [[nodiscard]] platform::FileDialogs* file_dialogs() override { return dialogs_.get(); }
-  [[nodiscard]] platform::FileManager* file_manager() override { return files_.get(); }
-  [[nodiscard]] core::SiteWindows* site_windows() override { return &sites_; }
-
-  [[nodiscard]] std::optional<std::string> web_engine_version() override {
-    return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
-           std::to_string(webkit_get_micro_version());
-  }
-
-  // Commands ask from the pool; the main thread builds the window and answers.
-  [[nodiscard]] std::expected<void, std::string> open_outside_window(const core::OutsidePageWindow& window,
-                                                                     std::function<void()> gone) override {
-    using Answer = std::expected<void, std::string>;
-    auto answer = std::make_shared<std::promise<Answer>>();
-    auto opened = answer->get_future();
-    run_on_ui([ui = ui_, window, gone = std::move(gone), answer]() mutable {
-      const auto state = ui.lock();
-      answer->set_value(state ? state->outside.open(window, std::move(gone))
-                              : Answer(std::unexpected(std::string("the launcher is closing"))));
-    });
-    if (opened.wait_for(kWindowOpenWait) != std::future_status::ready)
-      return std::unexpected(std::string("the desktop did not open the window"));
-    try {
-      return opened.get();
-    } catch (const std::future_error&) {  // the main loop ended before it got to the task
-      return std::unexpected(std::string("the launcher is closing"));
-    }
-  }
-
-  [[nodiscard]] core::GameWindowHandOver* game_window_hand_over() override {
-    const std::scoped_lock lock(hand_over_mutex_);
-    // The rules live as long as the shell's main loop; the monitor asks while it runs.
-    return hand_over_.lock().get();
-  }
-  void set_game_window_hand_over(std::weak_ptr<core::GameWindowHandOver> hand_over) {
-    const std::scoped_lock lock(hand_over_mutex_);
-    hand_over_ = std::move(hand_over);
-  }
-
-  void close_outside_window(const std::string& label) override {
-    run_on_ui([ui = ui_, label] {
-      if (const auto state = ui.lock()) state->outside.close(label);
-    });
-  }
-
- private:
-  core::EventSink& events_;
-  std::weak_ptr<UiState> ui_;
-  std::unique_ptr<platform::FileDialogs> dialogs_;
-  std::unique_ptr<platform::FileManager> files_;
-  ShellSiteWindows sites_;
-  std::mutex hand_over_mutex_;
-  std::weak_ptr<core::GameWindowHandOver> hand_over_;
-};
 
 void set_application_info(WebKitAutomationSession* session) {
   WebKitApplicationInfo* info = webkit_application_info_new();

@@ -93,7 +93,7 @@ void register_pack_commands(core::Dispatcher& dispatcher, GameRootFn game_root) 
     if (raw == nullptr) return failed(core::error_key("pack.invalid"));
     if (raw->over_limit || raw->bytes.size() > kMaxImportBytes) return failed(core::error_key("pack.tooLarge"));
     const std::string name = dropped_file_name(args.call());
-    auto installed = import_pack(working_folder((*root)(*context.core)), name, raw->bytes);
+    auto installed = import_pack(context.core->files, working_folder((*root)(*context.core)), name, raw->bytes);
     if (!installed) return failed(installed.error());
     return std::move(*installed);
   });

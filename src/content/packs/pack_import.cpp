@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -35,12 +34,6 @@ std::string trimmed(std::string_view text) { return std::string(core::trim_unico
 
 bool ends_in_zip_ascii(std::string_view text) {
   return text.size() >= 4 && core::lowered_ascii(text.substr(text.size() - 4)) == ".zip";
-}
-
-// One lock for every import: the free-name search and the write happen as one step.
-std::mutex& import_lock() {
-  static std::mutex lock;
-  return lock;
 }
 
 enum class Candidate { Free, Same, Taken };
@@ -101,7 +94,7 @@ std::string pack_file_stem(std::string_view name) {
   return stem;
 }
 
-core::Result<nlohmann::ordered_json> import_pack(const fs::path& working, std::string_view name,
+core::Result<nlohmann::ordered_json> import_pack(core::FileLocks& locks, const fs::path& working, std::string_view name,
                                                  std::string_view bytes) {
   if (bytes.size() > kMaxImportBytes) return std::unexpected(core::error_key("pack.tooLarge"));
   const auto archive = PackSource::archive_bytes(bytes);
@@ -118,7 +111,8 @@ core::Result<nlohmann::ordered_json> import_pack(const fs::path& working, std::s
   std::string base = file_name;
   while (base.ends_with(".zip")) base.resize(base.size() - 4);
 
-  const std::lock_guard held(import_lock());
+  // The folder's lock makes the free-name search and the write one step.
+  const auto held = locks.hold(target);
   std::optional<std::string> chosen;
   bool same = false;
   // The numbered names, then one with the process id, which is looked up too:

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/errors.h"
+#include "core/file_locks.h"
 
 namespace tesk::content::packs {
 
@@ -27,8 +28,10 @@ enum class PackKind { ResourcePack, ShaderPack };
 [[nodiscard]] std::string pack_file_stem(std::string_view name);
 
 // {"kind", "name"}; writes the archive unless the same bytes already lie under
-// a candidate name. Imports are serialised, so two at once never pick one name.
-[[nodiscard]] core::Result<nlohmann::ordered_json> import_pack(const std::filesystem::path& working,
+// a candidate name. Imports into one folder hold its lock in `locks`, so two at
+// once never pick one name.
+[[nodiscard]] core::Result<nlohmann::ordered_json> import_pack(core::FileLocks& locks,
+                                                               const std::filesystem::path& working,
                                                                std::string_view name, std::string_view bytes);
 
 }  // namespace tesk::content::packs

@@ -1,28 +1,21 @@
-// The file work of a repair: the recheck against the plan, the disk-space
-// test, the channel-jar cache, the full package or the single downloads with
-// their stop rule, the verification and the receipt.
+// The file work of a repair as a list of steps: the recheck against the plan,
+// the disk-space test, the channel-jar cache, the full package or the single
+// downloads, and then the verification and the receipt.
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
+#include <optional>
 #include <set>
-#include <thread>
 
 #include "core/sizes.h"
-#include "core/text.h"
 #include "game/files/check.h"
-#include "game/files/download_pool.h"
 #include "game/folder/directory.h"
-#include "game/install/bootstrap.h"
 #include "game/install/channel_jars.h"
 #include "game/install/installed_manifest.h"
 #include "game/install/receipt.h"
-#include "game/launch/launch_downloads.h"
+#include "game/repair/repair_downloads.h"
 #include "game/repair/repair_run.h"
 
 namespace tesk::game {
-
-namespace fs = std::filesystem;
 
 RepairResult RepairRun::result(RepairOutcome outcome, std::optional<FailureKind> failure,
                                std::optional<std::string> plan_change) const {
@@ -59,59 +52,7 @@ bool plan_changed(const CheckReport& plan, const CheckReport& report) {
   return report.downloadBytes > plan.downloadBytes || (report.fullPackage && !plan.fullPackage);
 }
 
-FailureKind repair_failure_kind(const GameError& error, bool disk_full_hint, FailureKind default_kind) {
-  if (error.kind == GameErrorKind::DownloadRefused || error.kind == GameErrorKind::Network) return default_kind;
-  return failure_kind(error, disk_full_hint, default_kind);
-}
-
-bool stops_repair(FailureKind kind, const GameError& error) {
-  if (kind == FailureKind::BetaDenied || kind == FailureKind::BetaUnavailable || kind == FailureKind::DiskFull)
-    return true;
-  return kind == FailureKind::Network && error.kind != GameErrorKind::DownloadRefused;
-}
-
 namespace {
-
-bool measures_space(const GameError& error) {
-  return error.kind == GameErrorKind::SaveFailed || error.kind == GameErrorKind::Io;
-}
-
-// Records a failure of one file (or of the package); answers whether further
-// files should stop. Cancelled is handed back unrecorded.
-std::expected<bool, GameError> record_failure(RepairRun& run, std::string path, const GameError& error,
-                                              std::uint64_t needed_bytes, FailureKind default_kind) {
-  if (error.kind == GameErrorKind::Cancelled) return std::unexpected(error);
-  bool disk_full_hint = false;
-  if (measures_space(error)) {
-    if (const auto free = run.free_space()) {
-      run.requiredBytes = needed_bytes;
-      run.availableBytes = *free;
-      disk_full_hint = *free < needed_bytes;
-    }
-  }
-  const FailureKind kind = repair_failure_kind(error, disk_full_hint, default_kind);
-  run.failures.push_back({std::move(path), kind, game_error_text(error)});
-  return stops_repair(kind, error);
-}
-
-// The stop rule alone, for the workers: nothing is recorded.
-bool stop_after_failure(const RepairRun& run, const GameError& error, std::uint64_t needed_bytes,
-                        FailureKind default_kind) {
-  bool disk_full_hint = false;
-  if (measures_space(error)) {
-    const auto free = run.free_space();
-    disk_full_hint = free && *free < needed_bytes;
-  }
-  return stops_repair(repair_failure_kind(error, disk_full_hint, default_kind), error);
-}
-
-std::expected<const ManifestFile*, GameError> find_plan_file(const std::vector<ManifestFile>& files,
-                                                             std::string_view path) {
-  const auto found = std::find_if(files.begin(), files.end(), [&](const ManifestFile& f) { return f.path == path; });
-  if (found == files.end())
-    return std::unexpected(GameError::text(GameErrorKind::ManifestInvalid, "Not in this plan: " + std::string(path)));
-  return &*found;
-}
 
 std::vector<CheckIssue> repair_items(const CheckReport& report) {
   std::vector<CheckIssue> items;
@@ -130,180 +71,6 @@ std::expected<CheckReport, GameError> recheck(RepairRun& run, const FetchedManif
   if (report)
     report->channelKey = channel_key(run.beta ? std::optional<std::string_view>(run.beta->account.uuid) : std::nullopt);
   return report;
-}
-
-DownloadOptions download_options(const RepairRun& run) {
-  DownloadOptions options = run.services.downloads;
-  if (run.beta) options.sender = beta_download_sender(run.beta);
-  return options;
-}
-
-// Writes to the target and to its partial file only where no link or blocked
-// folder lies on the way.
-PathGuard download_guard(const fs::path& root, const fs::path& target, std::string_view sha256) {
-  return [root, target, partial = partial_download_path(target, sha256)]() -> std::expected<void, GameError> {
-    if (auto fine = guard_game_path(root, target); !fine) return fine;
-    return guard_game_path(root, partial);
-  };
-}
-
-WritePathGuard write_guard(const fs::path& root) {
-  return [root](const fs::path& path) { return guard_game_path(root, path); };
-}
-
-// Whether the package was installed; Cancelled is handed back.
-std::expected<bool, GameError> repair_full_package(RepairRun& run, const PackageEstimate& estimate,
-                                                   const std::vector<ManifestFile>& files) {
-  const fs::path zip = package_zip_path(run.root, estimate.sha256);
-  run.reporter.report({"downloadingPackage", 0, 1, 0, estimate.size, ""});
-  const DownloadRequest request{estimate.url,  zip,  estimate.sha256, std::string(kPackageDownloadName),
-                                estimate.size, false};
-  auto downloaded = download_file(
-      request,
-      [&](std::uint64_t done, std::uint64_t) {
-        run.reporter.report({"downloadingPackage", 0, 1, done, estimate.size, ""});
-      },
-      download_guard(run.root, zip, estimate.sha256), *run.cancel, download_options(run));
-  if (!downloaded) {
-    auto recorded = record_failure(run, "", downloaded.error(), estimate.size, FailureKind::Network);
-    if (!recorded) return std::unexpected(recorded.error());
-    return false;
-  }
-  auto installed = install_package_zip(
-      run.root, zip, package_staging_path(zip), files, write_guard(run.root),
-      [&](std::uint64_t done, std::uint64_t total) {
-        run.reporter.report({"installingPackage", done, total, 0, 0, ""});
-      },
-      *run.cancel);
-  if (!installed) {
-    auto recorded = record_failure(run, "", installed.error(), estimate.size, FailureKind::PackageInvalid);
-    if (!recorded) return std::unexpected(recorded.error());
-    return false;
-  }
-  return true;
-}
-
-// The byte count over all workers: each file's own count may go down when its
-// download starts again from 0, and the sum never goes below 0.
-class ByteTally {
- public:
-  explicit ByteTally(std::size_t files) : counted_(files, 0) {}
-
-  std::uint64_t set(std::size_t index, std::uint64_t done) {
-    const std::scoped_lock lock(mutex_);
-    total_ = total_ + done >= counted_[index] ? total_ + done - counted_[index] : 0;
-    counted_[index] = done;
-    return total_;
-  }
-  std::uint64_t now() {
-    const std::scoped_lock lock(mutex_);
-    return total_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::uint64_t> counted_;
-  std::uint64_t total_ = 0;
-};
-
-std::expected<void, GameError> repair_files_parallel(RepairRun& run, const std::vector<CheckIssue>& items,
-                                                     const Manifest& manifest) {
-  const std::size_t n = items.size();
-  std::vector<const ManifestFile*> files;
-  std::vector<fs::path> targets;
-  for (const auto& item : items) {
-    auto file = find_plan_file(manifest.files, item.path);
-    if (!file) return std::unexpected(file.error());
-    auto target = check_manifest_path(run.root, (*file)->path);
-    if (!target) return std::unexpected(target.error());
-    files.push_back(*file);
-    targets.push_back(std::move(*target));
-  }
-  std::uint64_t total_bytes = 0;
-  for (const auto& item : items) total_bytes = core::add_saturating(total_bytes, item.size);
-  run.reporter.report({"repairing", 0, n, 0, total_bytes, ""});
-
-  // A file whose URL cannot be made fails on its own; the others go to the pool.
-  std::vector<std::optional<GameError>> early(n);
-  std::vector<DownloadRequest> requests;
-  std::vector<std::size_t> item_of;  // request index -> item index
-  for (std::size_t i = 0; i < n; ++i) {
-    auto request = download_request_for(run.root, manifest, *files[i]);
-    if (!request) {
-      early[i] = std::move(request.error());
-      continue;
-    }
-    request->target = targets[i];
-    requests.push_back(std::move(*request));
-    item_of.push_back(i);
-  }
-
-  ByteTally bytes(requests.size());
-  std::atomic<std::uint64_t> done_files{0};
-  const auto report = [&](std::size_t r, std::uint64_t done_bytes, std::uint64_t finished) {
-    run.reporter.report({"repairing", finished, n, done_bytes, total_bytes, files[item_of[r]]->path});
-  };
-  DownloadPoolOptions options;
-  options.download = download_options(run);
-  options.path_guard = [&](std::size_t r) {
-    return download_guard(run.root, requests[r].target, requests[r].sha256)();
-  };
-  options.on_success = [&](std::size_t r) { report(r, bytes.set(r, requests[r].size), done_files.fetch_add(1) + 1); };
-  options.stop_after_failure = [&](std::size_t r, const GameError& failure) {
-    const bool stop = stop_after_failure(run, failure, requests[r].size, FailureKind::Network);
-    report(r, bytes.now(), done_files.fetch_add(1) + 1);
-    return stop;
-  };
-
-  std::atomic<bool> stop{false};
-  std::vector<DownloadOutcome> outcomes;
-  {
-    std::atomic<int> active{1};
-    std::jthread relay([&] { relay_cancel(active, run.cancel, stop); });
-    outcomes = download_all(
-        requests, kMaxDownloadWorkers,
-        [&](std::size_t r, std::uint64_t done, std::uint64_t) { report(r, bytes.set(r, done), done_files.load()); },
-        stop, options);
-    active = 0;
-  }
-  if (run.cancel->load()) return std::unexpected(GameError::cancelled());
-
-  std::vector<std::optional<DownloadOutcome>> slots(n);
-  for (std::size_t r = 0; r < outcomes.size(); ++r) slots[item_of[r]] = std::move(outcomes[r]);
-  for (std::size_t i = 0; i < n; ++i) {
-    const ManifestFile& file = *files[i];
-    std::optional<GameError> failure = early[i];
-    if (!failure) {
-      const DownloadOutcome& outcome = *slots[i];
-      if (!outcome.attempted || (outcome.failure && outcome.failure->kind == GameErrorKind::Cancelled)) {
-        ++run.notAttempted;
-        continue;
-      }
-      failure = outcome.failure;
-    }
-    if (!failure && file.extractTo && !core::trim_unicode_whitespace(*file.extractTo).empty()) {
-      auto extracted = extract_zip_to(run.root, *file.extractTo, targets[i], write_guard(run.root));
-      if (!extracted) {
-        failure = extracted.error();
-      } else if (!extracted->empty()) {
-        // The archive is right but not all of it could be unpacked: each refused entry is listed.
-        for (const auto& name : *extracted) {
-          const auto refused = GameError::text(GameErrorKind::UnsafePath, "Unsafe path in ZIP: " + name);
-          if (auto recorded = record_failure(run, file.path, refused, file.size, FailureKind::Network); !recorded)
-            return std::unexpected(recorded.error());
-        }
-        continue;
-      }
-    }
-    if (!failure) {
-      ++run.repaired;
-      continue;
-    }
-    if (auto recorded = record_failure(run, file.path, *failure, file.size, FailureKind::Network); !recorded)
-      return std::unexpected(recorded.error());
-  }
-  run.reporter.report({"repairing", n, n, total_bytes, total_bytes, ""});
-  return {};
 }
 
 // The receipt after a clean verification, unless files of the last
@@ -329,77 +96,118 @@ RepairResult finish_clean(RepairRun& run, const Manifest& manifest) {
   return run.result(RepairOutcome::Success);
 }
 
-}  // namespace
+// What the steps of the file work share besides the run.
+struct FileWork {
+  FileWork(RepairRun& run_, const FetchedManifest& fetched_) : run(run_), fetched(fetched_) {}
 
-std::expected<RepairResult, GameError> repair_files(RepairRun& run, const FetchedManifest& fetched) {
-  const Manifest& manifest = fetched.manifest;
-  auto report = recheck(run, fetched, "rechecking");
+  RepairRun& run;
+  const FetchedManifest& fetched;
+  // What the first recheck found to replace; the final count is over these.
+  std::vector<CheckIssue> items;
+  // What is left to replace once the channel jars gave back what they could.
+  std::vector<CheckIssue> replacing;
+  bool restored_any = false;
+  bool package_failed = false;
+
+  [[nodiscard]] const Manifest& manifest() const { return fetched.manifest; }
+  [[nodiscard]] const CheckReport& latest() const { return *run.latest; }
+};
+
+// A step goes on (nothing), ends the repair with a result, or hands back a
+// failure that escaped (Cancelled among them).
+using StepOutcome = std::expected<std::optional<RepairResult>, GameError>;
+using Step = StepOutcome (*)(FileWork&);
+StepOutcome go_on() { return std::optional<RepairResult>(); }
+
+RepairResult plan_change(const RepairRun& run) { return run.result(RepairOutcome::PlanChanged, std::nullopt, "files"); }
+
+// The files must still be as the plan found them.
+StepOutcome recheck_plan(FileWork& work) {
+  RepairRun& run = work.run;
+  auto report = recheck(run, work.fetched, "rechecking");
   if (!report) return std::unexpected(report.error());
-  if (plan_changed(run.plan, *report)) {
-    run.latest = std::move(*report);
-    return run.result(RepairOutcome::PlanChanged, std::nullopt, "files");
-  }
-  const auto items = repair_items(*report);
+  run.latest = std::move(*report);
+  if (plan_changed(run.plan, work.latest())) return plan_change(run);
+  work.items = repair_items(work.latest());
   const std::uint64_t planned = run.plan.missing + run.plan.mismatched;
-  run.skipped = planned > items.size() ? planned - items.size() : 0;
-  run.latest = *report;
+  run.skipped = planned > work.items.size() ? planned - work.items.size() : 0;
+  return go_on();
+}
 
-  if (!items.empty()) {
-    std::uint64_t needed = report->downloadBytes;
-    if (report->fullPackage)  // the archive and its extracted files both need room
-      for (const auto& item : items) needed = core::add_saturating(needed, item.size);
-    if (const auto free = run.free_space()) {
-      run.requiredBytes = needed;
-      run.availableBytes = *free;
-      if (*free < needed) return run.result(RepairOutcome::Failed, FailureKind::DiskFull);
-    }
-
-    const auto installed = read_installed_manifest(run.root);
-    if (installed && channel_switched(*installed, manifest)) {
-      if (auto stashed = stash_channel_jars(run.root, installed->files, manifest.files, run.cancel); !stashed)
-        return std::unexpected(stashed.error());
-    }
-    bool restored_any = false;
-    for (const auto& item : items) {
-      auto file = find_plan_file(manifest.files, item.path);
-      if (!file) return std::unexpected(file.error());
-      auto target = check_manifest_path(run.root, (*file)->path);
-      if (!target) return std::unexpected(target.error());
-      auto restored = restore_from_channel_jar(run.root, **file, *target, run.cancel);
-      if (!restored) return std::unexpected(restored.error());
-      restored_any = restored_any || *restored;
-    }
-
-    CheckReport second = *run.latest;
-    if (restored_any) {
-      auto again = recheck(run, fetched, "rechecking");
-      if (!again) return std::unexpected(again.error());
-      second = std::move(*again);
-    }
-    if (plan_changed(run.plan, second)) {
-      run.latest = std::move(second);
-      return run.result(RepairOutcome::PlanChanged, std::nullopt, "files");
-    }
-    const auto items2 = repair_items(second);
-    run.latest = second;
-
-    bool download_singles = true;
-    if (second.fullPackage) {
-      auto installed_package = repair_full_package(run, *second.fullPackage, manifest.files);
-      if (!installed_package) return std::unexpected(installed_package.error());
-      if (!*installed_package) {
-        run.notAttempted = items2.size();
-        download_singles = false;
-      }
-    }
-    // After a package, the downloads find most files already right and skip them.
-    if (download_singles) {
-      if (auto repaired = repair_files_parallel(run, items2, manifest); !repaired)
-        return std::unexpected(repaired.error());
-    }
+StepOutcome test_free_space(FileWork& work) {
+  RepairRun& run = work.run;
+  std::uint64_t needed = work.latest().downloadBytes;
+  if (work.latest().fullPackage)  // the archive and its extracted files both need room
+    for (const auto& item : work.items) needed = core::add_saturating(needed, item.size);
+  if (const auto free = run.free_space()) {
+    run.requiredBytes = needed;
+    run.availableBytes = *free;
+    if (*free < needed) return run.result(RepairOutcome::Failed, FailureKind::DiskFull);
   }
+  return go_on();
+}
 
-  auto final_report = recheck(run, fetched, "verifying");
+// The other channel's jars are kept aside before any of them is replaced.
+StepOutcome stash_switched_channel(FileWork& work) {
+  RepairRun& run = work.run;
+  const auto installed = read_installed_manifest(run.root);
+  if (installed && channel_switched(*installed, work.manifest())) {
+    if (auto stashed = stash_channel_jars(run.root, installed->files, work.manifest().files, run.cancel); !stashed)
+      return std::unexpected(stashed.error());
+  }
+  return go_on();
+}
+
+StepOutcome restore_channel_jars(FileWork& work) {
+  RepairRun& run = work.run;
+  for (const auto& item : work.items) {
+    auto file = find_plan_file(work.manifest().files, item.path);
+    if (!file) return std::unexpected(file.error());
+    auto target = check_manifest_path(run.root, (*file)->path);
+    if (!target) return std::unexpected(target.error());
+    auto restored = restore_from_channel_jar(run.root, **file, *target, run.cancel);
+    if (!restored) return std::unexpected(restored.error());
+    work.restored_any = work.restored_any || *restored;
+  }
+  return go_on();
+}
+
+// Only what the jars did not give back is left to download.
+StepOutcome recheck_restored(FileWork& work) {
+  RepairRun& run = work.run;
+  if (work.restored_any) {
+    auto again = recheck(run, work.fetched, "rechecking");
+    if (!again) return std::unexpected(again.error());
+    run.latest = std::move(*again);
+    if (plan_changed(run.plan, work.latest())) return plan_change(run);
+  }
+  work.replacing = repair_items(work.latest());
+  return go_on();
+}
+
+StepOutcome install_full_package(FileWork& work) {
+  if (!work.latest().fullPackage) return go_on();
+  auto installed = repair_full_package(work.run, *work.latest().fullPackage, work.manifest().files);
+  if (!installed) return std::unexpected(installed.error());
+  if (!*installed) {
+    work.run.notAttempted = work.replacing.size();
+    work.package_failed = true;
+  }
+  return go_on();
+}
+
+// After a package, the downloads find most files already right and skip them.
+StepOutcome download_single_files(FileWork& work) {
+  if (work.package_failed) return go_on();
+  if (auto repaired = repair_files_parallel(work.run, work.replacing, work.manifest()); !repaired)
+    return std::unexpected(repaired.error());
+  return go_on();
+}
+
+// The ending once every step went on: a full verification.
+std::expected<RepairResult, GameError> verify(FileWork& work) {
+  RepairRun& run = work.run;
+  auto final_report = recheck(run, work.fetched, "verifying");
   if (!final_report) return std::unexpected(final_report.error());
   // A file that verifies but failed on the way (an archive not wholly unpacked)
   // is not repaired, and the repair is no success while anything failed.
@@ -407,14 +215,38 @@ std::expected<RepairResult, GameError> repair_files(RepairRun& run, const Fetche
   for (const auto& issue : final_report->issues) still_wrong.insert(issue.path);
   for (const auto& failure : run.failures) still_wrong.insert(failure.path);
   run.repaired = static_cast<std::uint64_t>(std::count_if(
-      items.begin(), items.end(), [&](const CheckIssue& item) { return !still_wrong.contains(item.path); }));
+      work.items.begin(), work.items.end(), [&](const CheckIssue& item) { return !still_wrong.contains(item.path); }));
   const bool clean = final_report->issues.empty() && run.failures.empty();
   run.latest = std::move(*final_report);
-  if (clean) return finish_clean(run, manifest);
+  if (clean) return finish_clean(run, work.manifest());
 
   std::optional<FailureKind> first;
   if (!run.failures.empty()) first = run.failures.front().failure;
   return run.result(run.repaired == 0 ? RepairOutcome::Failed : RepairOutcome::Partial, first);
+}
+
+struct StepEntry {
+  Step run;
+  bool replaces;  // skipped when nothing is to be replaced
+};
+
+constexpr StepEntry kSteps[] = {
+    {recheck_plan, false},         {test_free_space, true},  {stash_switched_channel, true},
+    {restore_channel_jars, true},  {recheck_restored, true}, {install_full_package, true},
+    {download_single_files, true},
+};
+
+}  // namespace
+
+std::expected<RepairResult, GameError> repair_files(RepairRun& run, const FetchedManifest& fetched) {
+  FileWork work(run, fetched);
+  for (const StepEntry& step : kSteps) {
+    if (step.replaces && work.items.empty()) continue;
+    auto outcome = step.run(work);
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
+    if (*outcome) return std::move(**outcome);
+  }
+  return verify(work);
 }
 
 }  // namespace tesk::game

@@ -1,7 +1,8 @@
 #pragma once
-// The state of one repair run, shared by the steps of the run (repair_run.cpp)
-// and its file work (repair_files.cpp). Owned by the repair thread; workers see
-// it by reference and only through the reporter.
+// The state of one repair run, shared by the steps of the run (repair_run.cpp),
+// its file work (repair_files.cpp) and that work's downloads
+// (repair_downloads.cpp). Owned by the repair thread; workers see it by
+// reference and only through the reporter.
 
 #include <cstdint>
 #include <expected>

@@ -409,6 +409,46 @@ TEST_F(RepairTest, AnArchiveWithRefusedEntriesIsListedAndNotCountedAsRepaired) {
   EXPECT_FALSE(fs::exists(installed_manifest_path(root())));
 }
 
+TEST_F(RepairTest, AFolderWithMostFilesGoneComesBackFromTheFullPackage) {
+  // The whole installation as one archive, much smaller than its files.
+  const fs::path zip = dir_ / "package.zip";
+  {
+    test::ZipMaker maker(zip);
+    for (const auto& [path, bytes] : files_) maker.file(path, bytes);
+    maker.close();
+  }
+  const std::string package = test::read_file(zip);
+  Manifest with_package = manifest();
+  with_package.bootstrap = Bootstrap{host_.url("/package.zip"), core::sha256_hex(package), package.size()};
+  host_.route("GET", "/manifest.json", FakeResponse::text(200, serialize_installed_manifest(with_package)));
+
+  struct Case {
+    bool served;
+    const char* outcome;
+    std::size_t repaired;
+    std::size_t not_attempted;
+  };
+  // A package that cannot be had leaves the single files unattempted; the
+  // single downloads after a good one find every file right.
+  const Case cases[] = {{false, "failed", 0, 6}, {true, "success", 6, 0}};
+  for (const auto& c : cases) {
+    host_.route("GET", "/package.zip", c.served ? FakeResponse::text(200, package) : FakeResponse::text(404, "gone"));
+    for (const auto& [path, bytes] : files_) fs::remove(root() / path);
+    ASSERT_TRUE(check()["fullPackage"].is_object());
+
+    const json result = repair();
+    EXPECT_EQ(result["outcome"], c.outcome) << result.dump();
+    EXPECT_EQ(result["repaired"], c.repaired);
+    EXPECT_EQ(result["notAttempted"], c.not_attempted);
+    EXPECT_EQ(result["failures"].size(), c.served ? 0u : 1u);
+  }
+  // Neither run fetched a single file.
+  for (const auto& [path, bytes] : files_) {
+    EXPECT_EQ(host_.request_count("/files/" + path), 0u) << path;
+    EXPECT_EQ(test::read_file(root() / path), bytes) << path;
+  }
+}
+
 TEST_F(RepairTest, TheSummaryShowsTheCheckAndTheRepairWithoutPaths) {
   const json empty = value_of(call("repair_diagnostics"));
   EXPECT_EQ(empty, (json{"Tesk Launcher game file report", "launcher=" + kVersion + " platform=linux-x64"}));
