@@ -2,10 +2,13 @@
 // be, 1500 x 900 without decorations, showing a static page from memory and
 // mapped at once. Ends on SIGTERM like the launcher. Given an address it shows
 // that instead (the page as the test carrier serves it, say, to find out what
-// of it keeps the web process busy).
+// of it keeps the web process busy). It picks the web view's renderer by the
+// launcher's own rule, so both draw their frames the same way.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include "shell/web_renderer.h"
 
 namespace {
 
@@ -24,6 +27,7 @@ p{max-width:60ch;line-height:1.5}
 }  // namespace
 
 int main(int argc, char** argv) {
+  tesk::shell::choose_web_renderer();
   gtk_init(&argc, &argv);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Reference window");
