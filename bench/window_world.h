@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tesk::bench {
 
@@ -47,6 +48,13 @@ inline constexpr std::array kEndpointVariables{
     "TESK_SITE_URL",      "TESK_TEXTURE_URL",       "TESK_UPDATE_URL", "TESK_WEB_API_URL",
 };
 
+// NAME=value entries that send every remote service to the refused port.
+inline std::vector<std::string> refused_services(const ClosedPort& closed) {
+  std::vector<std::string> entries;
+  for (const char* name : kEndpointVariables) entries.push_back(std::string(name) + "=" + closed.url());
+  return entries;
+}
+
 class WindowWorld {
  public:
   WindowWorld() {
@@ -77,8 +85,10 @@ class WindowWorld {
     ::setenv("TESK_DATA_ROOT", data().c_str(), 1);
     ::setenv("TESK_GAME_ROOT", game().c_str(), 1);
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    const std::string refused = closed.url();
-    for (const char* name : kEndpointVariables) ::setenv(name, refused.c_str(), 1);
+    for (const std::string& entry : refused_services(closed)) {
+      const auto equals = entry.find('=');
+      ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
   }
 
  private:
