@@ -7,7 +7,7 @@
 // PSS of the window's process tree is taken on the home page at the start and
 // at the end, each after the page has rested, with the share of each process.
 //
-//   tesk_bench_page_walk LAUNCHER [MINUTES]   (20 unless given)
+//   tesk_bench_page_walk LAUNCHER [--minutes N]   (20 unless given)
 
 #include <signal.h>
 
@@ -18,7 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -38,10 +40,8 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "page walk: %s\n", why.c_str());
-  std::exit(1);
-}
+// Ends the walk; thrown, so that the driver, the window and the folders are cleaned up on the way out.
+[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,8 +53,10 @@ class GameHost {
  public:
   explicit GameHost(const fs::path& game) {
     json files = json::array();
+    // The runtime and the jars; the rest of the folder is the player's.
     for (const auto& entry : fs::recursive_directory_iterator(game)) {
-      if (!entry.is_regular_file()) continue;
+      const auto top = fs::relative(entry.path(), game).begin()->string();
+      if (!entry.is_regular_file() || (top != "java" && top != "minecraft")) continue;
       const std::string path = fs::relative(entry.path(), game).generic_string();
       std::string bytes = read_text(entry.path());
       files.push_back({{"path", path},
@@ -121,7 +123,7 @@ window.benchWalk = (() => {
       await goTo('game');
       await clickText('button.row.act', 'Check & Repair');
       await waitFor(() => sheet('repair-start'), 'sheet repair-start');
-      await clickText('section.sheet button', 'Start check');
+      await click('#startCheck');
     },
     async repairEnd() {
       await closeSheet('repair-result');
@@ -177,7 +179,11 @@ class Walk {
       std::this_thread::sleep_for(250ms);
     }
     ++failed_[what];
-    std::fprintf(stderr, "  %s: not within %lld s\n", what.c_str(), static_cast<long long>(limit.count()));
+    const auto open = session_.execute(
+        "const s = [...document.querySelectorAll('section.sheet')].find((e) => e.offsetParent !== null);"
+        "return [document.documentElement.dataset.dock, s ? s.dataset.m + ': ' + s.innerText.slice(0, 300) : null];");
+    std::fprintf(stderr, "  %s: not within %lld s (%s)\n", what.c_str(), static_cast<long long>(limit.count()),
+                 open ? open->dump().c_str() : open.error().c_str());
   }
 
   // The game's files checked; the result sheet closed.
@@ -190,8 +196,10 @@ class Walk {
   // A launch of the test game, until it has run and ended.
   void launch() {
     step("launch");
-    wait_for("game running", "document.documentElement.dataset.dock === 'run'", 180s);
+    const std::string failed = "!!document.querySelector('section.dock.failed')";
+    wait_for("game running", "document.documentElement.dataset.dock === 'run' || " + failed, 180s);
     wait_for("game ended", "document.documentElement.dataset.dock !== 'run'", 180s);
+    if (const auto shown = session_.execute("return " + failed + ";"); !shown || *shown == true) ++failed_["launch"];
     std::this_thread::sleep_for(2s);
   }
 
@@ -270,12 +278,14 @@ constexpr const char* kCensus = R"(
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int walk_main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s LAUNCHER [MINUTES]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s LAUNCHER [--minutes N]\n", argv[0]);
     return 2;
   }
-  const double minutes = argc > 2 ? std::atof(argv[2]) : 20.0;
+  double minutes = 20.0;
+  if (argc > 3 && std::string_view(argv[2]) == "--minutes") minutes = std::atof(argv[3]);
+  if (minutes <= 0) fail("--minutes takes a number of minutes above zero");
   if (std::getenv("DISPLAY") == nullptr) fail("no X display (run under xvfb-run)");
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -284,7 +294,10 @@ int main(int argc, char** argv) {
   tesk::test::lay_out_game_folder(world.game());
   std::ofstream(world.game() / "test-game.txt") << "out:a walk's game\nsleep:4000\nexit:0\n";
   GameHost host(world.game());
-  std::vector<std::string> extra = tesk::bench::refused_services(closed);
+  // Every service refused but the game's file host.
+  std::vector<std::string> extra;
+  for (auto& entry : tesk::bench::refused_services(closed))
+    if (!entry.starts_with("TESK_GAME_MANIFEST_URL=")) extra.push_back(std::move(entry));
   extra.push_back("TESK_GAME_MANIFEST_URL=" + host.manifest_url());
   extra.push_back("XDG_CONFIG_HOME=" + (world.home() / ".config").string());
   extra.push_back("XDG_CACHE_HOME=" + (world.home() / ".cache").string());
@@ -350,4 +363,13 @@ int main(int argc, char** argv) {
   std::printf("page walk over %.1f min: PSS %.0f MB at the start, %.0f MB at the end (%+.1f %%)\n", minutes, first,
               last, 100.0 * (last - first) / first);
   return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return walk_main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "page walk: %s\n", error.what());
+    return 1;
+  }
 }
