@@ -11,6 +11,10 @@
 // focus between the window and a window of its own, and minimising unmaps the
 // window from outside, which GDK takes for iconified.
 //
+// Each start gets HOME, the data and game folders of its own in a temporary
+// folder and every remote service at a refused loopback port; the reference
+// window picks its renderer by the launcher's rule (see page_reference.cpp).
+//
 //   tesk_bench_page LAUNCHER REFERENCE [RUNS]
 
 #include <dirent.h>
@@ -33,10 +37,14 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "process_figures.h"
+#include "window_world.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tesk::bench::busy_cores;
+using tesk::bench::pss_megabytes;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -47,77 +55,6 @@ double load_average() {
   double one = 0;
   in >> one;
   return one;
-}
-
-// The pid and every process below it.
-std::vector<pid_t> process_tree(pid_t root) {
-  std::map<pid_t, std::vector<pid_t>> children;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    children[parent].push_back(std::stoi(name));
-  }
-  std::vector<pid_t> tree{root};
-  for (std::size_t i = 0; i < tree.size(); ++i)
-    for (pid_t child : children[tree[i]]) tree.push_back(child);
-  return tree;
-}
-
-// CPU seconds (user + system) the tree has used so far, by pid.
-std::map<pid_t, double> cpu_seconds(pid_t root) {
-  std::map<pid_t, double> used;
-  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-  for (pid_t pid : process_tree(root)) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    std::vector<std::string> fields;
-    while (rest >> field) fields.push_back(field);
-    if (fields.size() < 13) continue;
-    used[pid] = (std::stod(fields[11]) + std::stod(fields[12])) / tick;  // utime, stime
-  }
-  return used;
-}
-
-// Cores the tree keeps busy over the span (processes that start in it count from zero).
-double busy_cores(pid_t root, std::chrono::seconds span) {
-  const auto before = cpu_seconds(root);
-  const auto start = Clock::now();
-  std::this_thread::sleep_for(span);
-  const auto after = cpu_seconds(root);
-  const double elapsed = seconds_since(start);
-  double used = 0;
-  for (const auto& [pid, seconds] : after) {
-    const auto earlier = before.find(pid);
-    used += seconds - (earlier == before.end() ? 0.0 : earlier->second);
-  }
-  return used / elapsed;
-}
-
-double pss_megabytes(pid_t root) {
-  double kilobytes = 0;
-  for (pid_t pid : process_tree(root)) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string line;
-    while (std::getline(rollup, line)) {
-      if (line.starts_with("Pss:")) {
-        kilobytes += std::stod(line.substr(4));
-        break;
-      }
-    }
-  }
-  return kilobytes / 1024.0;
 }
 
 class Display {
@@ -211,6 +148,7 @@ struct RunFigures {
   double unfocused = 0;
   double minimised = 0;
   double load = 0;
+  std::map<std::string, double> pss_by_process;
 };
 
 struct Program {
@@ -219,23 +157,10 @@ struct Program {
   bool low_spec = false;  // starts with the lowSpec setting on
 };
 
-// Every remote service the launcher reaches through the environment, pointed
-// at a loopback port where nothing listens.
-constexpr const char* kEndpointVariables[] = {"TESK_WEB_API_URL",   "TESK_UPDATE_URL",       "TESK_TEXTURE_URL",
-                                              "TESK_SITE_URL",      "TESK_ONLINE_URL",       "TESK_JOIN_URL",
-                                              "TESK_CHANGELOG_URL", "TESK_GAME_MANIFEST_URL"};
-constexpr const char* kNowhere = "http://127.0.0.1:9";
-
-pid_t start(const Program& program, const fs::path& data) {
-  fs::create_directories(data / "home");
-  fs::create_directories(data / "game");
+pid_t start(const Program& program, const tesk::bench::WindowWorld& world, const tesk::bench::ClosedPort& closed) {
   const pid_t pid = fork();
   if (pid == 0) {
-    // Nothing of the user's: a home and a game folder of its own, and no real service.
-    setenv("TESK_DATA_ROOT", data.c_str(), 1);
-    setenv("HOME", (data / "home").c_str(), 1);
-    setenv("TESK_GAME_ROOT", (data / "game").c_str(), 1);
-    for (const char* name : kEndpointVariables) setenv(name, kNowhere, 1);
+    world.enter(closed);
     execl(program.path.c_str(), program.path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -252,28 +177,24 @@ void stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-fs::path fresh_data_folder(bool low_spec) {
-  char pattern[] = "/tmp/tesk-page-bench-XXXXXX";
-  const fs::path data = mkdtemp(pattern);
-  if (low_spec) {
-    fs::create_directories(data / "config");
-    std::ofstream(data / "config" / "Config.json") << R"({"lowSpec":true})";
-  }
-  return data;
+void write_low_spec(const tesk::bench::WindowWorld& world) {
+  fs::create_directories(world.data() / "config");
+  std::ofstream(world.data() / "config" / "Config.json") << R"({"lowSpec":true})";
 }
 
 // One start of a program: the start-up figures, PSS at 20 s, then the idle CPU
 // of each window state in turn (only the focused one in low-spec mode).
 std::optional<RunFigures> run_once(Display& display, const Program& program) {
-  const fs::path data = fresh_data_folder(program.low_spec);
+  const tesk::bench::WindowWorld world;
+  const tesk::bench::ClosedPort closed;
+  if (program.low_spec) write_low_spec(world);
   RunFigures figures;
   const auto started = Clock::now();
-  const pid_t pid = start(program, data);
+  const pid_t pid = start(program, world, closed);
   const auto window = display.wait_for_map(started + 30s);
   if (!window) {
     std::fprintf(stderr, "%s: no window within 30 s\n", program.label.c_str());
     stop(pid);
-    fs::remove_all(data);
     return std::nullopt;
   }
   figures.mapped_s = seconds_since(started);
@@ -283,7 +204,7 @@ std::optional<RunFigures> run_once(Display& display, const Program& program) {
   figures.painted_s = seconds_since(started);
   display.focus(*window);
   std::this_thread::sleep_until(started + 20s);
-  figures.pss_mb = pss_megabytes(pid);
+  figures.pss_mb = pss_megabytes(pid, &figures.pss_by_process);
   figures.load = load_average();
   figures.focused = busy_cores(pid, 10s);
   if (!program.low_spec) {
@@ -295,7 +216,6 @@ std::optional<RunFigures> run_once(Display& display, const Program& program) {
     figures.minimised = busy_cores(pid, 10s);
   }
   stop(pid);
-  fs::remove_all(data);
   return figures;
 }
 
@@ -322,6 +242,8 @@ void add_run(Display& display, const Program& program, int number, Medians& all)
       stderr, "  %s run %d: mapped %.2f s, content %.2f s%s, PSS %.0f MB, cores %.2f / %.2f / %.2f (load %.1f)\n",
       program.label.c_str(), number, figures->mapped_s, figures->painted_s, figures->content_at_map ? " (at map)" : "",
       figures->pss_mb, figures->focused, figures->unfocused, figures->minimised, figures->load);
+  for (const auto& [name, megabytes] : figures->pss_by_process)
+    std::fprintf(stderr, "    %-16s %6.0f MB\n", name.c_str(), megabytes);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // be, 1500 x 900 without decorations, showing a static page from memory and
 // mapped at once. Ends on SIGTERM like the launcher. Given an address it shows
 // that instead (the page as the test carrier serves it, say, to find out what
-// of it keeps the web process busy). It picks its web renderer as the
-// launcher does, so that both draw the same way.
+// of it keeps the web process busy). It picks the web view's renderer by the
+// launcher's own rule, so both draw their frames the same way.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -42,7 +42,7 @@ int free_loopback_port() {
 
 }  // namespace
 
-WebDriverProcess::WebDriverProcess(const std::filesystem::path& root)
+WebDriverProcess::WebDriverProcess(const std::filesystem::path& root, const std::vector<std::string>& extra)
     : log_path_(root / "driver.log"),
       http_(std::make_unique<core::HttpClient>(
           core::HttpClientOptions{.connect_timeout = 5000ms, .read_timeout = 60000ms, .follow_redirects = false})) {
@@ -59,6 +59,7 @@ WebDriverProcess::WebDriverProcess(const std::filesystem::path& root)
   environment.push_back("TESK_GAME_ROOT=" + (root / "game").string());
   environment.push_back("HOME=" + (root / "home").string());
   environment.push_back("GSETTINGS_BACKEND=memory");
+  environment.insert(environment.end(), extra.begin(), extra.end());
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -24,11 +24,12 @@ namespace tesk::test {
 
 // WebKitWebDriver with TESK_DATA_ROOT, TESK_GAME_ROOT and HOME under root and
 // the TESK_TESTHOST_* settings of the test passed on, and
-// GSETTINGS_BACKEND=memory (the browser it starts inherits them). Its output
-// and the browser's go to root/driver.log.
+// GSETTINGS_BACKEND=memory (the browser it starts inherits them), and then the
+// NAME=value entries of `extra` (a benchmark's service addresses, say). Its
+// output and the browser's go to root/driver.log.
 class WebDriverProcess {
  public:
-  explicit WebDriverProcess(const std::filesystem::path& root);
+  explicit WebDriverProcess(const std::filesystem::path& root, const std::vector<std::string>& extra = {});
   ~WebDriverProcess();
   WebDriverProcess(const WebDriverProcess&) = delete;
   WebDriverProcess& operator=(const WebDriverProcess&) = delete;
@@ -38,6 +39,8 @@ class WebDriverProcess {
   [[nodiscard]] std::string url(std::string_view path) const;
   [[nodiscard]] std::string log() const;
   [[nodiscard]] const core::HttpClient& http() const { return *http_; }
+  // The driver's process; the browser it starts runs below it.
+  [[nodiscard]] pid_t pid() const { return pid_; }
 
  private:
   std::filesystem::path log_path_;

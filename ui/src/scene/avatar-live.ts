@@ -36,7 +36,10 @@ import type { Avatar, AvatarOptions, CapePicture } from "./avatar-types";
 import { type FidgetName, fidgetTimes, fidgetWeight, nextFidget, poseFidget } from "./fidgets";
 import { type BlendJoint, InertialBlend, PoseHistory, readPose } from "./inertial-blend";
 import {
+  capeSwingOver,
   capeSwingStep,
+  figurePixelRatio,
+  figureSettled,
   follow,
   frameTime,
   headLook,
@@ -71,14 +74,9 @@ const STILL_STEP = 1.4;
 const FIDGET_FADE = 0.22;
 const FIDGET_CAPE_KICK = 3.8;
 
-/**
- * The figure's canvas is drawn finer than the stage, which smooths its edges.
- * Where the rasteriser is the processor, one and a half times is enough: each
- * of the canvas's buffers then holds little more than half the pixels.
- */
+/** The figure's canvas pixels per stage pixel at stage scale `scale`. */
 export function pixelRatioFor(scale: number, software: boolean = framePacer.software): number {
-  const device = typeof devicePixelRatio === "number" && devicePixelRatio > 0 ? devicePixelRatio : 1;
-  return Math.min(device * scale * (software ? 1.5 : 2), 3);
+  return figurePixelRatio(typeof devicePixelRatio === "number" ? devicePixelRatio : 1, scale, software);
 }
 
 /** One shown action: a clock and how to pose the figure at a moment of it. */
@@ -236,6 +234,8 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   let capeLift = 0;
   let capeSwing: Spring = { value: 0, speed: 0 };
   let yardWeight = 0;
+  /** True while the cape's swing comes from a fidget's kick alone. */
+  let swingFromFidget = false;
   let fidget: RunningFidget | null = null;
   let lastFidget: FidgetName | null = null;
   let nextFidgetAt = createdAt + (fidgetFlag !== null ? 1200 : 5000);
@@ -254,9 +254,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     stillMode: still || reduced,
     reduced,
     accent: currentAccent,
-    kick: (strength) => {
-      capeSwing.speed += strength;
-    },
+    kick: (strength) => kickCape(strength),
   });
   let capeMark = "";
   /** The cape's state on the canvas, for tools that watch the page. */
@@ -365,20 +363,24 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     else viewer.render();
   }
 
+  function kickCape(strength: number, byFidget = false): void {
+    capeSwing.speed += strength;
+    swingFromFidget = byFidget;
+  }
+
   function settled(): boolean {
     const target = yawTarget(director.shown, studio, spinOffset, pointer().x, front);
-    return (
-      !studio &&
-      reactionsSettled(reactions) &&
-      fidget === null &&
-      yardWeight === 0 &&
-      !blend.running &&
-      Math.abs(yaw.speed) < 0.01 &&
-      Math.abs(yaw.value - target) < 0.002 &&
-      Math.abs(capeSwing.value) < 0.002 &&
-      Math.abs(capeSwing.speed) < 0.01 &&
-      !capes.busy()
-    );
+    const swinging = Math.abs(capeSwing.value) >= 0.002 || Math.abs(capeSwing.speed) >= 0.01;
+    if (!swinging) swingFromFidget = false;
+    const busy =
+      studio ||
+      !reactionsSettled(reactions) ||
+      yardWeight !== 0 ||
+      blend.running ||
+      Math.abs(yaw.speed) >= 0.01 ||
+      Math.abs(yaw.value - target) >= 0.002 ||
+      capes.busy();
+    return figureSettled({ busy, fidgeting: fidget !== null, swinging, swingFromFidget }, framePacer.software);
   }
 
   function stepFidgets(dt: number, now: number): void {
@@ -395,7 +397,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
         poseFidget(rig, running.name, running.side, weight, running.elapsed);
         if (running.name === "cape" && !running.kicked && running.elapsed >= 1 && !running.fading) {
           running.kicked = true;
-          capeSwing.speed += FIDGET_CAPE_KICK;
+          kickCape(FIDGET_CAPE_KICK, true);
         }
       }
       return;
@@ -435,7 +437,8 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     studioWeight += ((studio ? 1 : 0) - studioWeight) * follow(3.4, dt);
 
     capeLift += (Math.min(Math.abs(yaw.speed) * 0.2, 0.85) - capeLift) * follow(7, dt);
-    capeSwing = capeSwingStep(capeSwing, dt);
+    // At the resting pace the swing keeps its own time, as the fidget that kicked it does.
+    capeSwing = framePacer.software ? capeSwingOver(capeSwing, timeline) : capeSwingStep(capeSwing, dt);
     if (capes.swings(showing)) player.cape.rotation.x += capeLift + Math.max(capeSwing.value, -0.12);
     player.cape.rotation.x += capes.shiver(now);
     capes.stepChange(dt);
@@ -445,11 +448,12 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     poseReactions(rig, reactions, rightArmFree, [player.cape, player.elytra]);
 
     headAndYaw(ptr);
-    stepFidgets(dt, now);
+    // At the resting pace a frame's capped step would stretch a gesture several times over.
+    stepFidgets(framePacer.software ? timeline : dt, now);
     if (showing === "rummage") {
       rummage.poseHead(rig);
       for (const cue of rummage.cues()) {
-        if (cue.kind === "capeKick") capeSwing.speed += cue.strength;
+        if (cue.kind === "capeKick") kickCape(cue.strength);
         else capes.sparkles(cue.count, yard.icon.getWorldPosition(new THREE.Vector3()));
       }
     }
@@ -608,7 +612,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     },
     greet() {
       if (!moving() || director.shown === "rummage") return;
-      capeSwing.speed += startGreet(reactions);
+      kickCape(startGreet(reactions));
     },
     async setCape(picture: CapePicture | null) {
       if (!live()) return;

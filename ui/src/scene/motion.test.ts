@@ -1,7 +1,20 @@
 import { describe, expect, it } from "vitest";
 import { actionNames } from "./actions";
 import { RummageRun } from "./actions/rummage-run";
-import { blendLength, frameTime, headLook, ownFrameGap, parallax, timelineStep, yawSpringStep, yawTarget } from "./motion";
+import {
+  blendLength,
+  capeSwingOver,
+  capeSwingStep,
+  figurePixelRatio,
+  figureSettled,
+  frameTime,
+  headLook,
+  ownFrameGap,
+  parallax,
+  timelineStep,
+  yawSpringStep,
+  yawTarget,
+} from "./motion";
 
 describe("blend lengths", () => {
   it.each([
@@ -93,6 +106,42 @@ describe("frame pacing", () => {
     const calm = actionNames.filter((name) => ownFrameGap(true, name) === 32);
     expect(calm).toEqual(["idle", "wave", "crouch", "sit"]);
     expect(ownFrameGap(false, "idle")).toBe(0);
+  });
+
+  it.each([
+    // busy, fidgeting, swinging, swing from a fidget: settled with a GPU, settled in software
+    [false, false, false, false, true, true],
+    [true, false, false, false, false, false],
+    [false, true, false, false, false, true],
+    [false, true, true, true, false, true],
+    [false, false, true, true, false, true],
+    [false, false, true, false, false, false],
+    [true, true, false, false, false, false],
+  ])("busy %s, fidgeting %s, swinging %s (from a fidget %s): settled %s with a GPU, %s in software", (busy, fidgeting, swinging, swingFromFidget, gpu, software) => {
+    const stir = { busy, fidgeting, swinging, swingFromFidget };
+    expect(figureSettled(stir, false)).toBe(gpu);
+    expect(figureSettled(stir, true)).toBe(software);
+  });
+
+  it.each([
+    // device pixel ratio, stage scale, ratio with a GPU, ratio in software
+    [1, 1, 2, 1],
+    [1, 0.8, 1.6, 0.8],
+    [2, 1, 3, 2],
+    [0, 1, 2, 1],
+  ])("draws the figure at device ratio %s and stage scale %s %s times as fine with a GPU, %s in software", (device, scale, gpu, software) => {
+    expect(figurePixelRatio(device, scale, false)).toBeCloseTo(gpu);
+    expect(figurePixelRatio(device, scale, true)).toBeCloseTo(software);
+  });
+
+  it("swings the cape over a long gap as over the capped frames in it", () => {
+    const kicked = { value: 0, speed: 3.8 };
+    let stepped = kicked;
+    for (let i = 0; i < 5; i += 1) stepped = capeSwingStep(stepped, 0.05);
+    stepped = capeSwingStep(stepped, 0.03);
+    const over = capeSwingOver(kicked, 0.28);
+    expect(over.value).toBeCloseTo(stepped.value, 9);
+    expect(over.speed).toBeCloseTo(stepped.speed, 9);
   });
 
   it("writes the parallax with two decimals", () => {

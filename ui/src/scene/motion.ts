@@ -80,6 +80,14 @@ export function capeSwingStep(spring: Spring, dt: number): Spring {
   return { value: spring.value + speed * dt, speed };
 }
 
+/** The cape's swing over a longer gap, in steps no longer than a capped frame's, so the spring keeps its time. */
+export function capeSwingOver(spring: Spring, seconds: number): Spring {
+  let at = spring;
+  for (let left = seconds; left > 1e-6; left -= CAPE_STEP_S) at = capeSwingStep(at, Math.min(left, CAPE_STEP_S));
+  return at;
+}
+const CAPE_STEP_S = 0.05;
+
 /** The share of the remaining way an exponential follower covers in dt at `rate`. */
 export function follow(rate: number, dt: number): number {
   return 1 - Math.exp(-rate * dt);
@@ -119,6 +127,38 @@ export function headLook(
 /** The least gap between two frames: 32 ms for a settled figure in a calm action, else none. */
 export function ownFrameGap(settled: boolean, action: ActionName): number {
   return settled && !continuousActions.has(action) ? 32 : 0;
+}
+
+/** What keeps a figure from resting, frame by frame. */
+export interface FigureStir {
+  /** Anything but a fidget and the cape's swing moves: an action's blend, a reaction, the turn, a cape change... */
+  busy: boolean;
+  fidgeting: boolean;
+  /** The cape still swings... */
+  swinging: boolean;
+  /** ...from the kick a fidget gave it, and nothing else. */
+  swingFromFidget: boolean;
+}
+
+/**
+ * Whether the figure draws at the resting pace. Where the processor
+ * rasterises, a fidget and the swing it gives the cape are slow enough to
+ * read at that pace, and every frame drawn there costs a good part of a core.
+ */
+export function figureSettled(stir: FigureStir, software: boolean): boolean {
+  if (stir.busy) return false;
+  if (stir.fidgeting && !software) return false;
+  return !stir.swinging || (software && stir.swingFromFidget);
+}
+
+/**
+ * Canvas pixels per window pixel of the figure at stage scale `scale`. With a
+ * GPU it is drawn twice as fine, which smooths its edges; where the processor
+ * rasterises it is drawn at the size it is shown, since each pixel costs it.
+ */
+export function figurePixelRatio(device: number, scale: number, software: boolean): number {
+  const shown = (device > 0 ? device : 1) * scale;
+  return Math.min(shown * (software ? 1 : 2), 3);
 }
 
 /** The frame time in seconds, capped so that a stalled page never makes the springs jump. */

@@ -28,6 +28,34 @@ export function raysIdle(j: number, on: boolean): boolean {
   return !on && j < 0.005;
 }
 
+/** The rays' fade and pointer count as arrived this close to their targets. */
+const settledWithin = 0.005;
+
+export interface RaysFrame {
+  /** The processor rasterises: the rays keep one moment of their clock. */
+  software: boolean;
+  /** The canvas holds the rays as they now stand (nothing resized or lost it since). */
+  drawn: boolean;
+  j: number;
+  on: boolean;
+  /** The largest way the smoothed pointer has left to its target, either axis. */
+  pointerLeft: number;
+}
+
+/**
+ * Whether the rays are drawn in this frame: never once faded out; with a GPU
+ * every frame; where the processor rasterises (a frame costs it dearly) once,
+ * then only while they fade or follow the pointer.
+ */
+export function raysDue(frame: RaysFrame): boolean {
+  if (raysIdle(frame.j, frame.on)) return false;
+  if (!frame.software || !frame.drawn) return true;
+  return Math.abs((frame.on ? 1 : 0) - frame.j) >= settledWithin || frame.pointerLeft >= settledWithin;
+}
+
+/** The moment of the rays' clock they keep where the processor rasterises. */
+const stillMoment = 14.6;
+
 interface Program {
   program: WebGLProgram;
   buffer: WebGLBuffer | null;
@@ -77,8 +105,11 @@ export function runLightRays(canvas: HTMLCanvasElement, isOn: () => boolean): ()
   const pointerTarget = { x: 0, y: 0 };
 
   // Half the stage's resolution; a quarter where the rasteriser is the processor (the rays are soft anyway).
-  const resolution = framePacer.software ? 0.25 : 0.5;
+  const software = framePacer.software;
+  const resolution = software ? 0.25 : 0.5;
+  let drawn = false;
   const fitCanvas = () => {
+    drawn = false;
     const scale = stageScale(canvas);
     canvas.width = Math.max(1, Math.round(canvas.offsetWidth * scale * resolution));
     canvas.height = Math.max(1, Math.round(canvas.offsetHeight * scale * resolution));
@@ -103,6 +134,7 @@ export function runLightRays(canvas: HTMLCanvasElement, isOn: () => boolean): ()
     },
     restored: () => {
       lost = false;
+      drawn = false;
       programme = build(gl);
     },
   });
@@ -119,12 +151,14 @@ export function runLightRays(canvas: HTMLCanvasElement, isOn: () => boolean): ()
     const share = pointerShare(dt);
     pointer.x += (pointerTarget.x - pointer.x) * share;
     pointer.y += (pointerTarget.y - pointer.y) * share;
-    if (raysIdle(j, on) || lost || !programme) return;
+    const pointerLeft = Math.max(Math.abs(pointerTarget.x - pointer.x), Math.abs(pointerTarget.y - pointer.y));
+    if (lost || !programme || !raysDue({ software, drawn, j, on, pointerLeft })) return;
+    drawn = true;
     gl.viewport(0, 0, canvas.width, canvas.height);
     gl.useProgram(programme.program);
     gl.uniform2f(programme.size, canvas.width, canvas.height);
     gl.uniform2f(programme.pointer, pointer.x, pointer.y);
-    gl.uniform1f(programme.time, now / 1000);
+    gl.uniform1f(programme.time, software ? stillMoment : now / 1000);
     gl.uniform1f(programme.amount, fullAmount * j);
     gl.drawArrays(gl.TRIANGLES, 0, 3);
   };

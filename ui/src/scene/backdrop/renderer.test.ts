@@ -5,7 +5,9 @@ import { createBackdrop, type BackdropEnv } from "./renderer";
 import type { BackdropOptions } from "./types";
 
 /** A surface that records what it is asked to draw, and a loop driven by hand. */
-function harness(options: Partial<BackdropOptions> = {}, lowSpec = false) {
+type Drawing = "gpu" | "lowSpec" | "software";
+
+function harness(options: Partial<BackdropOptions> = {}, drawing: Drawing = "gpu") {
   const frames: FrameValues[] = [];
   const pictures: unknown[] = [];
   const surface: BackdropSurface = {
@@ -16,7 +18,7 @@ function harness(options: Partial<BackdropOptions> = {}, lowSpec = false) {
   };
   let pending: ((now: number) => void) | null = null;
   let now = 0;
-  const state = { hidden: false, lowSpec };
+  const state = { hidden: false, lowSpec: drawing === "lowSpec" };
   const env: BackdropEnv = {
     pacer: {
       gap: (own) => Math.max(own, state.lowSpec ? 32 : 0),
@@ -24,6 +26,7 @@ function harness(options: Partial<BackdropOptions> = {}, lowSpec = false) {
       get lowSpec() {
         return state.lowSpec;
       },
+      software: drawing === "software",
     },
     hidden: () => state.hidden,
     now: () => now,
@@ -137,8 +140,8 @@ describe("backdrop camera", () => {
     expect(frames.length - drawn).toBe(50);
   });
 
-  it("keeps the picture still in low-spec mode and redraws only during camera changes", () => {
-    const { backdrop, frames, run } = harness({}, true);
+  it.each(["lowSpec", "software"] as const)("keeps the picture still (%s) and redraws only during camera changes", (drawing) => {
+    const { backdrop, frames, run } = harness({}, drawing);
     backdrop.start();
     run(5000);
     expect(backdrop.clock).toBe(0);
@@ -165,6 +168,22 @@ describe("backdrop camera", () => {
     reduced.run(2000);
     expect(reduced.backdrop.clock).toBe(0);
     expect(reduced.backdrop.camera.focus).toBeLessThan(0.01);
+  });
+
+  it.each([
+    ["gpu", true],
+    ["software", true],
+    ["lowSpec", false],
+  ] as const)("follows the pointer (%s: %s), and where the processor draws, stops drawing once it arrives", (drawing, follows) => {
+    const { backdrop, frames, run } = harness({}, drawing);
+    backdrop.start();
+    run(5000);
+    backdrop.pointer(0.6, 0.2);
+    run(5000);
+    expect(backdrop.ptr.x).toBeCloseTo(follows ? 0.6 : 0, 2);
+    const drawn = frames.length;
+    run(2000);
+    expect(frames.length - drawn).toBe(drawing === "gpu" ? 62 : 0);
   });
 
   it("follows the pointer smoothly", () => {

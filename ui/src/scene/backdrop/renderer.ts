@@ -13,7 +13,7 @@ import "./backdrop.css";
 
 /** What the loop needs from the page; tests pass their own. */
 export interface BackdropEnv {
-  pacer: Pick<FramePacer, "gap" | "lowSpec" | "due">;
+  pacer: Pick<FramePacer, "gap" | "lowSpec" | "software" | "due">;
   /** True while the document is hidden. */
   hidden(): boolean;
   /** Milliseconds on the animation-frame clock. */
@@ -25,6 +25,8 @@ export interface BackdropEnv {
 /** The least gap between two frames of a settled backdrop. */
 const settledGapMs = 32;
 const longestStepS = 0.1;
+/** The pointer's smoothed position counts as arrived this close to its target. */
+const pointerSettledWithin = 0.002;
 /** A fixed moment of the clock for still frames. */
 const stillClock = 14.6;
 
@@ -94,20 +96,29 @@ export function createBackdrop(
     surface.render(frame);
   };
 
+  // In low-spec mode, and where the processor rasterises (each frame there
+  // costs a good part of a core), the picture keeps one moment of its clock:
+  // drawn once settled, it is drawn again only while something moves.
+  const frozen = () => env.pacer.lowSpec || env.pacer.software;
+
   const redrawNowIfIdle = () => {
-    if (still || env.pacer.lowSpec) render();
+    if (still || frozen()) render();
   };
+
+  const pointerMoving = () =>
+    Math.abs(pointerTarget.x - ptr.x) >= pointerSettledWithin || Math.abs(pointerTarget.y - ptr.y) >= pointerSettledWithin;
 
   const frame = (now: number) => {
     frameId = env.requestFrame(frame);
     if (still || env.hidden()) return;
-    const moving = cameraMoving(camera, target);
-    if ((paused || env.pacer.lowSpec) && !moving) return;
+    // Low-spec mode leaves the parallax be; software drawing follows the pointer.
+    const moving = cameraMoving(camera, target) || (env.pacer.software && !env.pacer.lowSpec && pointerMoving());
+    if ((paused || frozen()) && !moving) return;
     if (!env.pacer.due(moving ? 0 : settledGapMs, now, lastDrawn)) return;
     const since = lastDrawn === null ? Infinity : now - lastDrawn;
     const dt = lastDrawn === null ? 0 : Math.min(since / 1000, longestStepS);
     lastDrawn = now;
-    if (!reduced && !paused && !env.pacer.lowSpec) clock += dt;
+    if (!reduced && !paused && !frozen()) clock += dt;
     camera = approach(camera, target, dt);
     const follow = easeShare(3.6, dt);
     ptr.x += (pointerTarget.x - ptr.x) * follow;

@@ -1,0 +1,375 @@
+// The window's memory over a long walk: the real launcher under
+// WebKitWebDriver on the X display named by DISPLAY, walked as a player would
+// for a number of minutes: every page from every other page (the page walk of
+// the browser tests), the sheets a click opens (add an account,
+// check and repair the game files), the wardrobe, and two launches of
+// the test game from a game folder that a loopback host's manifest describes.
+// PSS of the window's process tree is taken on the home page at the start and
+// at the end, each after the page has rested, with the share of each process.
+//
+//   tesk_bench_page_walk LAUNCHER [--minutes N]   (20 unless given)
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/digest.h"
+#include "fakes/loopback_http_server.h"
+#include "process_figures.h"
+#include "shell/webdriver_session.h"
+#include "support/game_folder.h"
+#include "window_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// Ends the walk; thrown, so that the driver, the window and the folders are cleaned up on the way out.
+[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Serves the game folder's files and a manifest of them, as the game's file host would.
+class GameHost {
+ public:
+  explicit GameHost(const fs::path& game) {
+    json files = json::array();
+    // The runtime and the jars; the rest of the folder is the player's.
+    for (const auto& entry : fs::recursive_directory_iterator(game)) {
+      const auto top = fs::relative(entry.path(), game).begin()->string();
+      if (!entry.is_regular_file() || (top != "java" && top != "minecraft")) continue;
+      const std::string path = fs::relative(entry.path(), game).generic_string();
+      std::string bytes = read_text(entry.path());
+      files.push_back({{"path", path},
+                       {"url", path},
+                       {"sha256", tesk::core::sha256_hex(bytes)},
+                       {"size", bytes.size()},
+                       {"executable", false}});
+      host_.route("GET", "/files/" + path, tesk::test::FakeResponse::text(200, std::move(bytes)));
+    }
+    const json manifest = {{"version", "1.0.0"},
+                           {"platform", "linux-x64"},
+                           {"channel", "stable-runtime"},
+                           {"baseUrl", host_.url("/files")},
+                           {"files", files}};
+    host_.route("GET", "/manifest.json", tesk::test::FakeResponse::text(200, manifest.dump()));
+  }
+  [[nodiscard]] std::string manifest_url() const { return host_.url("/manifest.json"); }
+
+ private:
+  tesk::test::LoopbackHttpServer host_;
+};
+
+// What runs in the page: small steps that each end in done(true) or done("why").
+constexpr const char* kHelpers = R"(
+window.benchWalk = (() => {
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  async function waitFor(test, what, limit = 15000) {
+    const end = Date.now() + limit;
+    for (;;) {
+      const found = test();
+      if (found) return found;
+      if (Date.now() > end) {
+        const open = shown('section.sheet');
+        throw new Error('never: ' + what + (open ? ' (open: ' + open.dataset.m + ': ' + open.innerText.slice(0, 300) + ')' : ''));
+      }
+      await sleep(50);
+    }
+  }
+  const shown = (selector) => [...document.querySelectorAll(selector)].find((e) => e.offsetParent !== null && !e.closest('[hidden]'));
+  const click = async (selector) => (await waitFor(() => shown(selector), selector)).click();
+  const clickText = async (selector, text) =>
+    (await waitFor(() => [...document.querySelectorAll(selector)].find((e) => e.textContent.includes(text) && e.offsetParent !== null), text)).click();
+  const sheet = (name) => shown('section.sheet[data-m="' + name + '"]');
+  async function goTo(page) {
+    await click('aside.side .nav-item[data-page="' + page + '"]');
+    await waitFor(() => document.documentElement.dataset.page === page, 'page ' + page);
+    await sleep(600);
+  }
+  async function closeSheet(name) {
+    await waitFor(() => sheet(name), 'sheet ' + name);
+    await sleep(800);
+    sheet(name).querySelector('.sheet-x').click();
+    await waitFor(() => !sheet(name), 'sheet ' + name + ' closed');
+    await sleep(400);
+  }
+  const steps = {
+    async add() {
+      await goTo('home');
+      await click('#accToggle');
+      await click('.acc-add');
+      await closeSheet('add');
+    },
+    async repairStart() {
+      await goTo('game');
+      await clickText('button.row.act', 'Check & Repair');
+      await waitFor(() => sheet('repair-start'), 'sheet repair-start');
+      await click('#startCheck');
+    },
+    async repairEnd() {
+      await closeSheet('repair-result');
+    },
+    async wardrobe() {
+      await goTo('home');
+      await click('.cape-capsule');
+      await waitFor(() => document.documentElement.dataset.studio === '1', 'the wardrobe');
+      await sleep(2000);
+      await click('#capeBack');
+      await waitFor(() => document.documentElement.dataset.studio !== '1', 'the wardrobe closed');
+      await sleep(800);
+    },
+    async launch() {
+      await goTo('home');
+      await click('.dock-main');
+    },
+    async home() {
+      await goTo('home');
+    },
+  };
+  return (name, done) => steps[name]().then(() => done(true), (error) => done(String(error && error.message || error)));
+})();
+return true;
+)";
+
+class Walk {
+ public:
+  explicit Walk(tesk::test::WebDriverSession& session) : session_(session) {}
+
+  void load_helpers() {
+    const auto loaded = session_.execute(kHelpers);
+    if (!loaded) fail("the walk's helpers: " + loaded.error());
+  }
+
+  // One step of the walk; a step that does not finish is reported and the walk goes on.
+  void step(const std::string& name) {
+    const auto answer =
+        session_.execute_async("window.benchWalk(arguments[0], arguments[arguments.length - 1]);", json::array({name}));
+    ++steps_;
+    if (!answer || *answer != true) {
+      ++failed_[name];
+      std::fprintf(stderr, "  step %s: %s\n", name.c_str(), answer ? answer->dump().c_str() : answer.error().c_str());
+    }
+  }
+
+  // Waits for a condition of the page (a script's value) that a step set going.
+  void wait_for(const std::string& what, const std::string& condition, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      const auto met = session_.execute("return " + condition + ";");
+      if (met && *met == true) return;
+      std::this_thread::sleep_for(250ms);
+    }
+    ++failed_[what];
+    const auto open = session_.execute(
+        "const s = [...document.querySelectorAll('section.sheet')].find((e) => e.offsetParent !== null);"
+        "return [document.documentElement.dataset.dock, s ? s.dataset.m + ': ' + s.innerText.slice(0, 300) : null];");
+    std::fprintf(stderr, "  %s: not within %lld s (%s)\n", what.c_str(), static_cast<long long>(limit.count()),
+                 open ? open->dump().c_str() : open.error().c_str());
+  }
+
+  // The game's files checked; the result sheet closed.
+  void repair() {
+    step("repairStart");
+    wait_for("repair check", "!!document.querySelector('section.sheet[data-m=\"repair-result\"]:not([hidden])')", 180s);
+    step("repairEnd");
+  }
+
+  // A launch of the test game, until it has run and ended.
+  void launch() {
+    step("launch");
+    const std::string failed = "!!document.querySelector('section.dock.failed')";
+    wait_for("game running", "document.documentElement.dataset.dock === 'run' || " + failed, 180s);
+    wait_for("game ended", "document.documentElement.dataset.dock !== 'run'", 180s);
+    if (const auto shown = session_.execute("return " + failed + ";"); !shown || *shown == true) ++failed_["launch"];
+    std::this_thread::sleep_for(2s);
+  }
+
+  // One part of the page walk (every page from every other page, over all parts).
+  void pages(int part, int parts) {
+    const std::string script = read_text(TESK_PAGE_WALK_SCRIPT);
+    if (script.empty()) fail("cannot read the page walk");
+    const auto loaded = session_.execute(script + "\nreturn typeof window.teskPageWalk;");
+    if (!loaded || *loaded != "object") fail("the page walk does not load");
+    const json options = {{"mode", part % 2 == 0 ? "slow" : "quick"}, {"part", part}, {"parts", parts}};
+    if (!session_.execute("window.teskPageWalk.start(arguments[0]); return true;", json::array({options})))
+      fail("the page walk does not start");
+    const auto deadline = Clock::now() + 300s;
+    while (Clock::now() < deadline) {
+      const auto result = session_.execute("return window.teskPageWalk.result();");
+      if (result && !result->is_null()) {
+        steps_ += (*result)["steps"].get<int>();
+        return;
+      }
+      std::this_thread::sleep_for(500ms);
+    }
+    ++failed_["pages"];
+  }
+
+  void report() const {
+    std::printf("walked %d steps", steps_);
+    for (const auto& [name, count] : failed_) std::printf(", %s failed %d times", name.c_str(), count);
+    std::printf("\n");
+  }
+
+ private:
+  tesk::test::WebDriverSession& session_;
+  int steps_ = 0;
+  std::map<std::string, int> failed_;
+};
+
+bool page_ready(tesk::test::WebDriverSession& session) {
+  const auto deadline = Clock::now() + 90s;
+  while (Clock::now() < deadline) {
+    const auto ready = session.execute(
+        "return window.__ready === true && document.fonts.status === 'loaded' && "
+        "!!document.querySelector('#stage[data-booted]');");
+    if (ready && *ready == true) return true;
+    std::this_thread::sleep_for(200ms);
+  }
+  return false;
+}
+
+// PSS of the browser and all it started (the driver itself left out), by process name.
+double window_pss(pid_t driver, std::map<std::string, double>& by_name) {
+  const double whole = tesk::bench::pss_megabytes(driver, &by_name);
+  const double own = by_name["WebKitWebDriver"];
+  by_name.erase("WebKitWebDriver");
+  return whole - own;
+}
+
+void print_sample(const char* when, double total, const std::map<std::string, double>& by_name) {
+  std::printf("%-6s PSS %6.0f MB:", when, total);
+  for (const auto& [name, megabytes] : by_name)
+    if (megabytes >= 1) std::printf("  %s %.0f", name.c_str(), megabytes);
+  std::printf("\n");
+}
+
+// What the page holds, to tell what grows: elements, mounted page views,
+// pictures, and canvases with their drawing sizes in megapixels.
+constexpr const char* kCensus = R"(
+  const canvases = [...document.querySelectorAll('canvas')];
+  const pixels = canvases.reduce((sum, c) => sum + c.width * c.height, 0) / 1e6;
+  return {
+    elements: document.getElementsByTagName('*').length,
+    views: [...document.querySelectorAll('.view[data-v]')].filter((v) => v.childElementCount > 0).map((v) => v.dataset.v).join(' '),
+    images: document.images.length,
+    canvases: canvases.length + ' (' + pixels.toFixed(2) + ' Mpx: ' + canvases.map((c) => (c.id || c.className || 'canvas') + ' ' + c.width + 'x' + c.height).join(', ') + ')',
+  };
+)";
+
+}  // namespace
+
+int walk_main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s LAUNCHER [--minutes N]\n", argv[0]);
+    return 2;
+  }
+  double minutes = 20.0;
+  if (argc > 3 && std::string_view(argv[2]) == "--minutes") minutes = std::atof(argv[3]);
+  if (minutes <= 0) fail("--minutes takes a number of minutes above zero");
+  if (std::getenv("DISPLAY") == nullptr) fail("no X display (run under xvfb-run)");
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  tesk::bench::WindowWorld world;
+  tesk::bench::ClosedPort closed;
+  tesk::test::lay_out_game_folder(world.game());
+  std::ofstream(world.game() / "test-game.txt") << "out:a walk's game\nsleep:4000\nexit:0\n";
+  GameHost host(world.game());
+  // Every service refused but the game's file host.
+  std::vector<std::string> extra;
+  for (auto& entry : tesk::bench::refused_services(closed))
+    if (!entry.starts_with("TESK_GAME_MANIFEST_URL=")) extra.push_back(std::move(entry));
+  extra.push_back("TESK_GAME_MANIFEST_URL=" + host.manifest_url());
+  extra.push_back("XDG_CONFIG_HOME=" + (world.home() / ".config").string());
+  extra.push_back("XDG_CACHE_HOME=" + (world.home() / ".cache").string());
+  extra.push_back("XDG_DATA_HOME=" + (world.home() / ".local/share").string());
+
+  // The driver lays out data, game and home under the world's folder, as the world does.
+  tesk::test::WebDriverProcess driver(world.home().parent_path(), extra);
+  if (!driver.failure().empty()) fail(driver.failure());
+  auto started = tesk::test::WebDriverSession::start(driver, argv[1], {"--automation"});
+  if (!started) fail(started.error() + "\n" + driver.log());
+  auto& session = **started;
+  if (!page_ready(session)) fail("the page did not start\n" + driver.log());
+
+  // English labels, and an offline account to play with; then the page as it starts for that player.
+  const auto prepared = session.execute_async(R"(
+    const call = (name, body) => fetch('/_cmd/' + name, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) })
+      .then((answer) => answer.ok ? answer.json() : Promise.reject(name + ' ' + answer.status));
+    call('boot', {})
+      .then(({ config }) => call('save_config', { config: { ...config, language: 'en_us' } }))
+      .then(() => call('add_offline_account', { name: 'Walker', skinPath: null }))
+      .then(() => done(true), (error) => done(String(error)));
+  )");
+  if (!prepared || *prepared != true) fail("the player's setup: " + (prepared ? prepared->dump() : prepared.error()));
+  (void)session.execute("location.reload(); return true;");
+  std::this_thread::sleep_for(1s);
+  if (!page_ready(session)) fail("the page did not start again\n" + driver.log());
+
+  Walk walk(session);
+  const auto rest_and_sample = [&](const char* when) {
+    walk.load_helpers();
+    walk.step("home");
+    std::this_thread::sleep_for(20s);
+    std::map<std::string, double> by_name;
+    const double total = window_pss(driver.pid(), by_name);
+    print_sample(when, total, by_name);
+    const auto census = session.execute(kCensus);
+    std::printf("       page: %s\n", census ? census->dump().c_str() : census.error().c_str());
+    return total;
+  };
+  const double first = rest_and_sample("start");
+
+  const auto begun = Clock::now();
+  const auto span = std::chrono::duration<double, std::ratio<60>>(minutes);
+  constexpr int kParts = 6;
+  int launches = 0;
+  for (int round = 0; round == 0 || Clock::now() - begun < span; ++round) {
+    walk.pages(round % kParts, kParts);
+    walk.step("add");
+    walk.repair();
+    walk.step("wardrobe");
+    // One launch at the start of the walk and one past its middle.
+    if (launches == 0 || (launches == 1 && Clock::now() - begun >= span / 2)) {
+      walk.launch();
+      ++launches;
+    }
+    std::fprintf(stderr, "  round %d done after %.1f min\n", round + 1,
+                 std::chrono::duration<double, std::ratio<60>>(Clock::now() - begun).count());
+  }
+  if (launches < 2) walk.launch();
+
+  const double last = rest_and_sample("end");
+  walk.report();
+  std::printf("page walk over %.1f min: PSS %.0f MB at the start, %.0f MB at the end (%+.1f %%)\n", minutes, first,
+              last, 100.0 * (last - first) / first);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return walk_main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "page walk: %s\n", error.what());
+    return 1;
+  }
+}
