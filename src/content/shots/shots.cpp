@@ -1,4 +1,4 @@
-#include "content/shots.h"
+#include "content/shots/shots.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "core/text.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 namespace {
 
 namespace fs = std::filesystem;
@@ -87,4 +87,4 @@ std::vector<Shot> list_screenshots(const fs::path& root, std::optional<SystemTim
   return shots;
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots
