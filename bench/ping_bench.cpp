@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     bool online = false;
-    times.push_back(tesk::bench::seconds_of([&] { online = tesk::content::ping_server(address).online; }));
+    times.push_back(tesk::bench::seconds_of([&] { online = tesk::content::servers::ping_server(address).online; }));
     if (!online) {
       std::fprintf(stderr, "the server at %s did not answer\n", address.c_str());
       return 1;

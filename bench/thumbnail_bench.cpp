@@ -32,7 +32,7 @@ constexpr const char* kMogrify = "/usr/bin/mogrify-im6.q16";
 
 // A picture with smooth areas and noise, so it compresses like a game frame.
 std::string screenshot(unsigned seed) {
-  content::PngPicture picture{1920, 1080, PNG_FORMAT_RGB, 3, 1, {}};
+  content::shots::PngPicture picture{1920, 1080, PNG_FORMAT_RGB, 3, 1, {}};
   picture.samples.resize(std::size_t{1920} * 1080 * 3);
   std::minstd_rand noise(seed);
   for (std::uint32_t y = 0; y < 1080; ++y)
@@ -42,7 +42,7 @@ std::string screenshot(unsigned seed) {
       pixel[1] = static_cast<std::uint8_t>((y + seed * 3) / 5);
       pixel[2] = static_cast<std::uint8_t>(((x / 40 + y / 40) % 2) * 120 + noise() % 16);
     }
-  return *content::encode_png_picture(picture);
+  return *content::shots::encode_png_picture(picture);
 }
 
 std::vector<fs::path> screenshots(const fs::path& folder) {
@@ -59,9 +59,10 @@ std::vector<fs::path> screenshots(const fs::path& folder) {
 void ours(const std::vector<fs::path>& files, const fs::path& out) {
   for (const auto& file : files) {
     const auto bytes = core::read_file(file);
-    const auto picture = content::decode_png_picture(*bytes, content::kMaxDecodedPicture);
-    const auto reduced = content::resample_picture(*picture, content::thumbnail_size(picture->width, picture->height));
-    (void)core::write_atomic(out / file.filename(), *content::encode_png_picture(reduced));
+    const auto picture = content::shots::decode_png_picture(*bytes, content::shots::kMaxDecodedPicture);
+    const auto reduced =
+        content::shots::resample_picture(*picture, content::shots::thumbnail_size(picture->width, picture->height));
+    (void)core::write_atomic(out / file.filename(), *content::shots::encode_png_picture(reduced));
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Where the Microsoft sign-in chain and the Minecraft services live. The hosts
-// are fixed at build time; TESK_MICROSOFT_URL, TESK_XBOX_USER_URL,
+// are settings of the build; TESK_MICROSOFT_URL, TESK_XBOX_USER_URL,
 // TESK_XBOX_XSTS_URL, TESK_MINECRAFT_URL and TESK_TEXTURE_URL move them, and
 // everything that talks to them takes a MicrosoftEndpoints value so that tests
 // can point it at loopback fakes.
@@ -17,11 +17,11 @@ namespace tesk::accounts {
 // setting of the build (cmake -DTESK_MICROSOFT_CLIENT_ID=...).
 inline constexpr std::string_view kMicrosoftClientId = build_settings::kMicrosoftClientId;
 
-inline constexpr std::string_view kMicrosoftIdentityBase = "https://login.live.com";
-inline constexpr std::string_view kXboxUserAuthBase = "https://user.auth.xboxlive.com";
-inline constexpr std::string_view kXboxXstsBase = "https://xsts.auth.xboxlive.com";
-inline constexpr std::string_view kMinecraftServicesBase = "https://api.minecraftservices.com";
-inline constexpr std::string_view kMinecraftTextureHost = "textures.minecraft.net";
+inline constexpr std::string_view kMicrosoftIdentityBase = build_settings::kMicrosoftIdentityBase;
+inline constexpr std::string_view kXboxUserAuthBase = build_settings::kXboxUserAuthBase;
+inline constexpr std::string_view kXboxXstsBase = build_settings::kXboxXstsBase;
+inline constexpr std::string_view kMinecraftServicesBase = build_settings::kMinecraftServicesBase;
+inline constexpr std::string_view kMinecraftTextureHost = build_settings::kMinecraftTextureHost;
 
 // Names the services expect inside the request bodies; they stay the real
 // ones even when the requests go to a fake.

@@ -1,18 +1,19 @@
 #pragma once
 // Where the online service, the game session server's join call and the
-// game's texture host live. The hosts are fixed at build time; TESK_ONLINE_URL,
-// TESK_JOIN_URL and TESK_TEXTURE_URL move them, and tests hand in their own
-// OnlineEndpoints instead.
+// game's texture host live. The hosts are settings of the build;
+// TESK_ONLINE_URL, TESK_JOIN_URL and TESK_TEXTURE_URL move them, and tests hand
+// in their own OnlineEndpoints instead.
 
 #include <string>
 #include <string_view>
 
 #include "accounts/endpoints.h"
+#include "build_settings.h"
 #include "game/beta/beta_endpoints.h"
 
 namespace tesk::capes {
 
-inline constexpr std::string_view kOnlineServiceBase = "https://online.tesklauncher.net";
+inline constexpr std::string_view kOnlineServiceBase = build_settings::kOnlineServiceBase;
 
 // The WebSocket path of the session, under the online base.
 inline constexpr std::string_view kSessionPath = "/v1/community/session";

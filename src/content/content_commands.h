@@ -19,8 +19,14 @@ struct ContentServices {
   std::function<std::filesystem::path(core::Core&)> game_root;
 };
 
-void register_server_commands(core::Dispatcher& dispatcher, std::shared_ptr<const ContentServices> services);
-void register_shot_commands(core::Dispatcher& dispatcher, std::shared_ptr<const ContentServices> services);
 void register_backdrop_commands(core::Dispatcher& dispatcher, std::shared_ptr<const ContentServices> services);
 
 }  // namespace tesk::content
+
+namespace tesk::content::servers {
+void register_server_commands(core::Dispatcher& dispatcher, std::shared_ptr<const ContentServices> services);
+}  // namespace tesk::content::servers
+
+namespace tesk::content::shots {
+void register_shot_commands(core::Dispatcher& dispatcher, std::shared_ptr<const ContentServices> services);
+}  // namespace tesk::content::shots

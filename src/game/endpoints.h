@@ -1,16 +1,17 @@
 #pragma once
-// Where the game files come from. The maker's file host is fixed at build
-// time; code that contacts it takes a GameEndpoints value so tests can point
-// it at a loopback host.
+// Where the game files come from. The maker's file host is a setting of the
+// build; code that contacts it takes a GameEndpoints value so tests can point it
+// at a loopback host.
 
 #include <string>
 #include <string_view>
 
+#include "build_settings.h"
 #include "game/beta/beta_endpoints.h"
 
 namespace tesk::game {
 
-inline constexpr std::string_view kGameFileHost = "https://files.tesklauncher.net";
+inline constexpr std::string_view kGameFileHost = build_settings::kGameFileHost;
 inline constexpr std::string_view kStableManifestPath = "/game/stable-runtime/manifest.json";
 
 struct GameEndpoints {

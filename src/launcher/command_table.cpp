@@ -55,8 +55,8 @@ void register_commands(core::Dispatcher& dispatcher) {
   game::register_directory_commands(dispatcher);
   auto content = std::make_shared<content::ContentServices>();
   content->game_root = [](core::Core& core) { return game::game_root(core.config); };
-  content::register_server_commands(dispatcher, content);
-  content::register_shot_commands(dispatcher, content);
+  content::servers::register_server_commands(dispatcher, content);
+  content::shots::register_shot_commands(dispatcher, content);
   content::register_backdrop_commands(dispatcher, content);
   auto updates = update::default_update_services(sessions);
   updates.beta = beta;

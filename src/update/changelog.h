@@ -9,13 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_settings.h"
 #include "core/errors.h"
 #include "update/get_json.h"
 
 namespace tesk::update {
 
 inline constexpr std::string_view kChangelogFailed = "changelog.failed";
-inline constexpr std::string_view kChangelogUrl = "https://launcher.tesklauncher.net/changelog-next.json";
+inline constexpr std::string_view kChangelogUrl = build_settings::kChangelogDocumentUrl;
 
 struct ChangelogEntry {
   std::string type;  // "add", "fix" or "remove"

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "build_settings.h"
 #include "core/app_handle.h"
 #include "core/errors.h"
 #include "game/beta/beta.h"
@@ -18,8 +19,7 @@ namespace tesk::update {
 
 inline constexpr std::string_view kBetaDenied = "update.betaDenied";
 inline constexpr std::string_view kBetaUnavailable = "update.betaUnavailable";
-inline constexpr std::string_view kStableManifestUrl =
-    "https://files.tesklauncher.net/launcher/next/linux-x64/latest.json";
+inline constexpr std::string_view kStableManifestUrl = build_settings::kUpdateManifestUrl;
 
 // TESK_UPDATE_URL or the built-in document, with the query
 // "current=<version>&platform=<platform>" appended after "?" or "&".

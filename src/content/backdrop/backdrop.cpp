@@ -4,8 +4,8 @@
 #include <array>
 #include <system_error>
 
-#include "content/shots.h"
 #include "content/shots/pictures.h"
+#include "content/shots/shots.h"
 #include "core/files.h"
 #include "core/paths.h"
 
@@ -25,7 +25,7 @@ bool is_photo(const fs::path& entry) {
   return stem == "photo";
 }
 
-core::CommandError unreadable(const std::error_code& error) { return core::error_io(kShotUnreadable, error); }
+core::CommandError unreadable(const std::error_code& error) { return core::error_io(shots::kShotUnreadable, error); }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ std::optional<std::string> read_backdrop() {
   for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
     std::error_code kind;
     if (!is_photo(entries->path()) || !entries->is_regular_file(kind)) continue;
-    auto picture = read_picture_data_url(entries->path());
+    auto picture = shots::read_picture_data_url(entries->path());
     if (!picture) return std::nullopt;
     return std::move(*picture);
   }
@@ -66,10 +66,10 @@ core::Result<void> remove_photos_but(const fs::path& kept) {
 core::Result<void> clear_backdrop() { return remove_photos_but({}); }
 
 core::Result<std::optional<std::string>> set_backdrop(const fs::path& source) {
-  const auto extension = picture_extension(source);
+  const auto extension = shots::picture_extension(source);
   if (!extension || std::ranges::find(kBackdropExtensions, *extension) == kBackdropExtensions.end())
-    return std::unexpected(core::error_key(kShotUnreadable));
-  const auto bytes = read_whole_picture(source);
+    return std::unexpected(core::error_key(shots::kShotUnreadable));
+  const auto bytes = shots::read_whole_picture(source);
   if (!bytes) return std::unexpected(bytes.error());
   // The new picture is in place before any other goes: an interruption
   // leaves the old backdrop or the new one, never none.

@@ -39,13 +39,13 @@ core::Outcome backdrop_set(core::CommandContext& context, const core::Args& args
   if (!path) return std::unexpected(path.error());
   fs::path source;
   if (*path) {
-    auto canonical = resolve_shot_path(services->game_root(*context.core), **path);
+    auto canonical = shots::resolve_shot_path(services->game_root(*context.core), **path);
     if (!canonical) return std::unexpected(canonical.error());
     source = std::move(*canonical);
   } else {
     const auto picked = pick_picture(context);
     if (!picked) return ordered_json(nullptr);
-    if (picked->empty() || !picked->has_filename()) return std::unexpected(core::error_key(kShotUnreadable));
+    if (picked->empty() || !picked->has_filename()) return std::unexpected(core::error_key(shots::kShotUnreadable));
     source = *picked;
   }
   const std::scoped_lock held(lock);

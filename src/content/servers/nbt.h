@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace tesk::content {
+namespace tesk::content::servers {
 
 struct NbtValue;
 struct NbtEntry;
@@ -90,4 +90,4 @@ inline constexpr std::size_t kNbtListReserve = 4096;
 // Text in the form the game reads: modified UTF-8.
 [[nodiscard]] NbtString nbt_string(std::string_view text);
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

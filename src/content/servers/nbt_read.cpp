@@ -3,7 +3,7 @@
 
 #include "content/servers/nbt.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 // A cursor over the file's bytes. Every read past the end fails.
@@ -203,4 +203,4 @@ bool operator==(const NbtList& a, const NbtList& b) {
 bool operator==(const NbtValue& a, const NbtValue& b) { return a.value == b.value; }
 bool operator==(const NbtEntry& a, const NbtEntry& b) { return a.name == b.name && a.value == b.value; }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

@@ -1,7 +1,7 @@
 #include "content/servers/nbt.h"
 #include "core/text.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 unsigned char byte_at(std::string_view bytes, std::size_t at) { return static_cast<unsigned char>(bytes[at]); }
@@ -67,4 +67,4 @@ NbtString nbt_string(std::string_view text) {
   return out;
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

@@ -2,7 +2,7 @@
 
 #include "content/servers/nbt.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 template <class Unsigned>
@@ -92,4 +92,4 @@ std::optional<std::string> write_nbt_file(const NbtCompound& root) {
   return out;
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "content/servers.h"
+#include "content/servers/servers.h"
 #include "content/servers/status.h"
 #include "platform/tcp_client.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 using Clock = platform::TcpConnection::Clock;
@@ -90,4 +90,4 @@ ServerStatus ping_server(std::string_view address, const PingLimits& limits) {
   return {};
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

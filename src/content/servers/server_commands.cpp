@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/content_commands.h"
-#include "content/servers.h"
+#include "content/servers/servers.h"
 #include "content/servers/servers_dat.h"
 #include "content/servers/status.h"
 #include "core/busy.h"
@@ -9,7 +9,7 @@
 #include "core/dispatcher.h"
 #include "core/text.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 using nlohmann::ordered_json;
@@ -110,4 +110,4 @@ void register_server_commands(core::Dispatcher& dispatcher, Services services) {
   });
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

@@ -8,7 +8,7 @@
 #include "core/files.h"
 #include "core/text.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 namespace fs = std::filesystem;
@@ -125,4 +125,4 @@ std::string clean_server_name(std::string_view name) {
   return cleaned.empty() ? std::string(kDefaultServerName) : cleaned;
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

@@ -12,7 +12,7 @@
 #include "content/servers/nbt.h"
 #include "core/errors.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 
 // Field order is the JSON key order.
 struct ServerEntry {
@@ -66,4 +66,4 @@ struct ServersFile {
 // default name when nothing is left.
 [[nodiscard]] std::string clean_server_name(std::string_view name);
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

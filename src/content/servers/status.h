@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tesk::content {
+namespace tesk::content::servers {
 
 // Field order is the JSON key order. The default is the offline answer.
 struct ServerStatus {
@@ -67,4 +67,4 @@ struct PingLimits {
 // answer when none gives one. Never fails.
 [[nodiscard]] ServerStatus ping_server(std::string_view address, const PingLimits& limits = {});
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

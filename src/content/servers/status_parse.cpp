@@ -1,10 +1,10 @@
 #include <array>
 
 #include "content/servers/status.h"
-#include "content/varint.h"
+#include "content/servers/varint.h"
 #include "core/text.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 using nlohmann::json;
@@ -184,4 +184,4 @@ std::optional<ServerStatus> read_status_packet(std::string_view packet) {
   return parse_server_status(value);
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

@@ -2,11 +2,11 @@
 
 #include <system_error>
 
-#include "content/shots.h"
+#include "content/shots/shots.h"
 #include "core/files.h"
 #include "core/text.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 
 namespace fs = std::filesystem;
 
@@ -48,4 +48,4 @@ core::Result<std::string> read_picture_data_url(const fs::path& path, std::uintm
   return "data:" + picture_mime(path) + ";base64," + core::base64_encode(*bytes);
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

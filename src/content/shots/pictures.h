@@ -9,7 +9,7 @@
 
 #include "core/errors.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 
 // The largest picture sent whole (24 MiB); one of exactly this size is sent.
 inline constexpr std::uintmax_t kMaxWholePicture = 25'165'824;
@@ -37,4 +37,4 @@ inline constexpr std::string_view kShotUnreadable = "shot.unreadable";
 [[nodiscard]] core::Result<std::string> read_picture_data_url(const std::filesystem::path& path,
                                                               std::uintmax_t limit = kMaxWholePicture);
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

@@ -2,7 +2,7 @@
 
 #include "platform/png_image_scope.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 
 std::expected<PngPicture, std::string> decode_png_picture(std::string_view bytes, std::size_t max_bytes) {
   platform::PngImageScope scope;
@@ -34,4 +34,4 @@ std::expected<std::string, std::string> encode_png_picture(const PngPicture& pic
   return platform::png_write_to_memory(image, picture.samples.data());
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tesk::content {
+namespace tesk::content::shots {
 
 struct PngPicture {
   std::uint32_t width = 0;
@@ -27,4 +27,4 @@ struct PngPicture {
 
 [[nodiscard]] std::expected<std::string, std::string> encode_png_picture(const PngPicture& picture);
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

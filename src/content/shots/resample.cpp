@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-namespace tesk::content {
+namespace tesk::content::shots {
 namespace {
 
 // One output position along an axis: the source samples it takes and their weights.
@@ -110,4 +110,4 @@ PngPicture resample_picture(const PngPicture& source, PictureSize size) {
   return target;
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

@@ -7,7 +7,7 @@
 
 #include "content/shots/png_picture.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 
 inline constexpr std::uint32_t kThumbnailWidth = 360;
 
@@ -24,4 +24,4 @@ struct PictureSize {
 
 [[nodiscard]] PngPicture resample_picture(const PngPicture& source, PictureSize size);
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

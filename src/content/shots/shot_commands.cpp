@@ -5,17 +5,17 @@
 #include <system_error>
 
 #include "content/content_commands.h"
-#include "content/shots.h"
 #include "content/shots/pictures.h"
+#include "content/shots/shots.h"
+#include "content/shots/shots_json.h"
 #include "content/shots/thumbnail.h"
-#include "content/shots_json.h"
 #include "core/app_handle.h"
 #include "core/core.h"
 #include "core/dispatcher.h"
 #include "core/text.h"
 #include "platform/file_manager.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,4 +110,4 @@ void register_shot_commands(core::Dispatcher& dispatcher, Services services) {
                        });
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

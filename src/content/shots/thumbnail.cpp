@@ -2,16 +2,16 @@
 
 #include <system_error>
 
-#include "content/shots.h"
 #include "content/shots/pictures.h"
 #include "content/shots/png_picture.h"
 #include "content/shots/resample.h"
+#include "content/shots/shots.h"
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/paths.h"
 #include "core/text.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,4 +68,4 @@ core::Result<std::string> make_shot_thumbnail(const fs::path& game_root, std::st
   return core::png_data_url(*png);
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

@@ -9,7 +9,7 @@
 
 #include "core/errors.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 
 // Decoding a screenshot may take up to this much memory for its samples.
 inline constexpr std::size_t kMaxDecodedPicture = 0x20000000;
@@ -29,4 +29,4 @@ inline constexpr std::size_t kMaxThumbnailSource = 64 * 1024 * 1024;
 [[nodiscard]] core::Result<std::string> make_shot_thumbnail(const std::filesystem::path& game_root,
                                                             std::string_view path, DecodeGate& decodes);
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

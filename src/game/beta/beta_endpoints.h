@@ -1,16 +1,18 @@
 #pragma once
 // Where the beta service and the game session server's join call live. Both
-// are fixed at build time and nothing in the environment or the settings can
-// move them off this machine: the bearer and the player's Minecraft token go
-// nowhere else.
+// are chosen when the launcher is built, and nothing in the environment or the
+// settings can move them off this machine: the bearer and the player's
+// Minecraft token go nowhere else.
 
 #include <string>
 #include <string_view>
 
+#include "build_settings.h"
+
 namespace tesk::game {
 
-inline constexpr std::string_view kBetaServiceBase = "https://beta.tesklauncher.net/";
-inline constexpr std::string_view kSessionJoinUrl = "https://sessionserver.mojang.com/session/minecraft/join";
+inline constexpr std::string_view kBetaServiceBase = build_settings::kBetaServiceBase;
+inline constexpr std::string_view kSessionJoinUrl = build_settings::kSessionJoinUrl;
 
 class BetaEndpoints {
  public:

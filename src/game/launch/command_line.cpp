@@ -51,7 +51,7 @@ void append_display_item(std::string& out, std::string_view item) {
 
 }  // namespace
 
-LaunchOptions launch_options(const core::Config& config, std::optional<content::ResolvedServer> server) {
+LaunchOptions launch_options(const core::Config& config, std::optional<content::servers::ResolvedServer> server) {
   return {
       .title = config.gameWindowTitle,
       .jvm_options = core::parse_jvm_args(config.jvmArgs),

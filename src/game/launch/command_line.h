@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "accounts/account.h"
-#include "content/servers.h"
+#include "content/servers/servers.h"
 #include "core/app_handle.h"
 #include "core/config.h"
 #include "core/errors.h"
@@ -44,11 +44,11 @@ struct GamePaths {
 
 // What the settings and the page's server give the command line.
 struct LaunchOptions {
-  std::string title;                              // empty: no window title
-  std::vector<std::string> jvm_options;           // the player's own, already filtered
-  std::optional<content::ResolvedServer> server;  // where the game joins at once
-  std::int64_t memory_gb = 2;                     // heap maximum and start size
-  std::int64_t width = 0;                         // both above 0, or the game's own size
+  std::string title;                                       // empty: no window title
+  std::vector<std::string> jvm_options;                    // the player's own, already filtered
+  std::optional<content::servers::ResolvedServer> server;  // where the game joins at once
+  std::int64_t memory_gb = 2;                              // heap maximum and start size
+  std::int64_t width = 0;                                  // both above 0, or the game's own size
   std::int64_t height = 0;
   bool fullscreen = false;
 
@@ -57,7 +57,8 @@ struct LaunchOptions {
 
 // The options from a copy of the settings (taken under the settings lock) and
 // the resolved server.
-[[nodiscard]] LaunchOptions launch_options(const core::Config& config, std::optional<content::ResolvedServer> server);
+[[nodiscard]] LaunchOptions launch_options(const core::Config& config,
+                                           std::optional<content::servers::ResolvedServer> server);
 
 // Creates the folders minecraft, natives, assets and game ("launch.missingDir",
 // "<folder>: <reason>"), then requires the two jars ("launch.missingFile" with

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "accounts/store.h"
-#include "content/servers.h"
+#include "content/servers/servers.h"
 #include "game/launch/launch_log.h"
 #include "game/launch/launch_state.h"
 
@@ -52,7 +52,7 @@ Outcome start_launch(CommandContext& context, const core::Args& args,
   if (!given) return std::unexpected(given.error());
   std::optional<std::string> server;
   if (*given) {
-    auto cleaned = content::check_server_address(**given);
+    auto cleaned = content::servers::check_server_address(**given);
     if (!cleaned) return std::unexpected(cleaned.error());
     server = std::move(*cleaned);
   }

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/shots_json.h"
+#include "content/shots/shots_json.h"
 
 namespace tesk::game {
 
@@ -84,7 +84,7 @@ ordered_json session_json(const Session& session) {
   out["seconds"] = session.seconds;
   out["code"] = or_null(session.code);
   out["server"] = or_null(session.server);
-  out["shots"] = content::shot_list_json(session.shots);
+  out["shots"] = content::shots::shot_list_json(session.shots);
   out["crash"] = session.crash ? crash_json(*session.crash) : ordered_json(nullptr);
   return out;
 }

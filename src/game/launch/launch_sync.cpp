@@ -29,8 +29,8 @@ const accounts::SessionServices& session_services(const LaunchServices& services
   return services.sessions ? *services.sessions : defaults;
 }
 
-core::Result<content::ResolvedServer> resolve(const LaunchServices& services, std::string_view server) {
-  return services.resolve_server ? services.resolve_server(server) : content::resolve_server(server);
+core::Result<content::servers::ResolvedServer> resolve(const LaunchServices& services, std::string_view server) {
+  return services.resolve_server ? services.resolve_server(server) : content::servers::resolve_server(server);
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ core::Result<void> run_launch(core::AppHandle& app, const std::shared_ptr<core::
   copy_account_skin_to_game(account, paths.game);
 
   const core::Config settings = core.config.with([](const core::Config& config) { return config; });
-  std::optional<content::ResolvedServer> joined;
+  std::optional<content::servers::ResolvedServer> joined;
   if (server) {
     auto resolved = resolve(services, *server);
     if (!resolved) return std::unexpected(resolved.error());

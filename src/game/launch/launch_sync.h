@@ -13,7 +13,7 @@
 
 #include "accounts/account.h"
 #include "accounts/session.h"
-#include "content/servers.h"
+#include "content/servers/servers.h"
 #include "core/app_handle.h"
 #include "core/core.h"
 #include "game/beta/beta.h"
@@ -28,8 +28,9 @@ namespace tesk::game {
 // What a launch takes from outside; tests point it at their own services.
 struct LaunchServices {
   GameEndpoints endpoints{};
-  std::shared_ptr<const accounts::SessionServices> sessions;                              // none: the defaults
-  std::function<core::Result<content::ResolvedServer>(std::string_view)> resolve_server;  // none: the system's DNS
+  std::shared_ptr<const accounts::SessionServices> sessions;  // none: the defaults
+  std::function<core::Result<content::servers::ResolvedServer>(std::string_view)>
+      resolve_server;  // none: the system's DNS
   MonitorServices monitor{};
   DownloadOptions downloads{};
   LaunchReporter::Clock clock;  // none: the steady clock

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "content/shots.h"
+#include "content/shots/shots.h"
 #include "core/app_handle.h"
 #include "core/busy.h"
 #include "core/core.h"
@@ -31,12 +31,12 @@ inline constexpr std::size_t kSessionShots = 12;
 
 // The pictures of the game folder's screenshot folders written at or after
 // the instant, newest first.
-using ScreenshotLister = std::function<std::vector<content::Shot>(const std::filesystem::path& root,
-                                                                  std::chrono::system_clock::time_point since)>;
+using ScreenshotLister = std::function<std::vector<content::shots::Shot>(const std::filesystem::path& root,
+                                                                         std::chrono::system_clock::time_point since)>;
 
 // What the monitor takes from its surroundings; tests put their own in.
 struct MonitorServices {
-  ScreenshotLister list_screenshots;  // empty: content::list_screenshots
+  ScreenshotLister list_screenshots;  // empty: content::shots::list_screenshots
   // The desktop's windows for the watcher; empty: the X11 display.
   std::function<std::unique_ptr<platform::TopLevelWindows>()> top_level_windows;
   core::GameWindowHandOver* hand_over = nullptr;  // nullptr: the AppHandle's

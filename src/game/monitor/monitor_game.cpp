@@ -42,9 +42,9 @@ std::vector<std::string> ring_texts(core::Core& core) {
   });
 }
 
-std::vector<content::Shot> session_shots(const MonitorServices& services, const MonitoredGame& game) {
+std::vector<content::shots::Shot> session_shots(const MonitorServices& services, const MonitoredGame& game) {
   auto shots = services.list_screenshots ? services.list_screenshots(game.root, game.started_at)
-                                         : content::list_screenshots(game.root, game.started_at);
+                                         : content::shots::list_screenshots(game.root, game.started_at);
   if (shots.size() > kSessionShots) shots.resize(kSessionShots);
   return shots;
 }

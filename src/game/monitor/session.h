@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "content/shots.h"
+#include "content/shots/shots.h"
 
 namespace tesk::game {
 
@@ -29,9 +29,9 @@ struct Session {
   std::uint64_t endedAt = 0;  // Unix milliseconds
   std::uint64_t seconds = 0;  // whole seconds the game ran
   std::optional<std::int32_t> code;
-  std::optional<std::string> server;  // as the page gave it, cleaned
-  std::vector<content::Shot> shots;   // newest first, at most 12
-  std::optional<Crash> crash;         // none when the game ended normally
+  std::optional<std::string> server;        // as the page gave it, cleaned
+  std::vector<content::shots::Shot> shots;  // newest first, at most 12
+  std::optional<Crash> crash;               // none when the game ended normally
 
   friend bool operator==(const Session&, const Session&) = default;
 };

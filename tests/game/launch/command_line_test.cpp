@@ -42,7 +42,7 @@ TEST(BuildGameCommandTest, EveryOptionSetGivesTheWholeVectorInOrder) {
   config.windowHeight = 720;
   config.fullscreen = true;
   config.gameWindowTitle = "My Game";
-  const auto options = launch_options(config, content::ResolvedServer{"mc.example.org", 25570});
+  const auto options = launch_options(config, content::servers::ResolvedServer{"mc.example.org", 25570});
   const std::vector<fs::path> libraries = {kRoot / "libraries/b/b.jar", kRoot / "libraries/a/a.jar"};
 
   const Args expected = {

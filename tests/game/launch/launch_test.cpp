@@ -99,7 +99,7 @@ class LaunchTest : public test::CommandFixture {
     services.endpoints.stable_manifest_url = host_.url("/manifest.json");
     services.monitor.top_level_windows = [] { return std::make_unique<NoWindows>(); };
     services.monitor.list_screenshots = [](const fs::path&, std::chrono::system_clock::time_point) {
-      return std::vector<content::Shot>{};
+      return std::vector<content::shots::Shot>{};
     };
     services.downloads.wait = [](std::chrono::milliseconds) {};
     return services;

@@ -135,7 +135,7 @@ class MonitorTest : public test::CommandFixture {
     services.list_screenshots = [this](const fs::path& root, std::chrono::system_clock::time_point since) {
       const std::scoped_lock lock(shots_mutex_);
       shot_calls_.emplace_back(root, since);
-      std::vector<content::Shot> shots;
+      std::vector<content::shots::Shot> shots;
       for (int i = 0; i < 15; ++i) shots.push_back({"/shots/" + std::to_string(i) + ".png", "x.png", 1000U - i, 1});
       return shots;
     };

@@ -1,4 +1,4 @@
-#include "content/shots.h"
+#include "content/shots/shots.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include "core/ascii.h"
 #include "core/text.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,4 +86,4 @@ std::vector<Shot> list_screenshots(const fs::path& root, std::optional<SystemTim
   return shots;
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tesk::content {
+namespace tesk::content::shots {
 
 // Field order is the JSON key order.
 struct Shot {
@@ -57,4 +57,4 @@ inline constexpr std::size_t kMaxListedShots = 600;
 [[nodiscard]] std::vector<Shot> list_screenshots(const std::filesystem::path& root,
                                                  std::optional<std::chrono::system_clock::time_point> since = {});
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

@@ -14,7 +14,7 @@
 #include "core/text.h"
 #include "support/command_fixture.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,12 +88,12 @@ TEST_F(ShotCommandsTest, OnlyPicturesDirectlyInTheFoldersAreServed) {
 TEST_F(ShotCommandsTest, WholePicturesUpTo24MiBWithTheirMimeType) {
   // The rule on a small bound: a picture of exactly the bound is sent whole.
   const auto exact = put(game_folder, "exact.PNG", std::string(3 * 1024, 'p'));
-  EXPECT_EQ(content::read_picture_data_url(exact, 3 * 1024)->size(), 22 + 4 * 1024u);
-  EXPECT_EQ(content::read_picture_data_url(exact, 3 * 1024 - 1).error().code, "shot.tooLarge");
+  EXPECT_EQ(shots::read_picture_data_url(exact, 3 * 1024)->size(), 22 + 4 * 1024u);
+  EXPECT_EQ(shots::read_picture_data_url(exact, 3 * 1024 - 1).error().code, "shot.tooLarge");
   // The command's bound is 24 MiB; a larger file is refused by its size, unread.
-  EXPECT_EQ(content::kMaxWholePicture, 24u * 1024 * 1024);
+  EXPECT_EQ(shots::kMaxWholePicture, 24u * 1024 * 1024);
   const auto over = put(game_folder, "over.png", "");
-  fs::resize_file(over, content::kMaxWholePicture + 1);
+  fs::resize_file(over, shots::kMaxWholePicture + 1);
   const auto photo = put(tesk_folder, "photo.JPG", "jpeg");
   EXPECT_EQ(text(call("shot_full", {{"path", exact.string()}})).size(), 22 + 4 * 1024u);
   EXPECT_EQ(error(call("shot_full", {{"path", over.string()}})), key("shot.tooLarge"));
@@ -256,4 +256,4 @@ TEST_F(ShotCommandsTest, ConcurrencyEightParallelMissesLeaveOneCompleteCacheFile
 }
 
 }  // namespace
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "content/varint.h"
+#include "content/servers/varint.h"
 #include "core/errors.h"
 #include "platform/dns_resolver.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 
 inline constexpr std::uint16_t kDefaultServerPort = 25565;
 inline constexpr std::string_view kServerSrvPrefix = "_minecraft._tcp.";
@@ -59,4 +59,4 @@ struct ResolvedServer {
 // The same through the system's resolver.
 [[nodiscard]] core::Result<ResolvedServer> resolve_server(std::string_view address);
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

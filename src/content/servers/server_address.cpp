@@ -1,11 +1,11 @@
 #include <array>
 #include <cstddef>
 
-#include "content/servers.h"
+#include "content/servers/servers.h"
 #include "core/ascii.h"
 #include "core/text.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 constexpr std::size_t kMaxAddressBytes = 255;
@@ -132,4 +132,4 @@ std::optional<HostPort> parse_host_port(std::string_view address) {
 
 bool is_ip_address_text(std::string_view host) { return is_ipv4_text(host) || is_ipv6_text(host); }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

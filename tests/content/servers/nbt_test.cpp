@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 // Big-endian pieces of hand-made NBT files.
@@ -135,4 +135,4 @@ TEST(NbtTextTest, ModifiedUtf8BothWays) {
 }
 
 }  // namespace
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

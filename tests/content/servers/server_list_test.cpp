@@ -14,7 +14,7 @@
 #include "support/command_fixture.h"
 #include "support/polling.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 namespace fs = std::filesystem;
@@ -194,4 +194,4 @@ TEST_F(ServerListTest, PingsToSilentPeersLeaveOtherCommandsTheirThreads) {
 }
 
 }  // namespace
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

@@ -1,11 +1,11 @@
-#include "content/servers.h"
+#include "content/servers/servers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 using platform::SrvRecord;
@@ -251,4 +251,4 @@ TEST(WriteVarintTest, SevenBitsABytePlusContinuation) {
 }
 
 }  // namespace
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "content/shots.h"
+#include "content/shots/shots.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 
 [[nodiscard]] inline nlohmann::ordered_json shot_json(const Shot& shot) {
   nlohmann::ordered_json out;
@@ -31,4 +31,4 @@ namespace tesk::content {
   return shot_list_json(shots).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

@@ -1,6 +1,6 @@
-#include "content/servers.h"
+#include "content/servers/servers.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 // The record with the lowest priority; the first of the answer among equals.
@@ -38,4 +38,4 @@ core::Result<ResolvedServer> resolve_server(std::string_view address) {
   return resolve_server(address, *resolver);
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

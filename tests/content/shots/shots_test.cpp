@@ -1,4 +1,4 @@
-#include "content/shots.h"
+#include "content/shots/shots.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/temp_dir.h"
 
-namespace tesk::content {
+namespace tesk::content::shots {
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,4 +121,4 @@ TEST(IsScreenshotNameTest, LooksAtTheLastExtensionInAnyAsciiCase) {
 }
 
 }  // namespace
-}  // namespace tesk::content
+}  // namespace tesk::content::shots

@@ -7,10 +7,10 @@
 #include <functional>
 #include <thread>
 
-#include "content/servers.h"
+#include "content/servers/servers.h"
 #include "platform/loopback_socket.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 using nlohmann::json;
@@ -219,4 +219,4 @@ TEST(PingTest, ADripFeedEndsAtTheAttemptsDeadline) {
 }
 
 }  // namespace
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

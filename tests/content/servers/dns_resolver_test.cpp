@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "content/servers.h"
+#include "content/servers/servers.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 namespace {
 
 constexpr std::uint16_t kTypeCname = 5;
@@ -192,4 +192,4 @@ TEST(DnsResolverTest, ResolveServerJoinsThePreferredTargetOrFallsBack) {
 }
 
 }  // namespace
-}  // namespace tesk::content
+}  // namespace tesk::content::servers

@@ -1,6 +1,6 @@
-#include "content/varint.h"
+#include "content/servers/varint.h"
 
-namespace tesk::content {
+namespace tesk::content::servers {
 
 void write_varint(std::string& buffer, std::uint32_t value) {
   while (value >= 0x80) {
@@ -10,4 +10,4 @@ void write_varint(std::string& buffer, std::uint32_t value) {
   buffer.push_back(static_cast<char>(value));
 }
 
-}  // namespace tesk::content
+}  // namespace tesk::content::servers
