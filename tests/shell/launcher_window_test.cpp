@@ -213,15 +213,20 @@ TEST_F(LauncherWindow, GlassSurfacesHideThePageBehindThem) {
       const [open, glass] = arguments;
       const until = Date.now() + 30000;
       document.querySelector(open).click();
+      // Open means whole: no motion left anywhere and the glass at full opacity,
+      // seen twice in a row, however slowly a busy machine draws.
+      let still = 0;
       (function poll() {
         const element = document.querySelector(glass);
-        if (!element && Date.now() < until) return setTimeout(poll, 50);
-        if (!element) return done(null);
-        Promise.all(document.getAnimations().map((m) => m.finished.catch(() => null)))
-          .then(() => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => {
-            const box = element.getBoundingClientRect();
-            done({left: box.left, top: box.top, right: box.right, bottom: box.bottom});
-          })), 600));
+        const settled = element && document.getAnimations().every((m) => m.playState !== 'running') &&
+          getComputedStyle(element).opacity === '1';
+        still = settled ? still + 1 : 0;
+        if (still < 2 && Date.now() < until) return setTimeout(poll, 100);
+        if (still < 2) return done(null);
+        setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+          const box = element.getBoundingClientRect();
+          done({left: box.left, top: box.top, right: box.right, bottom: box.bottom});
+        })), 600);
       })();
     )",
                                               json::array({surface.open, surface.surface}));
