@@ -48,7 +48,8 @@ async function openPage(page, pageServer) {
   await page.setViewportSize({ width: 1500, height: 900 });
   await page.addInitScript(recordToasts);
   await page.goto(`${pageServer.origin}/?still`);
-  await page.locator(".drop-zone").waitFor({ state: "attached", timeout: 15_000 });
+  // The drop zone comes with the chunks loaded after the first frame, later on a busy machine.
+  await page.locator(".drop-zone").waitFor({ state: "attached", timeout: 45_000 });
 }
 
 const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;

@@ -72,10 +72,10 @@ after(async () => {
   await harness.remove();
 });
 
-// A few groups run side by side (TESK_BROWSER_JOBS, 3 unless set), each test
+// A few groups run side by side (TESK_BROWSER_JOBS, 2 unless set), each test
 // with its own carrier and fakes; within a group the tests run in order, so
 // each group says so rather than inherit the side-by-side run.
-const jobs = Number(process.env.TESK_BROWSER_JOBS) || 3;
+const jobs = Number(process.env.TESK_BROWSER_JOBS) || 2;
 describe("browser tests", { concurrency: jobs }, () => {
   describe("carrier", { concurrency: false }, () => {
     carrierTests({ browser, harness, carrierPath });
