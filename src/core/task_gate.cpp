@@ -43,28 +43,24 @@ void TaskGate::start(Waiting next) {
     });
     if (submitted) return;
     next.refused(std::move(submitted.error()));
-    const std::scoped_lock lock(mutex_);
-    if (waiting_.empty()) {
-      --running_;
-      return;
-    }
-    next = std::move(waiting_.front());
-    waiting_.pop_front();
+    if (!take_next(next)) return;
   }
 }
 
 void TaskGate::finished() {
   Waiting next;
-  {
-    const std::scoped_lock lock(mutex_);
-    if (waiting_.empty()) {
-      --running_;
-      return;
-    }
-    next = std::move(waiting_.front());
-    waiting_.pop_front();
+  if (take_next(next)) start(std::move(next));
+}
+
+bool TaskGate::take_next(Waiting& next) {
+  const std::scoped_lock lock(mutex_);
+  if (waiting_.empty()) {
+    --running_;
+    return false;
   }
-  start(std::move(next));
+  next = std::move(waiting_.front());
+  waiting_.pop_front();
+  return true;
 }
 
 }  // namespace tesk::core

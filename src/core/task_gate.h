@@ -38,6 +38,8 @@ class TaskGate : public std::enable_shared_from_this<TaskGate> {
   };
   void start(Waiting next);
   void finished();
+  // Passes a freed place to the next waiting task (false: the place is given back).
+  [[nodiscard]] bool take_next(Waiting& next);
 
   BlockingPool& pool_;
   const std::size_t at_once_;
