@@ -8,6 +8,7 @@
 #include "accounts/view_json.h"
 #include "core/app_handle.h"
 #include "core/core.h"
+#include "core/try.h"
 #include "platform/file_dialogs.h"
 
 namespace tesk::accounts {
@@ -36,35 +37,32 @@ Outcome add_offline_account(CommandContext& context, const core::Args& args,
                             const std::shared_ptr<const SessionServices>& sessions) {
   auto name = args.text("name");
   if (!name) return std::unexpected(name.error());
-  auto skin_path = args.optional_text("skinPath");
-  if (!skin_path) return std::unexpected(skin_path.error());
+  auto skin_path = TESK_TRY(args.optional_text("skinPath"));
   // The name comes first, whatever else is going on.
   if (!is_valid_offline_name(*name)) return std::unexpected(core::error_key("login.invalidName"));
 
   auto& core = *context.core;
   auto busy = core.busy.lock();
-  if (auto free = ensure_accounts_free(*busy); !free) return std::unexpected(free.error());
-  if (*skin_path) {
-    if (auto stored = store_account_skin_file(*name, fs::path(**skin_path)); !stored)
-      return std::unexpected(stored.error());
+  TESK_TRY(ensure_accounts_free(*busy));
+  if (skin_path) {
+    TESK_TRY(store_account_skin_file(*name, fs::path(*skin_path)));
   }
   auto accounts = core.accounts->lock();
-  if (auto added = add_offline_entry(*accounts, *name); !added) return std::unexpected(added.error());
+  TESK_TRY(add_offline_entry(*accounts, *name));
   account_changed(core, *sessions);
   return view_json(*accounts);
 }
 
 Outcome switch_account(CommandContext& context, const core::Args& args,
                        const std::shared_ptr<const SessionServices>& sessions) {
-  auto name = args.text("name");
-  if (!name) return std::unexpected(name.error());
+  auto name = TESK_TRY(args.text("name"));
 
   auto& core = *context.core;
   auto busy = core.busy.lock();
-  if (auto free = ensure_accounts_free(*busy); !free) return std::unexpected(free.error());
+  TESK_TRY(ensure_accounts_free(*busy));
   {
     auto accounts = core.accounts->lock();
-    if (auto selected = select_stored_account(*accounts, *name); !selected) return std::unexpected(selected.error());
+    TESK_TRY(select_stored_account(*accounts, name));
   }
   account_changed(core, *sessions);
   busy.unlock();
@@ -81,9 +79,9 @@ Outcome remove_account(CommandContext& context, const core::Args& args,
 
   auto& core = *context.core;
   auto busy = core.busy.lock();
-  if (auto free = ensure_accounts_free(*busy); !free) return std::unexpected(free.error());
+  TESK_TRY(ensure_accounts_free(*busy));
   auto accounts = core.accounts->lock();
-  if (auto removed = remove_stored_account(*accounts, *name); !removed) return std::unexpected(removed.error());
+  TESK_TRY(remove_stored_account(*accounts, *name));
   account_changed(core, *sessions);
   // Names that are not one plain file name have no pictures, so a page
   // argument like "../x" deletes nothing outside the cache.
@@ -100,7 +98,7 @@ Outcome pick_skin(CommandContext& context, const core::Args&) {
   request.filters = {platform::FileFilter{"PNG", {"*.png"}}};
   const auto chosen = dialogs->ask(request);
   if (!chosen) return json(nullptr);
-  if (auto checked = check_skin_file(*chosen); !checked) return std::unexpected(checked.error());
+  TESK_TRY(check_skin_file(*chosen));
   return json{{"path", chosen->string()}, {"name", chosen->filename().string()}};
 }
 

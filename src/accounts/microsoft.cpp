@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "accounts/microsoft_requests.h"
+#include "core/try.h"
 
 namespace tesk::accounts {
 
@@ -16,13 +17,10 @@ core::Result<SignInResult> exchange_code(const MicrosoftEndpoints& endpoints, st
       {"grant_type", "authorization_code"},
       {"redirect_uri", std::string(redirect_uri)},
   }};
-  const auto answer = token_request(endpoints, fields);
-  if (!answer) return std::unexpected(answer.error());
-  auto access = json_text_field(*answer, "access_token");
-  if (!access) return std::unexpected(access.error());
-  auto refresh = json_text_field(*answer, "refresh_token");
-  if (!refresh) return std::unexpected(refresh.error());
-  return xbox_chain(endpoints, *access, *refresh);
+  const auto answer = TESK_TRY(token_request(endpoints, fields));
+  auto access = TESK_TRY(json_text_field(answer, "access_token"));
+  auto refresh = TESK_TRY(json_text_field(answer, "refresh_token"));
+  return xbox_chain(endpoints, access, refresh);
 }
 
 core::Result<SignInResult> refresh_microsoft_login(const MicrosoftEndpoints& endpoints,
@@ -35,14 +33,12 @@ core::Result<SignInResult> refresh_microsoft_login(const MicrosoftEndpoints& end
       {"grant_type", "refresh_token"},
       {"refresh_token", std::string(refresh_token)},
   }};
-  const auto answer = token_request(endpoints, fields);
-  if (!answer) return std::unexpected(answer.error());
-  auto access = json_text_field(*answer, "access_token");
-  if (!access) return std::unexpected(access.error());
+  const auto answer = TESK_TRY(token_request(endpoints, fields));
+  auto access = TESK_TRY(json_text_field(answer, "access_token"));
   // The service may keep the old refresh token valid and send none back.
-  auto renewed = json_text_field(*answer, "refresh_token");
+  auto renewed = json_text_field(answer, "refresh_token");
   const std::string refresh = renewed ? std::move(*renewed) : std::string(refresh_token);
-  return xbox_chain(endpoints, *access, refresh);
+  return xbox_chain(endpoints, access, refresh);
 }
 
 core::Result<SignInResult> xbox_chain(const MicrosoftEndpoints& endpoints, std::string_view microsoft_access_token,
@@ -57,25 +53,21 @@ core::Result<SignInResult> xbox_chain(const MicrosoftEndpoints& endpoints, std::
       {"RelyingParty", kXboxRelyingParty},
       {"TokenType", "JWT"},
   };
-  const auto user = post_json(endpoints.user_auth_base + "/user/authenticate", user_body);
-  if (!user) return std::unexpected(user.error());
-  auto user_token = json_text_field(*user, "Token");
-  if (!user_token) return std::unexpected(user_token.error());
+  const auto user = TESK_TRY(post_json(endpoints.user_auth_base + "/user/authenticate", user_body));
+  auto user_token = TESK_TRY(json_text_field(user, "Token"));
 
   const json xsts_body = {
-      {"Properties", {{"SandboxId", "RETAIL"}, {"UserTokens", json::array({*user_token})}}},
+      {"Properties", {{"SandboxId", "RETAIL"}, {"UserTokens", json::array({user_token})}}},
       {"RelyingParty", kMinecraftRelyingParty},
       {"TokenType", "JWT"},
   };
-  const auto xsts = post_json(endpoints.xsts_base + "/xsts/authorize", xsts_body);
-  if (!xsts) return std::unexpected(xsts.error());
-  auto xsts_token = json_text_field(*xsts, "Token");
-  if (!xsts_token) return std::unexpected(xsts_token.error());
+  const auto xsts = TESK_TRY(post_json(endpoints.xsts_base + "/xsts/authorize", xsts_body));
+  auto xsts_token = TESK_TRY(json_text_field(xsts, "Token"));
   // "/DisplayClaims/xui/0/uhs", walked by hand: a JSON pointer throws on answers of the wrong shape.
   const json* user_hash = nullptr;
-  if (xsts->is_object()) {
-    const auto claims = xsts->find("DisplayClaims");
-    if (claims != xsts->end() && claims->is_object()) {
+  if (xsts.is_object()) {
+    const auto claims = xsts.find("DisplayClaims");
+    if (claims != xsts.end() && claims->is_object()) {
       const auto xui = claims->find("xui");
       if (xui != claims->end() && xui->is_array() && !xui->empty() && (*xui)[0].is_object()) {
         const auto uhs = (*xui)[0].find("uhs");
@@ -86,22 +78,18 @@ core::Result<SignInResult> xbox_chain(const MicrosoftEndpoints& endpoints, std::
   if (user_hash == nullptr) return std::unexpected(core::error_key("login.failedGeneric"));
 
   const json minecraft_body = {
-      {"identityToken", "XBL3.0 x=" + user_hash->get<std::string>() + ";" + *xsts_token},
+      {"identityToken", "XBL3.0 x=" + user_hash->get<std::string>() + ";" + xsts_token},
   };
   const auto minecraft = post_json(endpoints.minecraft_base + "/authentication/login_with_xbox", minecraft_body);
   if (!minecraft) return std::unexpected(minecraft.error());
-  auto minecraft_token = json_text_field(*minecraft, "access_token");
-  if (!minecraft_token) return std::unexpected(minecraft_token.error());
+  auto minecraft_token = TESK_TRY(json_text_field(*minecraft, "access_token"));
 
-  const auto profile = get_with_bearer(endpoints.minecraft_base + "/minecraft/profile", *minecraft_token);
-  if (!profile) return std::unexpected(profile.error());
-  auto name = json_text_field(*profile, "name");
-  if (!name) return std::unexpected(name.error());
-  auto id = json_text_field(*profile, "id");
-  if (!id) return std::unexpected(id.error());
+  const auto profile = TESK_TRY(get_with_bearer(endpoints.minecraft_base + "/minecraft/profile", minecraft_token));
+  auto name = TESK_TRY(json_text_field(profile, "name"));
+  auto id = TESK_TRY(json_text_field(profile, "id"));
 
-  return SignInResult{std::move(*name), std::move(*id), std::string(refresh_token), std::move(*minecraft_token),
-                      active_skin_url(*profile)};
+  return SignInResult{std::move(name), std::move(id), std::string(refresh_token), std::move(minecraft_token),
+                      active_skin_url(profile)};
 }
 
 }  // namespace tesk::accounts

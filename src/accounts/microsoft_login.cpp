@@ -16,6 +16,7 @@
 #include "core/app_handle.h"
 #include "core/core.h"
 #include "core/digest.h"
+#include "core/try.h"
 #include "core/url_policy.h"
 #include "platform/loopback_socket.h"
 
@@ -66,8 +67,7 @@ core::Result<json> sign_in(CommandContext& context, const std::optional<std::str
   auto code = wait_for_redirect(*listener, state, cancel, services.login_clock);
   if (!code && unreachable->load()) return std::unexpected(core::error_key("login.network"));
   if (!code) return std::unexpected(code.error());
-  auto result = exchange_code(services.endpoints, *code, redirect_uri);
-  if (!result) return std::unexpected(result.error());
+  auto result = TESK_TRY(exchange_code(services.endpoints, *code, redirect_uri));
 
   if (expected) {
     std::optional<AccountIdentity> stored;
@@ -76,11 +76,11 @@ core::Result<json> sign_in(CommandContext& context, const std::optional<std::str
       stored = find_account(*accounts, *expected);
     }
     if (stored) {
-      if (auto same = check_same_account(stored, *result); !same) return std::unexpected(same.error());
+      TESK_TRY(check_same_account(stored, result));
     }
   }
-  if (auto saved = store_signed_in_account(core, *result); !saved) return std::unexpected(saved.error());
-  if (services.refresh_skin) services.refresh_skin(result->name, result->skinUrl);
+  TESK_TRY(store_signed_in_account(core, result));
+  if (services.refresh_skin) services.refresh_skin(result.name, result.skinUrl);
   auto accounts = core.accounts->lock();
   return accounts_view_json(accounts_view(*accounts));
 }
@@ -93,17 +93,16 @@ void mark_failed(core::Core& core, std::string_view name) {
 }
 
 Outcome login_microsoft(CommandContext& context, const core::Args& args, const SessionServices& services) {
-  auto expected = args.optional_text("expected");
-  if (!expected) return std::unexpected(expected.error());
+  auto expected = TESK_TRY(args.optional_text("expected"));
   auto& core = *context.core;
   {
     auto busy = core.busy.lock();
-    if (auto guarded = core::login_guard(*busy); !guarded) return std::unexpected(guarded.error());
+    TESK_TRY(core::login_guard(*busy));
   }
   const core::CancelFlag cancel = core::make_cancel_flag();
   *core.loginCancel.lock() = cancel;
 
-  auto outcome = sign_in(context, *expected, cancel, services);
+  auto outcome = sign_in(context, expected, cancel, services);
 
   core.loginCancel.lock()->reset();
   if (outcome && services.account_changed) services.account_changed(core);
@@ -114,8 +113,8 @@ Outcome login_microsoft(CommandContext& context, const core::Args& args, const S
     emit_accounts_changed(context.app.events(), *core.accounts);
     return std::move(*outcome);
   }
-  if (*expected) {
-    mark_failed(core, **expected);
+  if (expected) {
+    mark_failed(core, *expected);
     emit_accounts_changed(context.app.events(), *core.accounts);
   }
   return std::unexpected(outcome.error());

@@ -13,6 +13,7 @@
 #include "core/busy.h"
 #include "core/core.h"
 #include "core/dispatcher.h"
+#include "core/try.h"
 
 namespace tesk::accounts {
 namespace {
@@ -45,9 +46,8 @@ void clear_signing_in(core::Core& core) {
 core::Result<SignInResult> renew_once(core::Core& core, const Account& copy, const SessionServices& services) {
   auto result = refresh_if_needed(services.endpoints, copy.accessToken, copy.refreshToken);
   if (!result) return std::unexpected(result.error());
-  if (auto same = check_same_account(AccountIdentity{copy.name, copy.uuid}, *result); !same)
-    return std::unexpected(same.error());
-  if (auto saved = store_signed_in_account(core, *result); !saved) return std::unexpected(saved.error());
+  TESK_TRY(check_same_account(AccountIdentity{copy.name, copy.uuid}, *result));
+  TESK_TRY(store_signed_in_account(core, *result));
   return result;
 }
 

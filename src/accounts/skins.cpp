@@ -5,6 +5,7 @@
 #include "accounts/view.h"
 #include "core/digest.h"
 #include "core/files.h"
+#include "core/try.h"
 
 namespace tesk::accounts {
 namespace {
@@ -73,7 +74,7 @@ core::Result<void> check_skin_file(const fs::path& file) {
   if (!fits_as_skin_file(file)) return std::unexpected(core::error_key("login.invalidSkin"));
   auto bytes = core::read_file_at_most(file, kMaxSkinBytes);
   if (!bytes) return std::unexpected(core::error_key("login.invalidSkin"));
-  if (auto skin = check_skin_png(*bytes); !skin) return std::unexpected(skin.error());
+  TESK_TRY(check_skin_png(*bytes));
   return {};
 }
 
@@ -83,17 +84,15 @@ core::Result<void> store_account_skin_file(std::string_view name, const fs::path
   if (!fits_as_skin_file(file)) return std::unexpected(core::error_key("login.invalidSkin"));
   auto bytes = core::read_file_at_most(file, kMaxSkinBytes);
   if (!bytes) return std::unexpected(core::error_key("login.invalidSkin"));
-  auto skin = check_skin_png(*bytes);
-  if (!skin) return std::unexpected(skin.error());
+  auto skin = TESK_TRY(check_skin_png(*bytes));
   if (auto stored = write_picture(account_skin_path(name), *bytes); !stored) return stored;
-  return render_head(name, *skin);
+  return render_head(name, skin);
 }
 
 core::Result<void> store_profile_skin(std::string_view name, std::string_view png) {
-  auto skin = check_skin_png(png);
-  if (!skin) return std::unexpected(skin.error());
+  auto skin = TESK_TRY(check_skin_png(png));
   if (auto stored = write_picture(profile_skin_path(name), png); !stored) return stored;
-  return render_head(name, *skin);
+  return render_head(name, skin);
 }
 
 std::optional<SkinImage> decode_optional_skin(const std::optional<std::string>& png) {

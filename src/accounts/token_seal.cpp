@@ -1,6 +1,7 @@
 #include "accounts/token_seal.h"
 
 #include "core/text.h"
+#include "core/try.h"
 
 namespace tesk::accounts {
 namespace {
@@ -33,10 +34,9 @@ core::Result<StoredToken> read_stored_token(std::string_view stored) {
 }
 
 core::Result<std::string> unprotect_token(platform::DataProtection& protection, std::string_view stored) {
-  auto read = read_stored_token(stored);
-  if (!read) return std::unexpected(read.error());
-  if (!read->sealed) return std::move(read->bytes);
-  auto token = protection.unseal(read->bytes);
+  auto read = TESK_TRY(read_stored_token(stored));
+  if (!read.sealed) return std::move(read.bytes);
+  auto token = protection.unseal(read.bytes);
   if (!token || !core::is_valid_utf8(*token)) return std::unexpected(core::error_key(kStorageFailure));
   return std::move(*token);
 }

@@ -10,6 +10,7 @@
 #include "capes/selection.h"
 #include "capes/view_json.h"
 #include "core/app_handle.h"
+#include "core/try.h"
 
 namespace tesk::capes {
 namespace {
@@ -56,10 +57,9 @@ Outcome upload_cape(CommandContext& context, const Args& args) {
   TESK_ARG(name, args.text("name"));
   TESK_ARG(png, args.text("pngBase64"));
   TESK_ARG(request_id, args.text("requestId"));
-  if (auto checked = check_cape_png(*png); !checked) return std::unexpected(checked.error());
-  auto trimmed = check_cape_name(*name);
-  if (!trimmed) return std::unexpected(trimmed.error());
-  nlohmann::ordered_json body = {{"name", *trimmed}, {"pngBase64", *png}};
+  TESK_TRY(check_cape_png(*png));
+  auto trimmed = TESK_TRY(check_cape_name(*name));
+  nlohmann::ordered_json body = {{"name", trimmed}, {"pngBase64", *png}};
   return view_outcome(
       send_cape_change(*context.core, *account, "POST", "/v1/community/capes", json(body), std::move(*request_id)));
 }
@@ -72,16 +72,15 @@ Outcome upload_animated_cape(CommandContext& context, const Args& args) {
   TESK_ARG(delays, delays_arg(args));
   TESK_ARG(revision, args.integer("revision"));
   TESK_ARG(request_id, args.text("requestId"));
-  auto id = cape_key_id(*key, "animated");
-  if (!id) return std::unexpected(id.error());
-  if (auto checked = check_cape_png(*png); !checked) return std::unexpected(checked.error());
+  auto id = TESK_TRY(cape_key_id(*key, "animated"));
+  TESK_TRY(check_cape_png(*png));
   if (*frames < 2 || *frames > 64 || *frames != delays->size())
     return std::unexpected(core::error_key("cape.invalidImage"));
   for (const std::uint32_t delay : *delays)
     if (delay < 2 || delay > 100) return std::unexpected(core::error_key("cape.invalidImage"));
   // Keys in ascending order, as every body of the cape service.
   const json body = {{"delays", *delays}, {"expectedRevision", *revision}, {"frames", *frames}, {"pngBase64", *png}};
-  return view_outcome(send_cape_change(*context.core, *account, "PUT", "/v1/community/capes/animated/" + *id, body,
+  return view_outcome(send_cape_change(*context.core, *account, "PUT", "/v1/community/capes/animated/" + id, body,
                                        std::move(*request_id)));
 }
 
@@ -90,40 +89,35 @@ Outcome rename_cape(CommandContext& context, const Args& args) {
   TESK_ARG(key, args.text("key"));
   TESK_ARG(name, args.text("name"));
   TESK_ARG(revision, args.integer("revision"));
-  auto id = cape_key_id(*key, "custom");
-  if (!id) return std::unexpected(id.error());
-  auto trimmed = check_cape_name(*name);
-  if (!trimmed) return std::unexpected(trimmed.error());
-  const json body = {{"expectedRevision", *revision}, {"name", *trimmed}};
+  auto id = TESK_TRY(cape_key_id(*key, "custom"));
+  auto trimmed = TESK_TRY(check_cape_name(*name));
+  const json body = {{"expectedRevision", *revision}, {"name", trimmed}};
   return view_outcome(
-      send_cape_change(*context.core, *account, "PUT", "/v1/community/capes/" + *id, body, std::nullopt));
+      send_cape_change(*context.core, *account, "PUT", "/v1/community/capes/" + id, body, std::nullopt));
 }
 
 Outcome delete_cape(CommandContext& context, const Args& args) {
   TESK_ARG(account, args.text("account"));
   TESK_ARG(key, args.text("key"));
   TESK_ARG(revision, args.integer("revision"));
-  auto id = cape_key_id(*key, "custom");
-  if (!id) return std::unexpected(id.error());
+  auto id = TESK_TRY(cape_key_id(*key, "custom"));
   return view_outcome(send_cape_change(*context.core, *account, "DELETE",
-                                       "/v1/community/capes/" + *id + "?revision=" + std::to_string(*revision),
+                                       "/v1/community/capes/" + id + "?revision=" + std::to_string(*revision),
                                        std::nullopt, std::nullopt));
 }
 
 Outcome download(CommandContext& context, const Args& args) {
   TESK_ARG(account, args.text("account"));
   TESK_ARG(key, args.text("key"));
-  auto saved = download_cape(*context.core, context.app.file_dialogs(), *account, *key);
-  if (!saved) return std::unexpected(saved.error());
-  return nlohmann::ordered_json(*saved);
+  auto saved = TESK_TRY(download_cape(*context.core, context.app.file_dialogs(), *account, *key));
+  return nlohmann::ordered_json(saved);
 }
 
 Outcome image(CommandContext& context, const Args& args) {
   TESK_ARG(key, args.text("key"));
-  auto picture = cape_image(*context.core, *key);
-  if (!picture) return std::unexpected(picture.error());
-  if (!*picture) return nlohmann::ordered_json(nullptr);
-  return nlohmann::ordered_json(**picture);
+  auto picture = TESK_TRY(cape_image(*context.core, *key));
+  if (!picture) return nlohmann::ordered_json(nullptr);
+  return nlohmann::ordered_json(*picture);
 }
 
 #undef TESK_ARG

@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "core/try.h"
 #include "platform/file_dialogs.h"
 
 namespace tesk::capes {
@@ -29,14 +30,11 @@ std::string cape_file_name(std::string_view name) {
 
 core::Result<bool> download_cape(core::Core& core, platform::FileDialogs* dialogs, std::string_view account_name,
                                  std::string_view key) {
-  auto id = cape_key_id(key, "custom");
-  if (!id) return std::unexpected(id.error());
-  auto checked = check_cape_account(core, account_name);
-  if (!checked) return std::unexpected(checked.error());
-  auto library = fetch_cape_library(*core.online, checked->identity);
-  if (!library) return std::unexpected(library.error());
+  auto id = TESK_TRY(cape_key_id(key, "custom"));
+  auto checked = TESK_TRY(check_cape_account(core, account_name));
+  auto library = TESK_TRY(fetch_cape_library(*core.online, checked.identity));
   const Item* item = nullptr;
-  for (const Item& candidate : library->items) {
+  for (const Item& candidate : library.items) {
     if (candidate.key == key && candidate.hasImage) {
       item = &candidate;
       break;
@@ -45,19 +43,16 @@ core::Result<bool> download_cape(core::Core& core, platform::FileDialogs* dialog
   if (item == nullptr) return std::unexpected(core::error_key("cape.notAllowed"));
 
   const auto recheck = [&]() -> core::Result<void> {
-    auto again = check_cape_account(core, account_name);
-    if (!again) return std::unexpected(again.error());
+    TESK_TRY(check_cape_account(core, account_name));
     return {};
   };
-  auto answer = send_with_session(core, checked->identity,
-                                  SessionRequest{"GET", "/v1/community/capes/" + *id + "/download", std::nullopt,
-                                                 kServicePictureLimit, std::nullopt},
-                                  recheck);
-  if (!answer) return std::unexpected(answer.error());
-  auto picture = check_picture_hash(std::move(*answer), item->version);
-  if (!picture) return std::unexpected(picture.error());
-  if (!picture->ok()) return std::unexpected(cape_answer_error(*picture));
-  if (auto again = recheck(); !again) return std::unexpected(again.error());
+  auto answer = TESK_TRY(send_with_session(core, checked.identity,
+                                           SessionRequest{"GET", "/v1/community/capes/" + id + "/download",
+                                                          std::nullopt, kServicePictureLimit, std::nullopt},
+                                           recheck));
+  auto picture = TESK_TRY(check_picture_hash(std::move(answer), item->version));
+  if (!picture.ok()) return std::unexpected(cape_answer_error(picture));
+  TESK_TRY(recheck());
 
   if (dialogs == nullptr) return std::unexpected(core::error_key("cape.unavailable"));
   platform::FileDialogRequest request;
@@ -68,7 +63,7 @@ core::Result<bool> download_cape(core::Core& core, platform::FileDialogs* dialog
   if (!chosen) return false;
   if (chosen->empty()) return std::unexpected(core::error_key("cape.unavailable"));
   // Replaced whole, so a failed write never leaves a broken file behind.
-  if (auto written = core::write_atomic(*chosen, picture->body); !written)
+  if (auto written = core::write_atomic(*chosen, picture.body); !written)
     return std::unexpected(core::error_io("io", written.error()));
   return true;
 }

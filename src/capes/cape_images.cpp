@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "core/try.h"
 
 namespace tesk::capes {
 namespace {
@@ -20,9 +21,8 @@ constexpr std::string_view kBuiltinPrefix = "builtin:";
 
 Picture builtin_picture(core::Core& core, std::string_view path) {
   if (!builtin_item_for_path(path)) return std::unexpected(core::error_key("cape.unavailable"));
-  auto bytes = read_jar_picture(client_jar_path(current_game_root(core)), path);
-  if (!bytes) return std::unexpected(bytes.error());
-  return core::png_data_url(*bytes);
+  auto bytes = TESK_TRY(read_jar_picture(client_jar_path(current_game_root(core)), path));
+  return core::png_data_url(bytes);
 }
 
 Picture official_picture(core::Core& core, const Item& item) {
@@ -30,10 +30,9 @@ Picture official_picture(core::Core& core, const Item& item) {
   if (!cached_path) return std::unexpected(core::error_key("cape.unavailable"));
   if (auto cached = read_cached_picture(*cached_path, std::nullopt, kTexturePictureLimit))
     return core::png_data_url(*cached);
-  auto bytes = download_texture(core.online->services(), item.version);
-  if (!bytes) return std::unexpected(bytes.error());
-  (void)core::write_atomic(*cached_path, *bytes);  // the picture is the answer even when the cache cannot keep it
-  return core::png_data_url(*bytes);
+  auto bytes = TESK_TRY(download_texture(core.online->services(), item.version));
+  (void)core::write_atomic(*cached_path, bytes);  // the picture is the answer even when the cache cannot keep it
+  return core::png_data_url(bytes);
 }
 
 std::optional<std::string> service_path(std::string_view key) {
@@ -58,11 +57,10 @@ Picture service_picture(core::Core& core, const accounts::Account& account, cons
   if (!path) return std::unexpected(core::error_key("cape.unavailable"));
   const auto identity = online_identity(account);
   if (!identity) return std::unexpected(core::error_key("cape.unavailable"));
-  auto answer = session_cape_get(*core.online, *identity, *path, item.version);
-  if (!answer) return std::unexpected(answer.error());
-  if (!answer->ok()) return std::unexpected(cape_answer_error(*answer));
-  (void)core::write_atomic(*cached_path, answer->body);
-  return core::png_data_url(answer->body);
+  auto answer = TESK_TRY(session_cape_get(*core.online, *identity, *path, item.version));
+  if (!answer.ok()) return std::unexpected(cape_answer_error(answer));
+  (void)core::write_atomic(*cached_path, answer.body);
+  return core::png_data_url(answer.body);
 }
 
 }  // namespace
@@ -70,15 +68,14 @@ Picture service_picture(core::Core& core, const accounts::Account& account, cons
 Picture cape_image(core::Core& core, std::string_view key) {
   if (key.size() >= kBuiltinPrefix.size() && key.starts_with(kBuiltinPrefix))
     return builtin_picture(core, key.substr(kBuiltinPrefix.size()));
-  auto account = require_current_account(core);
-  if (!account) return std::unexpected(account.error());
-  const auto view = cached_capes_view(core, *account);
+  auto account = TESK_TRY(require_current_account(core));
+  const auto view = cached_capes_view(core, account);
   if (!view) return std::unexpected(core::error_key("cape.unavailable"));
   const Item* item = find_item(*view, key);
   if (item == nullptr) return std::unexpected(core::error_key("cape.unavailable"));
   if (!item->hasImage) return std::optional<std::string>();
   if (key == "follow" || key.starts_with("official:")) return official_picture(core, *item);
-  return service_picture(core, *account, *item);
+  return service_picture(core, account, *item);
 }
 
 }  // namespace tesk::capes

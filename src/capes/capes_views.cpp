@@ -10,6 +10,7 @@
 #include "capes/view_build.h"
 #include "capes/view_cache.h"
 #include "core/core.h"
+#include "core/try.h"
 #include "game/folder/directory.h"
 
 namespace tesk::capes {
@@ -104,19 +105,18 @@ CapesView fetch_capes_view(core::Core& core, const accounts::Account& account, c
 }
 
 core::Result<CapesView> capes_view(core::Core& core, bool refresh, const CapeServices& services) {
-  auto account = require_current_account(core);
-  if (!account) return std::unexpected(account.error());
-  if (account->kind == accounts::AccountKind::Offline) {
-    CapesView view = offline_capes_view(core, *account);
-    remember_capes_view(core, *account, view);
+  auto account = TESK_TRY(require_current_account(core));
+  if (account.kind == accounts::AccountKind::Offline) {
+    CapesView view = offline_capes_view(core, account);
+    remember_capes_view(core, account, view);
     return view;
   }
   if (refresh && !core::is_game_active(core.busy)) {
-    CapesView view = fetch_capes_view(core, *account, services);
-    remember_capes_view(core, *account, view);
+    CapesView view = fetch_capes_view(core, account, services);
+    remember_capes_view(core, account, view);
     return view;
   }
-  if (auto cached = cached_capes_view(core, *account)) return std::move(*cached);
+  if (auto cached = cached_capes_view(core, account)) return std::move(*cached);
   return local_capes_view(client_jar_exists(current_game_root(core)), CapesMode::Unread);
 }
 

@@ -13,6 +13,7 @@
 #include "core/core.h"
 #include "core/json_body.h"
 #include "core/text.h"
+#include "core/try.h"
 
 namespace tesk::capes {
 namespace {
@@ -25,13 +26,12 @@ constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 
 core::Result<CheckedAccount> check_cape_account(core::Core& core, std::string_view account_name) {
   if (core::is_game_active(core.busy)) return std::unexpected(core::error_key("cape.gameRunning"));
-  auto account = require_current_account(core);
-  if (!account) return std::unexpected(account.error());
-  if (account->name != account_name || account->kind == accounts::AccountKind::Offline)
+  auto account = TESK_TRY(require_current_account(core));
+  if (account.name != account_name || account.kind == accounts::AccountKind::Offline)
     return std::unexpected(core::error_key("cape.notAllowed"));
-  auto identity = online_identity(*account);
+  auto identity = online_identity(account);
   if (!identity) return std::unexpected(core::error_key("cape.loginExpired"));
-  return CheckedAccount{std::move(*account), std::move(*identity)};
+  return CheckedAccount{std::move(account), std::move(*identity)};
 }
 
 core::Result<std::string> cape_key_id(std::string_view key, std::string_view kind) {
@@ -72,7 +72,7 @@ core::Result<HttpAnswer> send_with_session(core::Core& core, const OnlineIdentit
   for (int attempt = 0;; ++attempt) {
     auto session = require_cape_library(online_session(*core.online, identity));
     if (!session) return std::unexpected(cape_session_error(session.error()));
-    if (auto checked = before_send(); !checked) return std::unexpected(checked.error());
+    TESK_TRY(before_send());
     auto answer =
         session_request(**session, request.method, request.path, request.body, request.limit, request.idempotencyKey);
     if (!answer || answer->status != 401 || attempt > 0) return answer;
@@ -85,34 +85,30 @@ core::Result<HttpAnswer> send_with_session(core::Core& core, const OnlineIdentit
 core::Result<CapesView> send_cape_change(core::Core& core, std::string_view account_name, std::string_view method,
                                          std::string path, std::optional<nlohmann::json> body,
                                          std::optional<std::string> request_id) {
-  auto checked = check_cape_account(core, account_name);
-  if (!checked) return std::unexpected(checked.error());
+  auto checked = TESK_TRY(check_cape_account(core, account_name));
   if (request_id && !is_dashed_uuid(*request_id)) return std::unexpected(core::error_key("cape.notAllowed"));
-  const OnlineIdentity identity = checked->identity;
+  const OnlineIdentity identity = checked.identity;
   const auto recheck = [&]() -> core::Result<void> {
-    auto again = check_cape_account(core, account_name);
-    if (!again) return std::unexpected(again.error());
+    TESK_TRY(check_cape_account(core, account_name));
     return {};
   };
 
-  auto answer = send_with_session(
+  auto answer = TESK_TRY(send_with_session(
       core, identity,
       SessionRequest{std::string(method), std::move(path), std::move(body), kLibraryAnswerLimit, std::move(request_id)},
-      recheck);
-  if (!answer) return std::unexpected(answer.error());
-  if (!answer->ok()) return std::unexpected(cape_answer_error(*answer));
-  const nlohmann::json document = core::parse_json_body(answer->body);
+      recheck));
+  if (!answer.ok()) return std::unexpected(cape_answer_error(answer));
+  const nlohmann::json document = core::parse_json_body(answer.body);
   auto library = parse_cape_library(document, identity.uuid);
   if (!library) return std::unexpected(core::error_text("cape.unavailable", "unreadable list"));
-  if (auto again = recheck(); !again) return std::unexpected(again.error());
+  TESK_TRY(recheck());
 
   const auto fetched = fetch_official_capes(core.online->services(), identity);
   const auto official = choose_official_capes(fetched, library->official).value_or(OfficialCapes{});
   CapesView view = library_view(*library, official, client_jar_exists(current_game_root(core)));
   // The account may have changed while the view was built: then nothing is kept.
-  auto last = check_cape_account(core, account_name);
-  if (!last) return std::unexpected(last.error());
-  remember_capes_view(core, last->account, view);
+  auto last = TESK_TRY(check_cape_account(core, account_name));
+  remember_capes_view(core, last.account, view);
   view.uploaded = read_upload_answer(document);
   return view;
 }

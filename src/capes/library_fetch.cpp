@@ -3,6 +3,7 @@
 #include "capes/pictures.h"
 #include "core/digest.h"
 #include "core/json_body.h"
+#include "core/try.h"
 
 namespace tesk::capes {
 
@@ -10,12 +11,11 @@ core::Result<CapeLibrary> fetch_cape_library(OnlineSessions& sessions, const Onl
   static constexpr std::string_view kPaths[] = {"/v1/community/capes?granted=1&animated_large=1",
                                                 "/v1/community/capes?granted=1", "/v1/community/capes"};
   for (const std::string_view path : kPaths) {
-    auto answer = cape_session_request(
-        sessions, identity, SessionRequest{"GET", std::string(path), std::nullopt, kLibraryAnswerLimit, std::nullopt});
-    if (!answer) return std::unexpected(answer.error());
-    if (answer->status == 400) continue;  // an older service: ask with fewer options
-    if (!answer->ok()) return std::unexpected(cape_answer_error(*answer));
-    auto library = parse_cape_library(core::parse_json_body(answer->body), identity.uuid);
+    auto answer = TESK_TRY(cape_session_request(
+        sessions, identity, SessionRequest{"GET", std::string(path), std::nullopt, kLibraryAnswerLimit, std::nullopt}));
+    if (answer.status == 400) continue;  // an older service: ask with fewer options
+    if (!answer.ok()) return std::unexpected(cape_answer_error(answer));
+    auto library = parse_cape_library(core::parse_json_body(answer.body), identity.uuid);
     if (!library) return std::unexpected(core::error_text("cape.unavailable", "unreadable list"));
     return std::move(*library);
   }

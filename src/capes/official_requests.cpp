@@ -3,6 +3,7 @@
 #include "capes/pictures.h"
 #include "core/http_client.h"
 #include "core/json_body.h"
+#include "core/try.h"
 #include "core/url_policy.h"
 
 namespace tesk::capes {
@@ -63,10 +64,9 @@ core::Result<void> select_official_cape(const OnlineServices& services, const On
     if (!may_have_applied) return std::unexpected(cape_answer_error(*answer));
   }
   // No answer, a server failure or "may have applied": what does the list say now?
-  auto check = official_capes_request(services, identity, "GET", "", std::nullopt);
-  if (!check) return std::unexpected(check.error());
-  if (!check->ok()) return std::unexpected(core::error_key("cape.unavailable"));
-  if (parse_official_capes(core::parse_json_body(check->body)).activeCapeId == id) return {};
+  auto check = TESK_TRY(official_capes_request(services, identity, "GET", "", std::nullopt));
+  if (!check.ok()) return std::unexpected(core::error_key("cape.unavailable"));
+  if (parse_official_capes(core::parse_json_body(check.body)).activeCapeId == id) return {};
   return std::unexpected(core::error_key("cape.unavailable"));
 }
 
@@ -76,11 +76,10 @@ core::Result<std::string> download_texture(const OnlineServices& services, std::
     return std::unexpected(core::error_string("cape.unavailable", std::move(allowed.error())));
   core::HttpRequest request;
   request.url = url;
-  auto answer = read_answer_limited(core::http_client(), request, kTexturePictureLimit);
-  if (!answer) return std::unexpected(answer.error());
-  if (!answer->ok())
-    return std::unexpected(core::error_string("cape.unavailable", "HTTP " + std::to_string(answer->status)));
-  return std::move(answer->body);
+  auto answer = TESK_TRY(read_answer_limited(core::http_client(), request, kTexturePictureLimit));
+  if (!answer.ok())
+    return std::unexpected(core::error_string("cape.unavailable", "HTTP " + std::to_string(answer.status)));
+  return std::move(answer.body);
 }
 
 }  // namespace tesk::capes

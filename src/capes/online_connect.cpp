@@ -7,6 +7,7 @@
 #include "capes/online_messages.h"
 #include "capes/online_socket_open.h"
 #include "core/http_client.h"
+#include "core/try.h"
 
 namespace tesk::capes {
 namespace {
@@ -70,30 +71,25 @@ SessionResult<void> session_join(const OnlineServices& services, const OnlineIde
 
 SessionResult<ConnectedSocket> connect_online_session(const OnlineServices& services, const OnlineIdentity& identity,
                                                       std::span<const std::string> capabilities) {
-  auto base = online_base_url(services);
-  if (!base) return std::unexpected(base.error());
-  const auto websocket_url = core::parse_url(websocket_url_text(*base));
+  auto base = TESK_TRY(online_base_url(services));
+  const auto websocket_url = core::parse_url(websocket_url_text(base));
   if (!websocket_url) return std::unexpected(session_unavailable("the online URL gives no WebSocket URL"));
 
-  auto socket = open_online_socket(*websocket_url, {services.connect_timeout, services.handshake_timeout});
-  if (!socket) return std::unexpected(socket.error());
-  auto& websocket = **socket;
+  auto socket = TESK_TRY(open_online_socket(*websocket_url, {services.connect_timeout, services.handshake_timeout}));
+  auto& websocket = *socket;
 
-  auto challenge = read_json_message(websocket);
-  if (!challenge) return std::unexpected(challenge.error());
-  auto server_id = read_challenge(*challenge);
-  if (!server_id) return std::unexpected(server_id.error());
-  if (auto joined = session_join(services, identity, *server_id); !joined) return std::unexpected(joined.error());
+  auto challenge = TESK_TRY(read_json_message(websocket));
+  auto server_id = TESK_TRY(read_challenge(challenge));
+  TESK_TRY(session_join(services, identity, server_id));
 
   if (!websocket.send_text(authenticate_message(identity.name, capabilities))) {
     return std::unexpected(session_unavailable("sending authenticate failed"));
   }
-  auto answer = read_json_message(websocket);
-  if (!answer) return std::unexpected(answer.error());
-  if (auto checked = check_auth_answer(*answer, identity.uuid); !checked) return std::unexpected(checked.error());
+  auto answer = TESK_TRY(read_json_message(websocket));
+  TESK_TRY(check_auth_answer(answer, identity.uuid));
 
   SocketPeer peer = websocket.peer();
-  return ConnectedSocket{std::move(*socket), std::move(*base), std::move(peer), std::move(*answer)};
+  return ConnectedSocket{std::move(socket), std::move(base), std::move(peer), std::move(answer)};
 }
 
 }  // namespace tesk::capes

@@ -9,6 +9,7 @@
 #include "capes/online_messages.h"
 #include "core/ascii.h"
 #include "core/http_client.h"
+#include "core/try.h"
 
 namespace tesk::capes {
 
@@ -174,13 +175,12 @@ SessionResult<SessionHandle> online_session(OnlineSessions& sessions, const Onli
 
   const std::vector<std::string> capabilities{std::string(kCapeLibraryCapability)};
   auto result = [&]() -> SessionResult<SessionHandle> {
-    auto connected = connect_online_session(services, identity, capabilities);
-    if (!connected) return std::unexpected(connected.error());
-    if (connected->message.value("type", "") == "unlinked") {
-      connected->websocket->close();
+    auto connected = TESK_TRY(connect_online_session(services, identity, capabilities));
+    if (connected.message.value("type", "") == "unlinked") {
+      connected.websocket->close();
       return std::unexpected(SessionError{SessionErrorKind::Refused, 0, "the player is not linked"});
     }
-    return start_online_session(services, identity.uuid, std::move(*connected));
+    return start_online_session(services, identity.uuid, std::move(connected));
   }();
 
   const std::uint64_t attempt = sessions.attempts_.fetch_add(1) + 1;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "capes/online_socket_open.h"
+#include "core/try.h"
 
 namespace tesk::capes {
 namespace {
@@ -247,8 +248,7 @@ SessionResult<OnlineSocketPtr> open_online_socket(const core::ParsedUrl& url, co
   if (!secure) {
     auto ws = std::make_unique<BeastSocket<tcp::socket>>(std::move(io), nullptr, std::move(peer), timeouts.io,
                                                          std::move(socket));
-    auto done = upgrade(ws->io(), ws->stream(), host_header, url.target, timeouts.io);
-    if (!done) return std::unexpected(done.error());
+    TESK_TRY(upgrade(ws->io(), ws->stream(), host_header, url.target, timeouts.io));
     return ws;
   }
 
@@ -276,8 +276,7 @@ SessionResult<OnlineSocketPtr> open_online_socket(const core::ParsedUrl& url, co
     return std::unexpected(session_unavailable("TLS handshake timed out"));
   }
   if (result) return std::unexpected(session_unavailable("TLS handshake failed: " + result.message()));
-  auto upgraded = upgrade(ws->io(), ws->stream(), host_header, url.target, timeouts.io);
-  if (!upgraded) return std::unexpected(upgraded.error());
+  TESK_TRY(upgrade(ws->io(), ws->stream(), host_header, url.target, timeouts.io));
   return ws;
 }
 

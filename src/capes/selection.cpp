@@ -8,6 +8,7 @@
 #include "capes/player_uuid.h"
 #include "capes/view_cache.h"
 #include "core/core.h"
+#include "core/try.h"
 
 namespace tesk::capes {
 namespace {
@@ -44,67 +45,60 @@ std::optional<nlohmann::json> selection_body(std::string_view key, std::int64_t 
 }
 
 core::Result<void> put_cape_selection(core::Core& core, const OnlineIdentity& identity, std::string_view key) {
-  auto library = fetch_cape_library(*core.online, identity);
-  if (!library) return std::unexpected(library.error());
-  auto body = selection_body(key, library->selection.revision);
+  auto library = TESK_TRY(fetch_cape_library(*core.online, identity));
+  auto body = selection_body(key, library.selection.revision);
   if (!body) return std::unexpected(core::error_key("cape.unavailable"));
-  auto answer = cape_session_request(
+  auto answer = TESK_TRY(cape_session_request(
       *core.online, identity,
-      SessionRequest{"PUT", "/v1/community/capes/selection", std::move(*body), kLibraryAnswerLimit, std::nullopt});
-  if (!answer) return std::unexpected(answer.error());
-  if (!answer->ok()) return std::unexpected(cape_answer_error(*answer));
+      SessionRequest{"PUT", "/v1/community/capes/selection", std::move(*body), kLibraryAnswerLimit, std::nullopt}));
+  if (!answer.ok()) return std::unexpected(cape_answer_error(answer));
   return {};
 }
 
 core::Result<CapesView> wear_cape(core::Core& core, std::string_view key, const CapeServices& services) {
   if (core::is_game_active(core.busy)) return std::unexpected(core::error_key("cape.gameRunning"));
-  auto account = require_current_account(core);
-  if (!account) return std::unexpected(account.error());
-  auto view = capes_view(core, false, services);
-  if (!view) return std::unexpected(view.error());
-  const Item* item = find_item(*view, key);
+  auto account = TESK_TRY(require_current_account(core));
+  auto view = TESK_TRY(capes_view(core, false, services));
+  const Item* item = find_item(view, key);
   if (item == nullptr || !item->wearable) return std::unexpected(core::error_key("cape.notAllowed"));
 
   const auto root = current_game_root(core);
-  const std::string uuid = player_uuid(*account);
+  const std::string uuid = player_uuid(account);
   const auto write_file = [&](std::string_view value) -> core::Result<void> {
     if (auto written = write_cape_selection(core.files, root, uuid, value); !written)
       return std::unexpected(core::error_io("cape.unavailable", written.error()));
     return {};
   };
 
-  if (account->kind == accounts::AccountKind::Offline) {
-    if (auto written = write_file(selection_value(key)); !written) return std::unexpected(written.error());
+  if (account.kind == accounts::AccountKind::Offline) {
+    TESK_TRY(write_file(selection_value(key)));
     return capes_view(core, false, services);
   }
 
-  const auto identity = online_identity(*account);
+  const auto identity = online_identity(account);
   if (!identity) return std::unexpected(core::error_key("cape.unavailable"));
   const bool official = key.starts_with(kOfficialPrefix);
   const std::string_view official_id = official ? key.substr(kOfficialPrefix.size()) : std::string_view();
   const OnlineServices& online = core.online->services();
-  if (view->mode == CapesMode::Library) {
+  if (view.mode == CapesMode::Library) {
     if (official) {
-      if (auto selected = select_official_cape(online, *identity, official_id); !selected)
-        return std::unexpected(selected.error());
-      if (auto put = put_cape_selection(core, *identity, "follow"); !put) return std::unexpected(put.error());
+      TESK_TRY(select_official_cape(online, *identity, official_id));
+      TESK_TRY(put_cape_selection(core, *identity, "follow"));
     } else if (auto put = put_cape_selection(core, *identity, key); !put) {
       return std::unexpected(put.error());
     }
     // The service holds the choice now; the file follows when it can.
     (void)write_file(selection_value(official ? std::string_view("follow") : key));
-  } else if (view->mode == CapesMode::Unbound) {
+  } else if (view.mode == CapesMode::Unbound) {
     if (official) {
-      if (auto selected = select_official_cape(online, *identity, official_id); !selected)
-        return std::unexpected(selected.error());
+      TESK_TRY(select_official_cape(online, *identity, official_id));
     }
-    if (auto written = write_file(selection_value(official ? std::string_view("follow") : key)); !written)
-      return std::unexpected(written.error());
+    TESK_TRY(write_file(selection_value(official ? std::string_view("follow") : key)));
   } else {
     return std::unexpected(core::error_key("cape.unavailable"));
   }
-  CapesView fresh = fetch_capes_view(core, *account, services);
-  remember_capes_view(core, *account, fresh);
+  CapesView fresh = fetch_capes_view(core, account, services);
+  remember_capes_view(core, account, fresh);
   return fresh;
 }
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/config_fields.h"
+#include "core/try.h"
 
 namespace tesk::core {
 namespace {
@@ -68,15 +69,14 @@ std::expected<Config, std::string> config_from_json(const json& value) {
     for (const auto& [key, item] : value.items()) {
       const auto index = config_field(key);
       if (!index) continue;
-      if (auto read = read_field(config, *index, item); !read) return std::unexpected(read.error());
+      TESK_TRY(read_field(config, *index, item));
     }
     return config;
   }
   if (value.is_array()) {
     if (value.size() > kConfigFieldCount)
       return std::unexpected("an array holds at most " + std::to_string(kConfigFieldCount) + " settings");
-    for (std::size_t index = 0; index < value.size(); ++index)
-      if (auto read = read_field(config, index, value[index]); !read) return std::unexpected(read.error());
+    for (std::size_t index = 0; index < value.size(); ++index) TESK_TRY(read_field(config, index, value[index]));
     return config;
   }
   return std::unexpected("settings must be a JSON object or array");

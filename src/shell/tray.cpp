@@ -7,6 +7,7 @@
 
 #include "core/files.h"
 #include "core/paths.h"
+#include "core/try.h"
 #include "shell/app_icon.h"
 
 #ifdef TESK_HAVE_AYATANA
@@ -40,8 +41,7 @@ class IndicatorTray final : public Tray {
 
   std::expected<void, std::string> create(TrayMenu menu) override {
     if (indicator_ != nullptr) return {};
-    const auto folder = icon_folder();
-    if (!folder) return std::unexpected(folder.error());
+    const auto folder = TESK_TRY(icon_folder());
     menu_ = std::move(menu);
 
     GtkWidget* items = gtk_menu_new();
@@ -58,7 +58,7 @@ class IndicatorTray final : public Tray {
     gtk_widget_show_all(items);
 
     indicator_ = app_indicator_new_with_path(menu_.id.c_str(), "tesk-launcher",
-                                             APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder->c_str());
+                                             APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
     if (indicator_ == nullptr) {
       gtk_widget_destroy(items);
       return std::unexpected("the indicator library refused the icon");

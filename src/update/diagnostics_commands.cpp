@@ -7,6 +7,7 @@
 #include "core/app_handle.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/try.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_manager.h"
 #include "update/diagnostics_report.h"
@@ -42,8 +43,7 @@ fs::path start_folder(LastReport& last) {
 }
 
 Outcome export_diagnostics(CommandContext& context, const core::Args& args, LastReport& last) {
-  auto page = args.value("page");
-  if (!page) return std::unexpected(page.error());
+  auto page = TESK_TRY(args.value("page"));
   platform::FileDialogs* dialogs = context.app.file_dialogs();
   if (dialogs == nullptr) return std::unexpected(core::error_text(kFailed, "this host shows no save dialog"));
 
@@ -57,7 +57,7 @@ Outcome export_diagnostics(CommandContext& context, const core::Args& args, Last
   if (chosen->empty() || !chosen->is_absolute() || !chosen->has_filename())
     return std::unexpected(core::error_key(kFailed));
 
-  if (auto built = build_diagnostics_zip(*context.core, context.app, *page, *chosen); !built)
+  if (auto built = build_diagnostics_zip(*context.core, context.app, page, *chosen); !built)
     return std::unexpected(core::error_string(kFailed, std::move(built.error())));
   {
     const std::scoped_lock lock(last.mutex);

@@ -7,6 +7,7 @@
 #include "community/bind/link_messages.h"
 #include "community/bind/link_worker.h"
 #include "core/core.h"
+#include "core/try.h"
 
 namespace tesk::community {
 namespace {
@@ -50,18 +51,17 @@ core::Result<std::string> start_worker(const std::shared_ptr<core::Core>& core, 
 }  // namespace
 
 core::Result<std::string> begin_link(const std::shared_ptr<core::Core>& core, const LinkServices& services) {
-  auto who = community_identity(*core, services.community);
-  if (!who) return std::unexpected(who.error());
-  if (runs_for(*core, who->identity.uuid)) return std::string("unlinked");
+  auto who = TESK_TRY(community_identity(*core, services.community));
+  if (runs_for(*core, who.identity.uuid)) return std::string("unlinked");
   cancel_link(*core);
 
   const auto& online = core->online->services();
-  capes::OnlineIdentity identity = who->identity;
+  capes::OnlineIdentity identity = who.identity;
   auto connected = capes::connect_online_session(online, identity, link_capabilities());
   if (!connected && connected.error().kind == capes::SessionErrorKind::AuthFailed) {
     std::optional<accounts::Account> renewed;
     if (services.community.sessions)
-      renewed = accounts::renew_current_account(*core, who->account, *services.community.sessions);
+      renewed = accounts::renew_current_account(*core, who.account, *services.community.sessions);
     auto renewed_identity = renewed ? capes::online_identity(*renewed) : std::nullopt;
     if (!renewed_identity) return std::unexpected(core::error_key("community.loginExpired"));
     identity = std::move(*renewed_identity);

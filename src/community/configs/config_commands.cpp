@@ -16,6 +16,7 @@
 #include "core/busy.h"
 #include "core/core.h"
 #include "core/dispatcher.h"
+#include "core/try.h"
 
 namespace tesk::community {
 namespace {
@@ -40,42 +41,32 @@ std::expected<std::uint32_t, std::string> page_argument(const core::Args& args) 
 }
 
 core::Outcome config_library(const core::Args& args) {
-  const auto q = args.text("q");
-  if (!q) return std::unexpected(q.error());
-  const auto page = page_argument(args);
-  if (!page) return std::unexpected(page.error());
-  const auto tag = args.text("tag");
-  if (!tag) return std::unexpected(tag.error());
-  const auto version = args.text("version");
-  if (!version) return std::unexpected(version.error());
-  const auto sort = args.text("sort");
-  if (!sort) return std::unexpected(sort.error());
-  return passed_through(web_get_json(web_api_base() + "/configs?" + library_query(*q, *page, *tag, *version, *sort)));
+  const auto q = TESK_TRY(args.text("q"));
+  const auto page = TESK_TRY(page_argument(args));
+  const auto tag = TESK_TRY(args.text("tag"));
+  const auto version = TESK_TRY(args.text("version"));
+  const auto sort = TESK_TRY(args.text("sort"));
+  return passed_through(web_get_json(web_api_base() + "/configs?" + library_query(q, page, tag, version, sort)));
 }
 
 core::Outcome community_list(core::CommandContext& context, const core::Args& args, const Community& community,
                              std::optional<std::string_view> capability, std::string_view path) {
-  const auto q = args.text("q");
-  if (!q) return std::unexpected(q.error());
-  const auto page = page_argument(args);
-  if (!page) return std::unexpected(page.error());
-  const auto answer = community_request(*context.core, *community, capability, "GET",
-                                        std::string(path) + community_list_query(*q, *page), std::nullopt, kListLimit);
-  if (!answer) return std::unexpected(answer.error());
-  return passed_through(read_community_answer(*answer));
+  const auto q = TESK_TRY(args.text("q"));
+  const auto page = TESK_TRY(page_argument(args));
+  const auto answer =
+      TESK_TRY(community_request(*context.core, *community, capability, "GET",
+                                 std::string(path) + community_list_query(q, page), std::nullopt, kListLimit));
+  return passed_through(read_community_answer(answer));
 }
 
 core::Outcome config_favorite(core::CommandContext& context, const core::Args& args, const Community& community) {
-  const auto id = args.text("id");
-  if (!id) return std::unexpected(id.error());
-  const auto on = args.boolean("on");
-  if (!on) return std::unexpected(on.error());
-  if (auto checked = check_uuid_id(*id); !checked) return std::unexpected(checked.error());
-  const auto capability = *on ? std::optional<std::string_view>("favorite_add_v1") : std::nullopt;
-  const auto answer = community_request(*context.core, *community, capability, *on ? "PUT" : "DELETE",
-                                        "/v1/community/favorites/" + *id, std::nullopt, kListLimit);
-  if (!answer) return std::unexpected(answer.error());
-  return passed_through(read_community_answer(*answer));
+  const auto id = TESK_TRY(args.text("id"));
+  const auto on = TESK_TRY(args.boolean("on"));
+  TESK_TRY(check_uuid_id(id));
+  const auto capability = on ? std::optional<std::string_view>("favorite_add_v1") : std::nullopt;
+  const auto answer = TESK_TRY(community_request(*context.core, *community, capability, on ? "PUT" : "DELETE",
+                                                 "/v1/community/favorites/" + id, std::nullopt, kListLimit));
+  return passed_through(read_community_answer(answer));
 }
 
 core::Outcome install_config(core::CommandContext& context, const core::Args& args, const Community& community,
@@ -83,27 +74,22 @@ core::Outcome install_config(core::CommandContext& context, const core::Args& ar
   InstallRequest request;
   for (const auto& [key, field] :
        {std::pair{"kind", &request.kind}, std::pair{"id", &request.id}, std::pair{"title", &request.title}}) {
-    auto text = args.text(key);
-    if (!text) return std::unexpected(text.error());
-    *field = std::move(*text);
+    auto text = TESK_TRY(args.text(key));
+    *field = std::move(text);
   }
-  const auto activate = args.boolean("activate");
-  if (!activate) return std::unexpected(activate.error());
-  request.activate = *activate;
+  const auto activate = TESK_TRY(args.boolean("activate"));
+  request.activate = activate;
   for (const auto& [key, field] : {std::pair{"fileId", &request.fileId}, std::pair{"recordId", &request.recordId}}) {
-    auto text = args.text(key);
-    if (!text) return std::unexpected(text.error());
-    *field = std::move(*text);
+    auto text = TESK_TRY(args.text(key));
+    *field = std::move(text);
   }
 
-  if (auto idle = core::ensure_game_idle(context.core->busy); !idle) return std::unexpected(idle.error());
-  const auto body = download_config(*context.core, *community, request.kind, request.id);
-  if (!body) return std::unexpected(body.error());
-  if (auto idle = core::ensure_game_idle(context.core->busy); !idle) return std::unexpected(idle.error());
+  TESK_TRY(core::ensure_game_idle(context.core->busy));
+  const auto body = TESK_TRY(download_config(*context.core, *community, request.kind, request.id));
+  TESK_TRY(core::ensure_game_idle(context.core->busy));
   const auto root = profiles->game_root(*context.core);
-  auto installed = install_document(root, request, *body, *profiles->indexLock);
-  if (!installed) return std::unexpected(installed.error());
-  return std::move(*installed);
+  auto installed = TESK_TRY(install_document(root, request, body, *profiles->indexLock));
+  return installed;
 }
 
 }  // namespace

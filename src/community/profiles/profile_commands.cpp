@@ -9,6 +9,7 @@
 #include "core/busy.h"
 #include "core/core.h"
 #include "core/dispatcher.h"
+#include "core/try.h"
 
 namespace tesk::community {
 namespace {
@@ -35,18 +36,15 @@ core::Result<nlohmann::json> choose_profile(nlohmann::json index, const std::str
 }
 
 core::Outcome use_profile(core::CommandContext& context, const core::Args& args, const Services& services) {
-  const auto id = args.text("id");
-  if (!id) return std::unexpected(id.error());
-  if (auto idle = core::ensure_game_idle(context.core->busy); !idle) return std::unexpected(idle.error());
+  const auto id = TESK_TRY(args.text("id"));
+  TESK_TRY(core::ensure_game_idle(context.core->busy));
   const auto root = services->game_root(*context.core);
   // The list is read under the lock too, so it never shows an install half-way
   // (its file written, its index record not yet).
   const std::scoped_lock lock(*services->indexLock);
-  const auto read = read_profiles_index_for_change(root);
-  if (!read) return std::unexpected(read.error());
-  const auto chosen = choose_profile(read->index, *id);
-  if (!chosen) return std::unexpected(chosen.error());
-  if (auto written = replace_profiles_index(root, *read, *chosen); !written) return std::unexpected(written.error());
+  const auto read = TESK_TRY(read_profiles_index_for_change(root));
+  const auto chosen = TESK_TRY(choose_profile(read.index, id));
+  TESK_TRY(replace_profiles_index(root, read, chosen));
   return profile_entries_json(list_profiles(root));
 }
 

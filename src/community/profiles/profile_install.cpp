@@ -8,6 +8,7 @@
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "core/try.h"
 
 namespace tesk::community {
 namespace {
@@ -62,9 +63,8 @@ core::Result<void> write_profile_file(const fs::path& game_root, const std::stri
   std::error_code error;
   fs::create_directories(profile_dir(game_root), error);
   if (error) return std::unexpected(core::error_io("profile.writeFailed", error));
-  const auto text = profile_json_text(document);
-  if (!text) return std::unexpected(text.error());
-  if (auto written = core::write_atomic(profile_dir(game_root) / file_name, *text); !written) {
+  const auto text = TESK_TRY(profile_json_text(document));
+  if (auto written = core::write_atomic(profile_dir(game_root) / file_name, text); !written) {
     return std::unexpected(core::error_io("profile.writeFailed", written.error()));
   }
   return {};
@@ -73,9 +73,8 @@ core::Result<void> write_profile_file(const fs::path& game_root, const std::stri
 // Steps that read and rewrite the index; the name of the profile installed or found.
 core::Result<std::string> register_document(const fs::path& game_root, const InstallRequest& request, json document,
                                             const std::string& source_hash) {
-  auto read = read_profiles_index_for_change(game_root);
-  if (!read) return std::unexpected(read.error());
-  json index = read->index;
+  auto read = TESK_TRY(read_profiles_index_for_change(game_root));
+  json index = read.index;
   json known = profiles_of_index(index);
   const auto source_id = install_source_id(request);
 
@@ -88,9 +87,7 @@ core::Result<std::string> register_document(const fs::path& game_root, const Ins
     document["Profile Data"] = new_profile_data(request.kind, document);
     name = free_profile_name(request.title, known);
     const auto file_name = request.fileId + ".json";
-    if (auto written = write_profile_file(game_root, file_name, document); !written) {
-      return std::unexpected(written.error());
-    }
+    TESK_TRY(write_profile_file(game_root, file_name, document));
     known[file_name] = json{{"id", request.recordId},
                             {"importedStateHash", ""},
                             {"name", name},
@@ -101,7 +98,7 @@ core::Result<std::string> register_document(const fs::path& game_root, const Ins
   }
   index["version"] = 1;
   if (request.activate) index["active"] = profile_id;
-  if (auto written = replace_profiles_index(game_root, *read, index); !written) return std::unexpected(written.error());
+  TESK_TRY(replace_profiles_index(game_root, read, index));
   return name;
 }
 
@@ -151,10 +148,9 @@ core::Result<nlohmann::ordered_json> install_document(const fs::path& game_root,
   const auto source_hash = core::sha256_hex(body);
   // The list is read under the lock too, so it never shows another install half-way.
   const std::scoped_lock lock(index_lock);
-  auto registered = register_document(game_root, request, std::move(*document), source_hash);
-  if (!registered) return std::unexpected(registered.error());
+  auto registered = TESK_TRY(register_document(game_root, request, std::move(*document), source_hash));
   nlohmann::ordered_json reply;
-  reply["name"] = std::move(*registered);
+  reply["name"] = std::move(registered);
   reply["profiles"] = profile_entries_json(list_profiles(game_root));
   return reply;
 }

@@ -5,6 +5,7 @@
 #include "core/ascii.h"
 #include "core/files.h"
 #include "core/json_body.h"
+#include "core/try.h"
 
 namespace tesk::community {
 
@@ -77,9 +78,8 @@ core::Result<std::string> profile_json_text(const json& value) {
 }
 
 core::Result<void> write_profiles_index(const fs::path& game_root, const json& index) {
-  const auto text = profile_json_text(index);
-  if (!text) return std::unexpected(text.error());
-  if (auto written = core::write_atomic(profiles_index_path(game_root), *text); !written) {
+  const auto text = TESK_TRY(profile_json_text(index));
+  if (auto written = core::write_atomic(profiles_index_path(game_root), text); !written) {
     return std::unexpected(core::error_io("profile.writeFailed", written.error()));
   }
   return {};

@@ -8,6 +8,7 @@
 #include "content/shots/shots.h"
 #include "core/files.h"
 #include "core/paths.h"
+#include "core/try.h"
 
 namespace tesk::content {
 namespace {
@@ -69,13 +70,12 @@ core::Result<std::optional<std::string>> set_backdrop(const fs::path& source) {
   const auto extension = shots::picture_extension(source);
   if (!extension || std::ranges::find(kBackdropExtensions, *extension) == kBackdropExtensions.end())
     return std::unexpected(core::error_key(shots::kShotUnreadable));
-  const auto bytes = shots::read_whole_picture(source);
-  if (!bytes) return std::unexpected(bytes.error());
+  const auto bytes = TESK_TRY(shots::read_whole_picture(source));
   // The new picture is in place before any other goes: an interruption
   // leaves the old backdrop or the new one, never none.
   const fs::path photo = backdrop_folder() / ("photo." + *extension);
-  if (auto written = core::write_atomic(photo, *bytes); !written) return std::unexpected(unreadable(written.error()));
-  if (auto others = remove_photos_but(photo); !others) return std::unexpected(others.error());
+  if (auto written = core::write_atomic(photo, bytes); !written) return std::unexpected(unreadable(written.error()));
+  TESK_TRY(remove_photos_but(photo));
   return read_backdrop();
 }
 

@@ -8,6 +8,7 @@
 #include "content/shots/pictures.h"
 #include "core/app_handle.h"
 #include "core/dispatcher.h"
+#include "core/try.h"
 #include "platform/file_dialogs.h"
 
 namespace tesk::content {
@@ -35,13 +36,11 @@ std::optional<fs::path> pick_picture(core::CommandContext& context) {
 // hold a clear or a second set.
 core::Outcome backdrop_set(core::CommandContext& context, const core::Args& args, const Services& services,
                            std::mutex& lock) {
-  const auto path = args.optional_text("path");
-  if (!path) return std::unexpected(path.error());
+  const auto path = TESK_TRY(args.optional_text("path"));
   fs::path source;
-  if (*path) {
-    auto canonical = shots::resolve_shot_path(services->game_root(*context.core), **path);
-    if (!canonical) return std::unexpected(canonical.error());
-    source = std::move(*canonical);
+  if (path) {
+    auto canonical = TESK_TRY(shots::resolve_shot_path(services->game_root(*context.core), *path));
+    source = std::move(canonical);
   } else {
     const auto picked = pick_picture(context);
     if (!picked) return ordered_json(nullptr);
@@ -49,9 +48,8 @@ core::Outcome backdrop_set(core::CommandContext& context, const core::Args& args
     source = *picked;
   }
   const std::scoped_lock held(lock);
-  const auto set = set_backdrop(source);
-  if (!set) return std::unexpected(set.error());
-  return picture_or_null(*set);
+  const auto set = TESK_TRY(set_backdrop(source));
+  return picture_or_null(set);
 }
 
 }  // namespace
@@ -67,7 +65,7 @@ void register_backdrop_commands(core::Dispatcher& dispatcher, Services services)
   });
   dispatcher.add_sync("backdrop_clear", [lock](core::CommandContext&, const core::Args&) -> core::Outcome {
     const std::scoped_lock held(*lock);
-    if (auto cleared = clear_backdrop(); !cleared) return std::unexpected(cleared.error());
+    TESK_TRY(clear_backdrop());
     return ordered_json(nullptr);
   });
 }

@@ -17,6 +17,7 @@
 #include "core/busy.h"
 #include "core/core.h"
 #include "core/text.h"
+#include "core/try.h"
 
 namespace tesk::content::packs {
 namespace {
@@ -58,11 +59,10 @@ void register_pack_commands(core::Dispatcher& dispatcher, GameRootFn game_root) 
   });
 
   dispatcher.add_async("pack_use", [root](core::CommandContext& context, const core::Args& args) -> core::Outcome {
-    auto pack = args.optional_text("pack");
-    if (!pack) return std::unexpected(pack.error());
+    auto pack = TESK_TRY(args.optional_text("pack"));
     if (auto idle = core::ensure_game_idle(context.core->busy); !idle) return failed(idle.error());
     const fs::path working = working_folder((*root)(*context.core));
-    if (auto used = use_pack(context.core->files, working, *pack); !used) return failed(used.error());
+    if (auto used = use_pack(context.core->files, working, pack); !used) return failed(used.error());
     return pack_entries_json(list_resource_packs(working));
   });
 
@@ -77,13 +77,11 @@ void register_pack_commands(core::Dispatcher& dispatcher, GameRootFn game_root) 
   });
 
   dispatcher.add_async("pack_files", [root](core::CommandContext& context, const core::Args& args) -> core::Outcome {
-    auto pack = args.optional_text("pack");
-    if (!pack) return std::unexpected(pack.error());
-    auto paths_value = args.value("paths");
-    if (!paths_value) return std::unexpected(paths_value.error());
-    auto paths = text_list(*paths_value);
+    auto pack = TESK_TRY(args.optional_text("pack"));
+    auto paths_value = TESK_TRY(args.value("paths"));
+    auto paths = text_list(paths_value);
     if (!paths) return std::unexpected(core::Rejection(args.invalid("paths", "expected a list of strings")));
-    auto files = read_preview_files((*root)(*context.core), *pack, *paths);
+    auto files = read_preview_files((*root)(*context.core), pack, *paths);
     if (!files) return failed(files.error());
     return std::move(*files);
   });

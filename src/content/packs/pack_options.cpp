@@ -6,6 +6,7 @@
 #include "content/packs/pack_source.h"
 #include "content/packs/pack_text.h"
 #include "core/files.h"
+#include "core/try.h"
 
 namespace tesk::content::packs {
 namespace {
@@ -18,9 +19,8 @@ constexpr std::uint64_t kCompatibleFormat = 1;
 
 // Compatible only when pack.mcmeta says format 1; unreadable JSON is incompatible.
 core::Result<bool> pack_is_compatible(const fs::path& working, const std::string& name) {
-  auto path = resolve_pack_path(working, name);
-  if (!path) return std::unexpected(path.error());
-  const auto source = open_pack_source(*path);
+  auto path = TESK_TRY(resolve_pack_path(working, name));
+  const auto source = open_pack_source(path);
   if (!source) return std::unexpected(core::error_key("packs.unreadable"));
   const auto bytes = read_pack_file(*source, "pack.mcmeta", kMaxMcmetaBytes);
   if (!bytes) return std::unexpected(core::error_key("packs.unreadable"));
@@ -61,10 +61,9 @@ core::Result<void> use_pack(core::FileLocks& locks, const fs::path& working, con
   std::vector<std::string> packs;
   std::vector<std::string> incompatible;
   if (pack) {
-    const auto compatible = pack_is_compatible(working, *pack);
-    if (!compatible) return std::unexpected(compatible.error());
+    const auto compatible = TESK_TRY(pack_is_compatible(working, *pack));
     packs.push_back(*pack);
-    if (!*compatible) incompatible.push_back(*pack);
+    if (!compatible) incompatible.push_back(*pack);
   }
   const fs::path options = options_path(working);
   const auto held = locks.hold(options);

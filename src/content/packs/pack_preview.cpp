@@ -5,6 +5,7 @@
 #include "content/packs/pack_list.h"
 #include "content/packs/pack_source.h"
 #include "core/text.h"
+#include "core/try.h"
 
 namespace tesk::content::packs {
 namespace {
@@ -51,9 +52,8 @@ core::Result<nlohmann::ordered_json> read_preview_files(const fs::path& game_roo
   if (paths.size() > kMaxPreviewPaths) return std::unexpected(core::error_key("packs.tooMany"));
   std::optional<PackSource> pack_source;
   if (pack) {
-    auto path = resolve_pack_path(working_folder(game_root), *pack);
-    if (!path) return std::unexpected(path.error());
-    pack_source = open_pack_source(*path);
+    auto path = TESK_TRY(resolve_pack_path(working_folder(game_root), *pack));
+    pack_source = open_pack_source(path);
     if (!pack_source) return std::unexpected(core::error_key("packs.unreadable"));
   }
   const std::optional<PackSource> game_source = open_pack_source(game_jar_path(game_root));

@@ -8,6 +8,7 @@
 #include "core/core.h"
 #include "core/dispatcher.h"
 #include "core/text.h"
+#include "core/try.h"
 
 namespace tesk::content::servers {
 namespace {
@@ -43,21 +44,17 @@ NbtValue new_server(const std::string& name, const std::string& address) {
 }
 
 core::Outcome server_add(core::CommandContext& context, const core::Args& args, const Services& services) {
-  const auto name = args.text("name");
-  if (!name) return std::unexpected(name.error());
-  const auto address = args.text("address");
-  if (!address) return std::unexpected(address.error());
-  if (auto idle = core::ensure_game_idle(context.core->busy); !idle) return std::unexpected(idle.error());
-  const auto cleaned = check_server_address(*address);
-  if (!cleaned) return std::unexpected(cleaned.error());
+  const auto name = TESK_TRY(args.text("name"));
+  const auto address = TESK_TRY(args.text("address"));
+  TESK_TRY(core::ensure_game_idle(context.core->busy));
+  const auto cleaned = TESK_TRY(check_server_address(address));
   const auto root = services->game_root(*context.core);
   auto elements = servers_list_of(read_servers_dat(root));
   for (const auto& element : elements) {
     const auto entry = server_entry_of(element);
-    if (entry && same_server_address(entry->address, *cleaned))
-      return std::unexpected(core::error_key("server.exists"));
+    if (entry && same_server_address(entry->address, cleaned)) return std::unexpected(core::error_key("server.exists"));
   }
-  elements.push_back(new_server(clean_server_name(*name), *cleaned));
+  elements.push_back(new_server(clean_server_name(name), cleaned));
   return answer(write_servers_dat(root, std::move(elements)));
 }
 
@@ -72,10 +69,9 @@ std::optional<std::string> address_of(const NbtValue& element) {
 }
 
 core::Outcome server_remove(core::CommandContext& context, const core::Args& args, const Services& services) {
-  const auto address = args.text("address");
-  if (!address) return std::unexpected(address.error());
-  if (auto idle = core::ensure_game_idle(context.core->busy); !idle) return std::unexpected(idle.error());
-  const std::string wanted(core::trim_unicode_whitespace(core::utf8_lossy(*address)));
+  const auto address = TESK_TRY(args.text("address"));
+  TESK_TRY(core::ensure_game_idle(context.core->busy));
+  const std::string wanted(core::trim_unicode_whitespace(core::utf8_lossy(address)));
   const auto root = services->game_root(*context.core);
   auto elements = servers_list_of(read_servers_dat(root));
   const auto removed = std::erase_if(elements, [&](const NbtValue& element) {
@@ -100,9 +96,8 @@ void register_server_commands(core::Dispatcher& dispatcher, Services services) {
   dispatcher.add_async(
       "server_ping",
       [](core::CommandContext&, const core::Args& args) -> core::Outcome {
-        const auto address = args.text("address");
-        if (!address) return std::unexpected(address.error());
-        return server_status_json(ping_server(*address));
+        const auto address = TESK_TRY(args.text("address"));
+        return server_status_json(ping_server(address));
       },
       kPingsAtOnce);
   dispatcher.add_sync("server_remove", [services](core::CommandContext& context, const core::Args& args) {

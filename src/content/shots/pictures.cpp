@@ -5,6 +5,7 @@
 #include "content/shots/shots.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "core/try.h"
 
 namespace tesk::content::shots {
 
@@ -43,9 +44,8 @@ core::Result<std::string> read_whole_picture(const fs::path& path, std::uintmax_
 }
 
 core::Result<std::string> read_picture_data_url(const fs::path& path, std::uintmax_t limit) {
-  const auto bytes = read_whole_picture(path, limit);
-  if (!bytes) return std::unexpected(bytes.error());
-  return "data:" + picture_mime(path) + ";base64," + core::base64_encode(*bytes);
+  const auto bytes = TESK_TRY(read_whole_picture(path, limit));
+  return "data:" + picture_mime(path) + ";base64," + core::base64_encode(bytes);
 }
 
 }  // namespace tesk::content::shots

@@ -13,6 +13,7 @@
 #include "core/core.h"
 #include "core/dispatcher.h"
 #include "core/text.h"
+#include "core/try.h"
 #include "platform/file_manager.h"
 
 namespace tesk::content::shots {
@@ -32,11 +33,9 @@ core::Outcome text_or_error(core::Result<std::string> answer) {
 // The canonical path of the "path" argument, or the rejection.
 std::expected<fs::path, core::Rejection> requested_shot(core::CommandContext& context, const core::Args& args,
                                                         const Services& services) {
-  const auto path = args.text("path");
-  if (!path) return std::unexpected(path.error());
-  auto canonical = resolve_shot_path(services->game_root(*context.core), *path);
-  if (!canonical) return std::unexpected(canonical.error());
-  return std::move(*canonical);
+  const auto path = TESK_TRY(args.text("path"));
+  auto canonical = TESK_TRY(resolve_shot_path(services->game_root(*context.core), path));
+  return canonical;
 }
 
 // The file was found, so a desktop that cannot show it is "open.failed", never "gone".
@@ -48,11 +47,10 @@ core::Result<void> shell_answer(std::expected<void, std::string> done) {
 platform::FileManager* file_manager(core::CommandContext& context) { return context.app.file_manager(); }
 
 core::Outcome shot_reveal(core::CommandContext& context, const core::Args& args, const Services& services) {
-  const auto canonical = requested_shot(context, args, services);
-  if (!canonical) return std::unexpected(canonical.error());
+  const auto canonical = TESK_TRY(requested_shot(context, args, services));
   platform::FileManager* files = file_manager(context);
   if (files == nullptr) return std::unexpected(core::error_text(kOpenFailed, "this host has no file manager"));
-  if (auto shown = shell_answer(files->reveal(*canonical)); !shown) return std::unexpected(shown.error());
+  TESK_TRY(shell_answer(files->reveal(canonical)));
   return ordered_json(nullptr);
 }
 
@@ -70,12 +68,11 @@ core::Outcome shot_folder(core::CommandContext& context, const Services& service
 
 // To the trash, never deleted outright; the file must be gone afterwards.
 core::Outcome shot_delete(core::CommandContext& context, const core::Args& args, const Services& services) {
-  const auto canonical = requested_shot(context, args, services);
-  if (!canonical) return std::unexpected(canonical.error());
+  const auto canonical = TESK_TRY(requested_shot(context, args, services));
   platform::FileManager* files = file_manager(context);
-  if (files == nullptr || !files->trash(*canonical)) return std::unexpected(core::error_key("shot.deleteFailed"));
+  if (files == nullptr || !files->trash(canonical)) return std::unexpected(core::error_key("shot.deleteFailed"));
   std::error_code error;
-  if (fs::symlink_status(*canonical, error).type() != fs::file_type::not_found)
+  if (fs::symlink_status(canonical, error).type() != fs::file_type::not_found)
     return std::unexpected(core::error_key("shot.deleteFailed"));
   return ordered_json(nullptr);
 }
@@ -87,9 +84,8 @@ void register_shot_commands(core::Dispatcher& dispatcher, Services services) {
     return shot_list_json(list_screenshots(services->game_root(*context.core)));
   });
   dispatcher.add_async("shot_full", [services](core::CommandContext& context, const core::Args& args) -> core::Outcome {
-    const auto canonical = requested_shot(context, args, services);
-    if (!canonical) return std::unexpected(canonical.error());
-    return text_or_error(read_picture_data_url(*canonical));
+    const auto canonical = TESK_TRY(requested_shot(context, args, services));
+    return text_or_error(read_picture_data_url(canonical));
   });
   // On the pool: the file manager answers over D-Bus, which the event loop must not wait for.
   dispatcher.add_async("shot_reveal", [services](core::CommandContext& context, const core::Args& args) {
@@ -104,9 +100,8 @@ void register_shot_commands(core::Dispatcher& dispatcher, Services services) {
   auto decodes = std::make_shared<DecodeGate>(kParallelThumbnailDecodes);
   dispatcher.add_async("shot_thumbnail",
                        [services, decodes](core::CommandContext& context, const core::Args& args) -> core::Outcome {
-                         const auto path = args.text("path");
-                         if (!path) return std::unexpected(path.error());
-                         return text_or_error(make_shot_thumbnail(services->game_root(*context.core), *path, *decodes));
+                         const auto path = TESK_TRY(args.text("path"));
+                         return text_or_error(make_shot_thumbnail(services->game_root(*context.core), path, *decodes));
                        });
 }
 

@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/try.h"
 
 namespace tesk::content::shots {
 namespace {
@@ -51,21 +52,19 @@ fs::path thumbnail_cache_path(const fs::path& canonical, std::uint64_t written_m
 }
 
 core::Result<std::string> make_shot_thumbnail(const fs::path& game_root, std::string_view path, DecodeGate& decodes) {
-  const auto canonical = resolve_shot_path(game_root, path);
-  if (!canonical) return std::unexpected(canonical.error());
-  if (picture_mime(*canonical) != "image/png") return read_picture_data_url(*canonical);
+  const auto canonical = TESK_TRY(resolve_shot_path(game_root, path));
+  if (picture_mime(canonical) != "image/png") return read_picture_data_url(canonical);
   std::error_code error;
-  const auto written = fs::last_write_time(*canonical, error);
+  const auto written = fs::last_write_time(canonical, error);
   if (error) return std::unexpected(core::error_key(kShotGone));
-  const auto size = fs::file_size(*canonical, error);
+  const auto size = fs::file_size(canonical, error);
   if (error) return std::unexpected(core::error_key(kShotGone));
-  const fs::path cached = thumbnail_cache_path(*canonical, filetime_to_unix_ms(written), size);
+  const fs::path cached = thumbnail_cache_path(canonical, filetime_to_unix_ms(written), size);
   if (const auto hit = core::read_file_at_most(cached, kMaxThumbnailSource)) return core::png_data_url(*hit);
-  auto png = reduced_png(*canonical, decodes);
-  if (!png) return std::unexpected(png.error());
+  auto png = TESK_TRY(reduced_png(canonical, decodes));
   // A cache that cannot be written costs the next request another decode, nothing more.
-  (void)core::write_atomic(cached, *png);
-  return core::png_data_url(*png);
+  (void)core::write_atomic(cached, png);
+  return core::png_data_url(png);
 }
 
 }  // namespace tesk::content::shots

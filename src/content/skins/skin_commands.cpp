@@ -13,6 +13,7 @@
 #include "core/core.h"
 #include "core/dispatcher.h"
 #include "core/text.h"
+#include "core/try.h"
 
 namespace tesk::content::skins {
 namespace {
@@ -33,16 +34,13 @@ Outcome answer(const core::Result<SkinLibrary>& library) {
 Outcome view(core::Core& core) { return skin_library_json(skin_library_view(core)); }
 
 Outcome skin_add(CommandContext& context, const Args& args, SkinServices& services) {
-  auto name = args.text("name");
-  if (!name) return std::unexpected(name.error());
-  auto encoded = args.text("pngBase64");
-  if (!encoded) return std::unexpected(encoded.error());
-  auto slim = args.optional_boolean("slim");
-  if (!slim) return std::unexpected(slim.error());
-  if (encoded->size() > kMaxSkinBase64) return std::unexpected(core::error_key("skin.invalid"));
-  const auto png = core::base64_decode(*encoded);
+  auto name = TESK_TRY(args.text("name"));
+  auto encoded = TESK_TRY(args.text("pngBase64"));
+  auto slim = TESK_TRY(args.optional_boolean("slim"));
+  if (encoded.size() > kMaxSkinBase64) return std::unexpected(core::error_key("skin.invalid"));
+  const auto png = core::base64_decode(encoded);
   if (!png) return std::unexpected(core::error_key("skin.invalid"));
-  return answer(save_skin(*context.core, services.index, *name, *png, *slim));
+  return answer(save_skin(*context.core, services.index, name, *png, slim));
 }
 
 Outcome skin_keep_own(CommandContext& context, SkinServices& services) {
@@ -59,20 +57,17 @@ Outcome skin_keep_own(CommandContext& context, SkinServices& services) {
 }
 
 Outcome skin_update(CommandContext& context, const Args& args, SkinServices& services) {
-  auto id = args.text("id");
-  if (!id) return std::unexpected(id.error());
-  auto name = args.optional_text("name");
-  if (!name) return std::unexpected(name.error());
-  auto slim = args.optional_boolean("slim");
-  if (!slim) return std::unexpected(slim.error());
+  auto id = TESK_TRY(args.text("id"));
+  auto name = TESK_TRY(args.optional_text("name"));
+  auto slim = TESK_TRY(args.optional_boolean("slim"));
   auto edited = edit_skin_index(services.index, [&](std::vector<Saved>& entries) -> core::Result<IndexChange> {
-    const auto entry = std::ranges::find(entries, *id, &Saved::id);
+    const auto entry = std::ranges::find(entries, id, &Saved::id);
     if (entry == entries.end()) return std::unexpected(core::error_key("skin.gone"));
-    if (*name) {
-      if (auto cleaned = clean_skin_name(**name); !cleaned.empty()) entry->name = std::move(cleaned);
+    if (name) {
+      if (auto cleaned = clean_skin_name(*name); !cleaned.empty()) entry->name = std::move(cleaned);
     }
-    if (*slim) {
-      entry->slim = **slim;
+    if (slim) {
+      entry->slim = *slim;
       entry->armsChosen = true;
     }
     return IndexChange::Write;
@@ -82,17 +77,16 @@ Outcome skin_update(CommandContext& context, const Args& args, SkinServices& ser
 }
 
 Outcome skin_remove(CommandContext& context, const Args& args, SkinServices& services) {
-  auto id = args.text("id");
-  if (!id) return std::unexpected(id.error());
+  auto id = TESK_TRY(args.text("id"));
   auto removed = edit_skin_index(services.index, [&](std::vector<Saved>& entries) -> core::Result<IndexChange> {
-    if (std::erase_if(entries, [&](const Saved& entry) { return entry.id == *id; }) == 0)
+    if (std::erase_if(entries, [&](const Saved& entry) { return entry.id == id; }) == 0)
       return std::unexpected(core::error_key("skin.gone"));
     return IndexChange::Write;
   });
   if (!removed) return std::unexpected(removed.error());
   // The entry is gone first, so the index never names a deleted file. Ids that
   // name no file in the skins folder delete nothing.
-  if (const auto path = skin_file_path(*id)) {
+  if (const auto path = skin_file_path(id)) {
     std::error_code ignored;
     std::filesystem::remove(*path, ignored);
   }
@@ -100,9 +94,8 @@ Outcome skin_remove(CommandContext& context, const Args& args, SkinServices& ser
 }
 
 Outcome skin_wear(CommandContext& context, const Args& args, const SkinServices& services) {
-  auto id = args.text("id");
-  if (!id) return std::unexpected(id.error());
-  return answer(wear_skin(context.app, *context.core, services, *id));
+  auto id = TESK_TRY(args.text("id"));
+  return answer(wear_skin(context.app, *context.core, services, id));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "core/json_document.h"
 #include "core/paths.h"
+#include "core/try.h"
 
 namespace tesk::content::skins {
 namespace {
@@ -102,9 +103,8 @@ core::Result<std::string> serialize_skin_index(const std::vector<Saved>& entries
 }
 
 core::Result<void> write_skin_index(const std::vector<Saved>& entries) {
-  auto text = serialize_skin_index(entries);
-  if (!text) return std::unexpected(text.error());
-  if (auto written = core::write_atomic(skin_index_path(), *text); !written)
+  auto text = TESK_TRY(serialize_skin_index(entries));
+  if (auto written = core::write_atomic(skin_index_path(), text); !written)
     return std::unexpected(core::error_io("skin.saveFailed", written.error()));
   return {};
 }

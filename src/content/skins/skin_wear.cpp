@@ -12,6 +12,7 @@
 #include "core/app_handle.h"
 #include "core/core.h"
 #include "core/files.h"
+#include "core/try.h"
 
 namespace tesk::content::skins {
 namespace {
@@ -30,10 +31,9 @@ core::Result<WornPicture> read_worn_picture(std::string_view id) {
   if (!path) return std::unexpected(core::error_key("skin.gone"));
   auto bytes = core::read_file_at_most(*path, accounts::kMaxSkinBytes);
   if (!bytes) return std::unexpected(core::error_key("skin.gone"));
-  auto skin = accounts::decode_skin_png(*bytes);
-  if (!skin) return std::unexpected(skin.error());
-  const bool slim = entry->armsChosen ? entry->slim : detect_slim_arms(*skin);
-  return WornPicture{std::move(*bytes), std::move(*skin), slim};
+  auto skin = TESK_TRY(accounts::decode_skin_png(*bytes));
+  const bool slim = entry->armsChosen ? entry->slim : detect_slim_arms(skin);
+  return WornPicture{std::move(*bytes), std::move(skin), slim};
 }
 
 // The upload, with one full renewal when the service says the token expired.
@@ -43,15 +43,12 @@ core::Result<std::string> upload(core::Core& core, const SkinServices& services,
   auto uploaded = accounts::upload_account_skin(services.endpoints, account.accessToken, picture.bytes, picture.slim);
   std::string name = account.name;
   if (!uploaded && uploaded.error().code == "skin.expired") {
-    auto renewed = accounts::refresh_microsoft_login(services.endpoints, account.refreshToken);
-    if (!renewed) return std::unexpected(renewed.error());
-    if (auto same = accounts::check_same_account(accounts::AccountIdentity{account.name, account.uuid}, *renewed);
-        !same)
+    auto renewed = TESK_TRY(accounts::refresh_microsoft_login(services.endpoints, account.refreshToken));
+    if (auto same = accounts::check_same_account(accounts::AccountIdentity{account.name, account.uuid}, renewed); !same)
       return std::unexpected(same.error());
-    if (auto stored = accounts::store_signed_in_account(core, *renewed); !stored)
-      return std::unexpected(stored.error());
-    name = renewed->name;
-    uploaded = accounts::upload_account_skin(services.endpoints, renewed->accessToken, picture.bytes, picture.slim);
+    TESK_TRY(accounts::store_signed_in_account(core, renewed));
+    name = renewed.name;
+    uploaded = accounts::upload_account_skin(services.endpoints, renewed.accessToken, picture.bytes, picture.slim);
   }
   if (!uploaded) return std::unexpected(uploaded.error());
 
@@ -64,8 +61,7 @@ core::Result<std::string> upload(core::Core& core, const SkinServices& services,
   }
   const auto cached_id = accounts::optional_skin_id(accounts::decode_optional_skin(cached));
   if (cached_id != accounts::skin_id(picture.skin)) {
-    if (auto stored = accounts::store_profile_skin(name, picture.bytes); !stored)
-      return std::unexpected(stored.error());
+    TESK_TRY(accounts::store_profile_skin(name, picture.bytes));
   }
   return name;
 }
@@ -79,8 +75,7 @@ core::Result<SkinLibrary> wear_skin(core::AppHandle& app, core::Core& core, cons
     // A game that already runs does not stop the player from changing skins.
     if (busy->launching) return std::unexpected(core::error_key("launch.alreadyRunning"));
   }
-  auto picture = read_worn_picture(id);
-  if (!picture) return std::unexpected(picture.error());
+  auto picture = TESK_TRY(read_worn_picture(id));
 
   std::optional<accounts::Account> account;
   {
@@ -91,9 +86,8 @@ core::Result<SkinLibrary> wear_skin(core::AppHandle& app, core::Core& core, cons
 
   if (account->kind == accounts::AccountKind::Offline) {
     const auto path = skin_file_path(id);
-    if (auto stored = accounts::store_account_skin_file(account->name, *path); !stored)
-      return std::unexpected(stored.error());
-  } else if (auto uploaded = upload(core, services, *account, *picture); !uploaded) {
+    TESK_TRY(accounts::store_account_skin_file(account->name, *path));
+  } else if (auto uploaded = upload(core, services, *account, picture); !uploaded) {
     return std::unexpected(uploaded.error());
   }
   accounts::emit_accounts_changed(app.events(), *core.accounts);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_document.h"
+#include "core/try.h"
 #include "game/beta/beta.h"
 #include "game/beta/beta_text.h"
 
@@ -118,30 +119,25 @@ core::HttpRequest json_post(std::string url, const Json& body) {
 }
 
 std::expected<std::string, GameError> run_access_flow(BetaClient& client) {
-  auto challenge_url = beta_url(client, "/v1/beta/challenge");
-  if (!challenge_url) return std::unexpected(challenge_url.error());
+  auto challenge_url = TESK_TRY(beta_url(client, "/v1/beta/challenge"));
   core::HttpRequest ask;
-  ask.url = std::move(*challenge_url);
-  auto challenge_body = flow_request(client, std::move(ask), true);
-  if (!challenge_body) return std::unexpected(challenge_body.error());
-  const auto challenge = read_challenge(*challenge_body);
+  ask.url = std::move(challenge_url);
+  auto challenge_body = TESK_TRY(flow_request(client, std::move(ask), true));
+  const auto challenge = read_challenge(challenge_body);
   if (!challenge) return std::unexpected(unavailable());
 
   Json join;
   join["accessToken"] = client.account.accessToken;
   join["selectedProfile"] = beta_text::plain_uuid(client.account.uuid);
   join["serverId"] = challenge->serverId;
-  if (auto joined = flow_request(client, json_post(client.join, join), false); !joined)
-    return std::unexpected(joined.error());
+  TESK_TRY(flow_request(client, json_post(client.join, join), false));
 
-  auto session_url = beta_url(client, "/v1/beta/session");
-  if (!session_url) return std::unexpected(session_url.error());
+  auto session_url = TESK_TRY(beta_url(client, "/v1/beta/session"));
   Json session;
   session["ticket"] = challenge->ticket;
   session["username"] = client.account.name;
-  auto grant_body = flow_request(client, json_post(std::move(*session_url), session), true);
-  if (!grant_body) return std::unexpected(grant_body.error());
-  auto grant = read_grant(*grant_body, client.account.uuid);
+  auto grant_body = TESK_TRY(flow_request(client, json_post(std::move(session_url), session), true));
+  auto grant = read_grant(grant_body, client.account.uuid);
   if (!grant) return std::unexpected(unavailable());
 
   const auto lifetime = std::min(std::chrono::milliseconds(grant->expiresInMs), kMaxBetaGrantLifetime);

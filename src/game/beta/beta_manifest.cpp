@@ -1,6 +1,7 @@
 // The game manifest of the beta channel, from the beta service.
 
 #include "core/digest.h"
+#include "core/try.h"
 #include "game/beta/beta.h"
 
 namespace tesk::game {
@@ -14,8 +15,7 @@ GameError invalid(std::string detail) { return GameError::text(GameErrorKind::Ma
 }  // namespace
 
 std::expected<FetchedManifest, GameError> fetch_beta_manifest(BetaClient& client) {
-  auto url = beta_url(client, "/v1/beta/manifest");
-  if (!url) return std::unexpected(url.error());
+  auto url = TESK_TRY(beta_url(client, "/v1/beta/manifest"));
 
   bool answered = false;
   bool refused = false;
@@ -35,7 +35,7 @@ std::expected<FetchedManifest, GameError> fetch_beta_manifest(BetaClient& client
     body.append(chunk);
     return true;
   };
-  auto head = beta_stream(client, *url, std::nullopt, handler);
+  auto head = beta_stream(client, url, std::nullopt, handler);
   if (too_large) return std::unexpected(invalid("Beta manifest too large"));
   if (refused) return std::unexpected(manifest_unavailable());
   // Before an answer the client's own failure stands; after it, the body broke off.
@@ -44,7 +44,7 @@ std::expected<FetchedManifest, GameError> fetch_beta_manifest(BetaClient& client
   auto manifest = parse_manifest(body);
   if (!manifest) return std::unexpected(invalid("Invalid beta manifest"));
   if (manifest->channel != kBetaRuntimeChannel) return std::unexpected(invalid("Beta manifest channel mismatch"));
-  const auto parsed = core::parse_url(*url);
+  const auto parsed = core::parse_url(url);
   return FetchedManifest{std::move(*manifest), core::sha256_hex(body), parsed ? parsed->host : std::string()};
 }
 

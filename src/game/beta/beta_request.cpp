@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "core/try.h"
 #include "game/beta/beta.h"
 
 namespace tesk::game {
@@ -31,15 +32,14 @@ std::expected<std::optional<std::uint64_t>, GameError> range_offset(const core::
 std::expected<core::HttpResponseHead, GameError> beta_stream(BetaClient& client, std::string_view url,
                                                              std::optional<std::uint64_t> offset,
                                                              const core::HttpStreamHandler& handler) {
-  auto checked = check_beta_request_url(client, url);
-  if (!checked) return std::unexpected(checked.error());
+  auto checked = TESK_TRY(check_beta_request_url(client, url));
   auto bearer = ensure_beta_grant(client, std::nullopt);
   if (!bearer) return std::unexpected(bearer.error());
 
   bool may_renew = true;
   for (;;) {
     core::HttpRequest request;
-    request.url = *checked;
+    request.url = checked;
     request.headers.push_back({"Authorization", "Bearer " + *bearer});
     if (offset) request.headers.push_back({"Range", "bytes=" + std::to_string(*offset) + "-"});
 
@@ -84,9 +84,8 @@ std::expected<core::HttpResponse, GameError> beta_request(BetaClient& client, st
     response.body.append(chunk);
     return true;
   };
-  auto head = beta_stream(client, url, offset, handler);
-  if (!head) return std::unexpected(head.error());
-  response.head = std::move(*head);
+  auto head = TESK_TRY(beta_stream(client, url, offset, handler));
+  response.head = std::move(head);
   return response;
 }
 
@@ -94,9 +93,8 @@ DownloadSender beta_download_sender(BetaClientPtr client) {
   return [client = std::move(client)](
              const core::HttpRequest& request,
              const core::HttpStreamHandler& handler) -> std::expected<core::HttpResponseHead, GameError> {
-    auto offset = range_offset(request);
-    if (!offset) return std::unexpected(offset.error());
-    return beta_stream(*client, request.url, *offset, handler);
+    auto offset = TESK_TRY(range_offset(request));
+    return beta_stream(*client, request.url, offset, handler);
   };
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/sizes.h"
+#include "core/try.h"
 #include "game/files/download.h"
 #include "game/folder/directory.h"
 #include "game/install/channel_jars.h"
@@ -101,9 +102,8 @@ std::expected<CheckReport, GameError> assemble_check_report(const std::filesyste
   if (report.downloadFiles > 0 && manifest.bootstrap && !uncheckable && 2 * report.downloadFiles >= report.total) {
     const auto remaining = package_remaining(root, *manifest.bootstrap);
     if (remaining && *remaining < report.downloadBytes) {
-      auto url = resolve_file_url(manifest.bootstrap->url, manifest);
-      if (!url) return std::unexpected(url.error());
-      report.fullPackage = PackageEstimate{std::move(*url), manifest.bootstrap->sha256, manifest.bootstrap->size};
+      auto url = TESK_TRY(resolve_file_url(manifest.bootstrap->url, manifest));
+      report.fullPackage = PackageEstimate{std::move(url), manifest.bootstrap->sha256, manifest.bootstrap->size};
       report.downloadBytes = *remaining;
     }
   }

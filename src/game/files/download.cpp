@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/try.h"
 #include "core/url_policy.h"
 #include "platform/output_file.h"
 
@@ -133,9 +134,8 @@ class Download {
     auto length = partial_length(partial_);
     if (!length) return std::unexpected(std::move(length.error()));
     if (*length && **length >= request_.size) {
-      const auto matches = file_matches(partial_, request_.sha256, request_.size);
-      if (!matches) return std::unexpected(matches.error());
-      if (*matches) return finish();
+      const auto matches = TESK_TRY(file_matches(partial_, request_.sha256, request_.size));
+      if (matches) return finish();
       std::error_code error;
       fs::remove(partial_, error);
       if (error) return std::unexpected(GameError::io(error));
@@ -151,9 +151,8 @@ class Download {
 
     if (auto received = receive(offset); !received) return received;
 
-    const auto matches = file_matches(partial_, request_.sha256, request_.size);
-    if (!matches) return std::unexpected(matches.error());
-    if (!*matches) {
+    const auto matches = TESK_TRY(file_matches(partial_, request_.sha256, request_.size));
+    if (!matches) {
       std::error_code ignored;
       fs::remove(partial_, ignored);
       return std::unexpected(

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_document.h"
+#include "core/try.h"
 #include "game/files/manifest.h"
 #include "game/files/manifest_events.h"
 
@@ -228,11 +229,10 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view json) {
 }
 
 std::expected<Manifest, std::string> read_manifest_strictly(std::string_view json) {
-  auto document = core::parse_json_document(json);
-  if (!document) return std::unexpected(document.error());
+  auto document = TESK_TRY(core::parse_json_document(json));
   Manifest manifest;
-  Decoder decoder(*document);
-  if (!decoder.manifest(document->root, manifest)) return std::unexpected(decoder.error());
+  Decoder decoder(document);
+  if (!decoder.manifest(document.root, manifest)) return std::unexpected(decoder.error());
   return manifest;
 }
 

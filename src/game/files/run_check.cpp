@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/core.h"
+#include "core/try.h"
 #include "game/beta/beta.h"
 #include "game/files/check.h"
 #include "game/folder/directory.h"
@@ -16,17 +17,15 @@ std::expected<CheckReport, GameError> check_configured_channel(core::AppHandle& 
                                                                ScanReporter& reporter, const core::CancelFlag& cancel,
                                                                const GameJobServices& services) {
   const auto root = game_root(core.config);  // no folder lock: the check only reads
-  auto beta = channel_client(app, core, job_sessions(services), services.endpoints.beta);
-  if (!beta) return std::unexpected(beta.error());
-  auto fetched = fetch_game_manifest(beta->get(), core::http_client(), services.endpoints);
-  if (!fetched) return std::unexpected(fetched.error());
-  if (auto valid = validate_manifest(root, fetched->manifest); !valid) return std::unexpected(valid.error());
+  auto beta = TESK_TRY(channel_client(app, core, job_sessions(services), services.endpoints.beta));
+  auto fetched = TESK_TRY(fetch_game_manifest(beta.get(), core::http_client(), services.endpoints));
+  TESK_TRY(validate_manifest(root, fetched.manifest));
   auto report = check_files(
-      root, *fetched,
+      root, fetched,
       [&](std::uint64_t done, std::uint64_t total, std::string_view path) { reporter.report(done, total, path); },
       cancel);
   if (!report) return report;
-  report->channelKey = channel_key(*beta ? std::optional<std::string_view>((*beta)->account.uuid) : std::nullopt);
+  report->channelKey = channel_key(beta ? std::optional<std::string_view>((beta)->account.uuid) : std::nullopt);
   return report;
 }
 

@@ -11,6 +11,7 @@
 #include "core/dispatcher.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/try.h"
 #include "game/folder/directory.h"
 #include "game/folder/directory_change.h"
 #include "game/folder/directory_change_job.h"
@@ -72,16 +73,15 @@ core::Outcome pick_directory(core::CommandContext& context, const core::Args&) {
 }
 
 core::Outcome plan_directory(core::CommandContext& context, const core::Args& args) {
-  auto asked = args.optional_text("target");
-  if (!asked) return std::unexpected(asked.error());
+  auto asked = TESK_TRY(args.optional_text("target"));
   const fs::path current = game_root(context.core->config);
-  const fs::path target = *asked ? fs::path(**asked) : default_game_root();
+  const fs::path target = asked ? fs::path(*asked) : default_game_root();
   const auto problem = directory_problem(current, target, launcher_folders());
   if (!problem) return std::unexpected(core::error_io("io", problem.error()));
   const auto empty = [](const fs::path& folder) { return folder_is_empty(folder).value_or(false); };
   ordered_json plan;
   plan["current"] = path_text(current);
-  plan["target"] = *asked ? **asked : path_text(target);
+  plan["target"] = asked ? *asked : path_text(target);
   plan["problem"] = *problem ? ordered_json(folder_problem_word(**problem)) : ordered_json(nullptr);
   plan["targetHasGame"] = game_installed(target);
   plan["targetEmpty"] = empty(target);
@@ -91,27 +91,25 @@ core::Outcome plan_directory(core::CommandContext& context, const core::Args& ar
 
 core::Outcome apply_directory(core::CommandContext& context, const core::Args& args,
                               const std::shared_ptr<const DirectoryServices>& services) {
-  const auto mode_value = args.value("mode");
-  if (!mode_value) return std::unexpected(mode_value.error());
-  const auto mode = parse_apply_mode(*mode_value);
+  const auto mode_value = TESK_TRY(args.value("mode"));
+  const auto mode = parse_apply_mode(mode_value);
   if (!mode) return std::unexpected(args.invalid("mode", "expected one of `move`, `useExisting`, `redownload`"));
-  const auto target_text = args.text("target");
-  if (!target_text) return std::unexpected(target_text.error());
+  const auto target_text = TESK_TRY(args.text("target"));
 
   if (core::env_path("TESK_GAME_ROOT")) return std::unexpected(core::error_key("directory.overridden"));
   // The setting keeps absolute folders only; a relative target would move the
   // game somewhere the launcher then never looks.
-  if (!platform::is_absolute_folder_text(*target_text))
+  if (!platform::is_absolute_folder_text(target_text))
     return std::unexpected(core::error_text("directory.invalid", "NotAbsolute"));
   core::Core& core = *context.core;
   const fs::path current = game_root(core.config);
-  const fs::path target(*target_text);
+  const fs::path target(target_text);
   const auto problem = directory_problem(current, target, launcher_folders());
   if (!problem) return std::unexpected(core::error_io("io", problem.error()));
   if (*problem) return std::unexpected(core::error_text("directory.invalid", folder_problem_name(**problem)));
   {
     auto busy = core.busy.lock();
-    if (auto free = busy_guard_directory(*busy); !free) return std::unexpected(free.error());
+    TESK_TRY(busy_guard_directory(*busy));
   }
   core.directoryCancel->store(false);
   // The thread owns its references; it ends after its one final event.

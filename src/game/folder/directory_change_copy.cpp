@@ -9,6 +9,7 @@
 
 #include "core/files.h"
 #include "core/sizes.h"
+#include "core/try.h"
 #include "game/folder/directory.h"
 #include "platform/output_file.h"
 
@@ -152,12 +153,11 @@ core::Result<void> move_by_copy(const fs::path& current, const fs::path& target,
   bool cleaned_up = false;
   const auto copied = [&]() -> core::Result<void> {
     job.progress.report(directory_stage::kScanning);
-    const auto source = scan_tree(current, job);
-    if (!source) return std::unexpected(source.error());
+    const auto source = TESK_TRY(scan_tree(current, job));
     fs::create_directories(staging, error);
     if (error) return std::unexpected(failed(error));
 
-    const std::uint64_t required = core::add_saturating(source->bytes, kMoveReserveBytes);
+    const std::uint64_t required = core::add_saturating(source.bytes, kMoveReserveBytes);
     if (const auto available = job.free_space(staging); available && *available < required) {
       job.progress.report(directory_stage::kRollingBack);
       core::remove_path_best_effort(staging);
@@ -166,17 +166,16 @@ core::Result<void> move_by_copy(const fs::path& current, const fs::path& target,
           core::error_string("directory.notEnoughSpace", std::to_string(required) + "/" + std::to_string(*available)));
     }
 
-    CopyCount count{0, source->bytes};
+    CopyCount count{0, source.bytes};
     std::vector<char> buffer(kCopyBlock);
     if (auto tree = copy_tree(current, staging, job, count, buffer); !tree) return tree;
 
-    const auto copy = scan_tree(staging, job);
-    if (!copy) return std::unexpected(copy.error());
-    if (*copy != *source)
+    const auto copy = TESK_TRY(scan_tree(staging, job));
+    if (copy != source)
       return std::unexpected(core::error_string(
-          "directory.copyMismatch", "Copied " + std::to_string(copy->files) + " files / " +
-                                        std::to_string(copy->bytes) + " bytes, expected " +
-                                        std::to_string(source->files) + " / " + std::to_string(source->bytes)));
+          "directory.copyMismatch", "Copied " + std::to_string(copy.files) + " files / " + std::to_string(copy.bytes) +
+                                        " bytes, expected " + std::to_string(source.files) + " / " +
+                                        std::to_string(source.bytes)));
     fs::rename(staging, target, error);
     if (error) return std::unexpected(failed(error));
     return {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/paths.h"
+#include "core/try.h"
 #include "game/folder/directory.h"
 #include "platform/executable_path.h"
 
@@ -74,28 +75,24 @@ std::expected<std::optional<FolderProblem>, std::error_code> directory_problem(c
                                                                                const std::vector<fs::path>& launcher) {
   // Folder names are compared as the file system names them: Linux file
   // systems are case-sensitive, so /g/MC and /g/mc are two folders.
-  const auto c = canonical_game_root(current);
-  if (!c) return std::unexpected(c.error());
-  const auto t = canonical_game_root(target);
-  if (!t) return std::unexpected(t.error());
+  const auto c = TESK_TRY(canonical_game_root(current));
+  const auto t = TESK_TRY(canonical_game_root(target));
 
-  if (paths_overlap(*t, *c)) {
-    const bool same = named_components(*t).size() == named_components(*c).size();
+  if (paths_overlap(t, c)) {
+    const bool same = named_components(t).size() == named_components(c).size();
     return same ? FolderProblem::SameAsCurrent : FolderProblem::OverlapsCurrent;
   }
   for (const auto& folder : launcher) {
-    const auto canonical = canonical_game_root(folder);
-    if (!canonical) return std::unexpected(canonical.error());
-    if (paths_overlap(*t, *canonical)) return FolderProblem::OverlapsLauncher;
+    const auto canonical = TESK_TRY(canonical_game_root(folder));
+    if (paths_overlap(t, canonical)) return FolderProblem::OverlapsLauncher;
   }
 
   std::error_code error;
   const auto status = fs::status(target, error);
   if (!error && fs::exists(status) && !fs::is_directory(status)) return FolderProblem::NotADirectory;
   if (game_installed(target)) return std::nullopt;
-  const auto empty = folder_is_empty(target);
-  if (!empty) return std::unexpected(empty.error());
-  if (*empty) return std::nullopt;
+  const auto empty = TESK_TRY(folder_is_empty(target));
+  if (empty) return std::nullopt;
   return FolderProblem::NotEmpty;
 }
 

@@ -5,6 +5,7 @@
 #include "core/app_handle.h"
 #include "core/core.h"
 #include "core/files.h"
+#include "core/try.h"
 #include "game/folder/directory.h"
 #include "game/folder/directory_change_copy.h"
 #include "game/folder/directory_change_job.h"
@@ -55,11 +56,11 @@ core::Result<void> write_test_then_cancel_point(const ChangeJob& job, const fs::
 // Takes the new folder as it is; a folder made for it goes again on failure.
 core::Result<ChangeResult> use_new_folder(const ChangeJob& job, const fs::path& current, const fs::path& target) {
   const bool existed = exists_as_entry(target);
-  if (auto created = create_folder(target); !created) return std::unexpected(created.error());
+  TESK_TRY(create_folder(target));
   auto result = [&]() -> core::Result<ChangeResult> {
-    if (auto tested = write_test_then_cancel_point(job, target); !tested) return std::unexpected(tested.error());
+    TESK_TRY(write_test_then_cancel_point(job, target));
     job.progress.report(directory_stage::kSwitching);
-    if (auto switched = switch_or_fail(job.core, target); !switched) return std::unexpected(switched.error());
+    TESK_TRY(switch_or_fail(job.core, target));
     return old_folder_result(current);
   }();
   if (!result && !existed) core::remove_path_best_effort(target);
@@ -68,9 +69,9 @@ core::Result<ChangeResult> use_new_folder(const ChangeJob& job, const fs::path& 
 
 core::Result<ChangeResult> use_existing(const ChangeJob& job, const fs::path& current, const fs::path& target) {
   if (!game_installed(target)) return std::unexpected(core::error_key("directory.notAGameRoot"));
-  if (auto written = write_test(target); !written) return std::unexpected(written.error());
+  TESK_TRY(write_test(target));
   job.progress.report(directory_stage::kSwitching);
-  if (auto switched = switch_or_fail(job.core, target); !switched) return std::unexpected(switched.error());
+  TESK_TRY(switch_or_fail(job.core, target));
   return old_folder_result(current);
 }
 
@@ -83,7 +84,7 @@ core::Result<ChangeResult> move_game(const ChangeJob& job, const fs::path& curre
   if (!*target_empty) return std::unexpected(core::error_key("directory.targetNotEmpty"));
 
   const bool existed = exists_as_entry(target);
-  if (auto created = create_folder(target); !created) return std::unexpected(created.error());
+  TESK_TRY(create_folder(target));
   if (auto tested = write_test_then_cancel_point(job, target); !tested) {
     if (!existed) core::remove_path_best_effort(target);
     return std::unexpected(tested.error());

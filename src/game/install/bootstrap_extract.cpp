@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/try.h"
 #include "game/folder/directory.h"
 #include "game/install/bootstrap.h"
 #include "game/install/bootstrap_zip.h"
@@ -29,7 +30,7 @@ std::expected<RefusedEntries, GameError> extract_zip_to(const fs::path& root, st
   const auto check = [&guard](const fs::path& path) { return guard ? guard(path) : std::expected<void, GameError>(); };
   auto destination = check_manifest_path(root, extract_to);
   if (!destination) return std::unexpected(std::move(destination.error()));
-  if (auto guarded = check(*destination / "extracted"); !guarded) return std::unexpected(guarded.error());
+  TESK_TRY(check(*destination / "extracted"));
   std::error_code error;
   fs::create_directories(*destination, error);
   if (error) return std::unexpected(GameError::io(error));
@@ -60,7 +61,7 @@ std::expected<RefusedEntries, GameError> extract_zip_to(const fs::path& root, st
       if (error) return std::unexpected(GameError::io(error));
       continue;
     }
-    if (auto guarded = check(out); !guarded) return std::unexpected(guarded.error());
+    TESK_TRY(check(out));
     fs::create_directories(out.parent_path(), error);
     if (error) return std::unexpected(GameError::io(error));
     auto copied = zip->copy_entry(index, out, std::nullopt, buffer);

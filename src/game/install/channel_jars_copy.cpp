@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/try.h"
 #include "game/files/download.h"
 #include "game/folder/directory.h"
 #include "game/install/channel_jars.h"
@@ -63,21 +64,20 @@ struct VerifiedCopy {
 // partial file gone) when the copy turned out wrong.
 Expected<bool> copy_verified(const fs::path& root, const VerifiedCopy& copy) {
   const fs::path partial = partial_download_path(copy.to, copy.sha256);
-  if (auto guarded = guard_game_path(root, partial); !guarded) return std::unexpected(guarded.error());
-  if (auto copied = copy_bytes(copy.from, partial); !copied) return std::unexpected(copied.error());
+  TESK_TRY(guard_game_path(root, partial));
+  TESK_TRY(copy_bytes(copy.from, partial));
   if (copy.executable) {
     if (const auto error = platform::make_executable(partial)) return std::unexpected(GameError::io(error));
   }
-  auto matches = file_matches(partial, copy.sha256, copy.size);
-  if (!matches) return std::unexpected(matches.error());
-  if (!*matches) {
+  auto matches = TESK_TRY(file_matches(partial, copy.sha256, copy.size));
+  if (!matches) {
     std::error_code error;
     fs::remove(partial, error);
     if (error) return std::unexpected(GameError::io(error));
     return false;
   }
-  if (auto guarded = guard_game_path(root, copy.to); !guarded) return std::unexpected(guarded.error());
-  if (auto moved = move_into_place(partial, copy.to); !moved) return std::unexpected(moved.error());
+  TESK_TRY(guard_game_path(root, copy.to));
+  TESK_TRY(move_into_place(partial, copy.to));
   return true;
 }
 
@@ -98,8 +98,7 @@ Expected<void> stash_one(const fs::path& root, const ManifestFile& file, const f
   if (!file_matches_quiet(installed, file.sha256, file.size)) return {};
   if (auto created = create_parent(cached); !created) return created;
   if (auto guarded = guard_game_path(root, cached); !guarded) return guarded;
-  auto copied = copy_verified(root, {installed, cached, file.sha256, file.size, false});
-  if (!copied) return std::unexpected(copied.error());
+  TESK_TRY(copy_verified(root, {installed, cached, file.sha256, file.size, false}));
   return {};
 }
 
@@ -123,14 +122,13 @@ Expected<bool> restore_from_channel_jar(const fs::path& root, const ManifestFile
                                         const core::CancelFlag& cancel) {
   if (!is_channel_jar(file)) return false;
   const fs::path cached = channel_jar_path(root, file.sha256);
-  if (auto guarded = guard_game_path(root, cached); !guarded) return std::unexpected(guarded.error());
+  TESK_TRY(guard_game_path(root, cached));
   if (!channel_jar_ready(root, file)) return false;
   if (cancelled(cancel)) return std::unexpected(GameError::cancelled());
-  if (auto guarded = guard_game_path(root, target); !guarded) return std::unexpected(guarded.error());
-  if (auto created = create_parent(target); !created) return std::unexpected(created.error());
-  auto relative = manifest_relative_path(root, file.path);
-  if (!relative) return std::unexpected(relative.error());
-  return copy_verified(root, {cached, target, file.sha256, file.size, runs_as_program(*relative, file)});
+  TESK_TRY(guard_game_path(root, target));
+  TESK_TRY(create_parent(target));
+  auto relative = TESK_TRY(manifest_relative_path(root, file.path));
+  return copy_verified(root, {cached, target, file.sha256, file.size, runs_as_program(relative, file)});
 }
 
 }  // namespace tesk::game

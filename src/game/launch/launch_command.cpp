@@ -6,6 +6,7 @@
 
 #include "accounts/store.h"
 #include "content/servers/servers.h"
+#include "core/try.h"
 #include "game/launch/launch_log.h"
 #include "game/launch/launch_state.h"
 
@@ -48,13 +49,11 @@ void launch_thread(core::AppHandle& app, std::shared_ptr<core::Core> core, accou
 
 Outcome start_launch(CommandContext& context, const core::Args& args,
                      const std::shared_ptr<const LaunchServices>& services) {
-  auto given = args.optional_text("server");
-  if (!given) return std::unexpected(given.error());
+  auto given = TESK_TRY(args.optional_text("server"));
   std::optional<std::string> server;
-  if (*given) {
-    auto cleaned = content::servers::check_server_address(**given);
-    if (!cleaned) return std::unexpected(cleaned.error());
-    server = std::move(*cleaned);
+  if (given) {
+    auto cleaned = TESK_TRY(content::servers::check_server_address(*given));
+    server = std::move(cleaned);
   }
 
   auto& core = *context.core;
@@ -66,7 +65,7 @@ Outcome start_launch(CommandContext& context, const core::Args& args,
         [](const accounts::AccountStore& store) { return accounts::clone_account(accounts::current_account(store)); });
     if (!account) return std::unexpected(core::error_key("launch.noAccount"));
     channel = core.config.with([](const core::Config& config) { return config.gameChannel; });
-    if (auto free = ensure_launch_free(*busy); !free) return std::unexpected(free.error());
+    TESK_TRY(ensure_launch_free(*busy));
     busy->launching = true;
   }
 

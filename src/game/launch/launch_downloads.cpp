@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/sizes.h"
+#include "core/try.h"
 #include "game/files/download_pool.h"
 
 namespace tesk::game {
@@ -57,11 +58,10 @@ struct SharedDownloads {
 
   // One file: its bytes counted as they arrive, then exactly its size.
   std::expected<void, GameError> fetch(const ManifestFile& file) {
-    auto request = download_request_for(root, manifest, file);
-    if (!request) return std::unexpected(request.error());
+    auto request = TESK_TRY(download_request_for(root, manifest, file));
     std::int64_t counted = 0;
     auto landed = download_file(
-        *request,
+        request,
         [&](std::uint64_t done, std::uint64_t) {
           const auto now = static_cast<std::int64_t>(done);
           bytes_done += now - counted;
@@ -70,7 +70,7 @@ struct SharedDownloads {
         },
         {}, stop, options);
     if (!landed) return landed;
-    record_stamp(stamps, file, request->target);
+    record_stamp(stamps, file, request.target);
     bytes_done += static_cast<std::int64_t>(file.size) - counted;
     const auto finished = ++files_done;
     reporter.download_progress(file.path, finished, files.size(), bytes_so_far(), total_bytes);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "accounts/view.h"
+#include "core/try.h"
 #include "game/folder/directory.h"
 #include "game/install/receipt.h"
 #include "game/launch/command_line.h"
@@ -44,12 +45,11 @@ std::expected<std::vector<fs::path>, GameError> library_classpath(const fs::path
   std::vector<fs::path> kept;
   std::set<std::string> seen;
   for (const auto& file : installed->files) {
-    auto path = check_manifest_path(root, file.path);
-    if (!path) return std::unexpected(path.error());
-    if (!lies_inside(*path, libraries) || !core::lowered_ascii(file.path).ends_with(".jar")) continue;
-    if (!seen.insert(core::lowered_ascii(path->string())).second)
+    auto path = TESK_TRY(check_manifest_path(root, file.path));
+    if (!lies_inside(path, libraries) || !core::lowered_ascii(file.path).ends_with(".jar")) continue;
+    if (!seen.insert(core::lowered_ascii(path.string())).second)
       return std::unexpected(GameError::text(GameErrorKind::ManifestInvalid, "Duplicate library: " + file.path));
-    kept.push_back(std::move(*path));
+    kept.push_back(std::move(path));
   }
   return kept;
 }
@@ -92,9 +92,8 @@ core::Result<void> run_launch(core::AppHandle& app, const std::shared_ptr<core::
   const auto& sessions = session_services(services);
   const GameChannel game_channel = channel == "beta" ? GameChannel::Beta : GameChannel::Stable;
   if (game_channel == GameChannel::Beta) {
-    auto renewed = accounts::ensure_account_session(app, core, std::move(account), false, sessions);
-    if (!renewed) return std::unexpected(renewed.error());
-    account = std::move(*renewed);
+    auto renewed = TESK_TRY(accounts::ensure_account_session(app, core, std::move(account), false, sessions));
+    account = std::move(renewed);
   }
   auto beta = beta_client_for_channel(channel, account, services.endpoints.beta);
   if (!beta) return std::unexpected(launch_error(beta.error()));
@@ -106,13 +105,12 @@ core::Result<void> run_launch(core::AppHandle& app, const std::shared_ptr<core::
   // From here on the game starts whatever the cancel flag says.
   append_launch_log(app, *core.launch, LogClass::Info, "INFO Checking game files");
   const GamePaths paths = game_paths(root);
-  if (auto layout = check_game_layout(paths); !layout) return std::unexpected(layout.error());
+  TESK_TRY(check_game_layout(paths));
   publish_launch_event(app, *core.launch, StartingEvent{synced->offline});
 
   if (game_channel != GameChannel::Beta) {
-    auto renewed = accounts::ensure_account_session(app, core, std::move(account), synced->offline, sessions);
-    if (!renewed) return std::unexpected(renewed.error());
-    account = std::move(*renewed);
+    auto renewed = TESK_TRY(accounts::ensure_account_session(app, core, std::move(account), synced->offline, sessions));
+    account = std::move(renewed);
   }
   register_launch_secret(*core.launch, account.accessToken);
   register_launch_secret(*core.launch, account.refreshToken);
@@ -121,11 +119,10 @@ core::Result<void> run_launch(core::AppHandle& app, const std::shared_ptr<core::
   const core::Config settings = core.config.with([](const core::Config& config) { return config; });
   std::optional<content::servers::ResolvedServer> joined;
   if (server) {
-    auto resolved = resolve(services, *server);
-    if (!resolved) return std::unexpected(resolved.error());
+    auto resolved = TESK_TRY(resolve(services, *server));
     append_launch_log(app, *core.launch, LogClass::Info,
-                      "INFO Joining " + *server + " (" + resolved->host + ":" + std::to_string(resolved->port) + ")");
-    joined = std::move(*resolved);
+                      "INFO Joining " + *server + " (" + resolved.host + ":" + std::to_string(resolved.port) + ")");
+    joined = std::move(resolved);
   }
   auto libraries = library_classpath(root);
   if (!libraries) return std::unexpected(launch_error(libraries.error()));

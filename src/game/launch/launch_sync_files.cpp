@@ -6,6 +6,7 @@
 
 #include "core/sizes.h"
 #include "core/text.h"
+#include "core/try.h"
 #include "game/beta/beta.h"
 #include "game/files/check.h"
 #include "game/files/download_pool.h"
@@ -44,10 +45,8 @@ Expected<Results> quick_check(const fs::path& root, const std::vector<ManifestFi
 Expected<void> extract_archives(const fs::path& root, const std::vector<ManifestFile>& files) {
   for (const auto& file : files) {
     if (!has_extract_to(file)) continue;
-    auto path = check_manifest_path(root, file.path);
-    if (!path) return std::unexpected(path.error());
-    if (auto unpacked = extract_zip_to(root, *file.extractTo, *path, {}); !unpacked)
-      return std::unexpected(unpacked.error());
+    auto path = TESK_TRY(check_manifest_path(root, file.path));
+    TESK_TRY(extract_zip_to(root, *file.extractTo, path, {}));
   }
   return {};
 }
@@ -71,7 +70,7 @@ Expected<SyncedFiles> use_installed_release(const fs::path& root, const GameErro
     reporter.warn(std::to_string(damaged) + " game files need repair, which needs the network");
     return std::unexpected(fetch_failure);
   }
-  if (auto unpacked = extract_archives(root, installed->files); !unpacked) return std::unexpected(unpacked.error());
+  TESK_TRY(extract_archives(root, installed->files));
   reporter.info("Game files are ready");
   return SyncedFiles{std::move(*installed), true};
 }
@@ -80,11 +79,10 @@ Expected<void> install_full_package(const fs::path& root, const Manifest& manife
                                     const core::CancelFlag& cancel, const DownloadOptions& downloads) {
   const Bootstrap& bootstrap = *manifest.bootstrap;
   reporter.info("Downloading full installation package (resumes saved progress)");
-  auto url = resolve_file_url(bootstrap.url, manifest);
-  if (!url) return std::unexpected(url.error());
+  auto url = TESK_TRY(resolve_file_url(bootstrap.url, manifest));
   const fs::path package = package_zip_path(root, bootstrap.sha256);
-  const DownloadRequest request{*url,           package, bootstrap.sha256, std::string(kPackageDownloadName),
-                                bootstrap.size, false};
+  const DownloadRequest request{url,  package, bootstrap.sha256, std::string(kPackageDownloadName), bootstrap.size,
+                                false};
   auto downloaded = download_file(
       request,
       [&](std::uint64_t done, std::uint64_t total) {
@@ -108,9 +106,8 @@ Expected<void> restore_cached_jars(const fs::path& root, const Manifest& manifes
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
     const ManifestFile& file = manifest.files[i];
     if (!wanted.contains(file.path) || !is_channel_jar(file)) continue;
-    auto restored = restore_from_channel_jar(root, file, targets[i], cancel);
-    if (!restored) return std::unexpected(restored.error());
-    if (!*restored) continue;
+    auto restored = TESK_TRY(restore_from_channel_jar(root, file, targets[i], cancel));
+    if (!restored) continue;
     record_stamp(stamps, file, targets[i]);
     wanted.erase(file.path);
   }
@@ -171,15 +168,14 @@ Expected<SyncedFiles> sync_game_files(const fs::path& root, GameChannel channel,
   DownloadOptions downloads = services.downloads;
   if (beta) downloads.sender = beta_download_sender(beta);
 
-  if (auto platform = check_manifest_platform(manifest); !platform) return std::unexpected(platform.error());
+  TESK_TRY(check_manifest_platform(manifest));
   reporter.info("Game release: " + manifest.version.value_or("?") + " (" + manifest.channel.value_or("?") + ")");
-  if (auto contents = check_manifest_contents(root, manifest); !contents) return std::unexpected(contents.error());
+  TESK_TRY(check_manifest_contents(root, manifest));
   std::vector<fs::path> targets;
   targets.reserve(manifest.files.size());
   for (const auto& file : manifest.files) {
-    auto target = check_manifest_path(root, file.path);
-    if (!target) return std::unexpected(target.error());
-    targets.push_back(std::move(*target));
+    auto target = TESK_TRY(check_manifest_path(root, file.path));
+    targets.push_back(std::move(target));
   }
 
   auto stamps = load_stamps(root);
@@ -192,15 +188,12 @@ Expected<SyncedFiles> sync_game_files(const fs::path& root, GameChannel channel,
   const auto previous = read_installed_manifest(root);
   const bool switched = previous && channel_switched(*previous, manifest);
   if (switched) {
-    if (auto stashed = stash_channel_jars(root, previous->files, manifest.files, cancel); !stashed)
-      return std::unexpected(stashed.error());
+    TESK_TRY(stash_channel_jars(root, previous->files, manifest.files, cancel));
   }
-  if (auto restored = restore_cached_jars(root, manifest, targets, wanted, stamps, cancel); !restored)
-    return std::unexpected(restored.error());
+  TESK_TRY(restore_cached_jars(root, manifest, targets, wanted, stamps, cancel));
 
   if (use_full_package(root, manifest, wanted.size())) {
-    if (auto installed = install_full_package(root, manifest, reporter, cancel, downloads); !installed)
-      return std::unexpected(installed.error());
+    TESK_TRY(install_full_package(root, manifest, reporter, cancel, downloads));
     results = quick_check(root, manifest.files, stamps, reporter, cancel);
     if (!results) return std::unexpected(results.error());
     wanted = collect_failed_paths(*results);
@@ -227,9 +220,8 @@ Expected<SyncedFiles> sync_game_files(const fs::path& root, GameChannel channel,
     }
   }
 
-  if (auto unpacked = extract_archives(root, manifest.files); !unpacked) return std::unexpected(unpacked.error());
-  if (auto receipt = write_receipt(root, manifest, stamps, reporter, switched ? &*previous : nullptr); !receipt)
-    return std::unexpected(receipt.error());
+  TESK_TRY(extract_archives(root, manifest.files));
+  TESK_TRY(write_receipt(root, manifest, stamps, reporter, switched ? &*previous : nullptr));
   return SyncedFiles{std::move(manifest), false};
 }
 

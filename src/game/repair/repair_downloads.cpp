@@ -9,6 +9,7 @@
 
 #include "core/sizes.h"
 #include "core/text.h"
+#include "core/try.h"
 #include "game/files/download_pool.h"
 #include "game/folder/directory.h"
 #include "game/install/bootstrap.h"
@@ -129,8 +130,7 @@ std::expected<bool, GameError> repair_full_package(RepairRun& run, const Package
       },
       download_guard(run.root, zip, estimate.sha256), *run.cancel, download_options(run));
   if (!downloaded) {
-    auto recorded = record_failure(run, "", downloaded.error(), estimate.size, FailureKind::Network);
-    if (!recorded) return std::unexpected(recorded.error());
+    TESK_TRY(record_failure(run, "", downloaded.error(), estimate.size, FailureKind::Network));
     return false;
   }
   auto installed = install_package_zip(
@@ -140,8 +140,7 @@ std::expected<bool, GameError> repair_full_package(RepairRun& run, const Package
       },
       *run.cancel);
   if (!installed) {
-    auto recorded = record_failure(run, "", installed.error(), estimate.size, FailureKind::PackageInvalid);
-    if (!recorded) return std::unexpected(recorded.error());
+    TESK_TRY(record_failure(run, "", installed.error(), estimate.size, FailureKind::PackageInvalid));
     return false;
   }
   return true;
@@ -153,12 +152,10 @@ std::expected<void, GameError> repair_files_parallel(RepairRun& run, const std::
   std::vector<const ManifestFile*> files;
   std::vector<fs::path> targets;
   for (const auto& item : items) {
-    auto file = find_plan_file(manifest.files, item.path);
-    if (!file) return std::unexpected(file.error());
-    auto target = check_manifest_path(run.root, (*file)->path);
-    if (!target) return std::unexpected(target.error());
-    files.push_back(*file);
-    targets.push_back(std::move(*target));
+    auto file = TESK_TRY(find_plan_file(manifest.files, item.path));
+    auto target = TESK_TRY(check_manifest_path(run.root, (file)->path));
+    files.push_back(file);
+    targets.push_back(std::move(target));
   }
   std::uint64_t total_bytes = 0;
   for (const auto& item : items) total_bytes = core::add_saturating(total_bytes, item.size);
@@ -230,8 +227,7 @@ std::expected<void, GameError> repair_files_parallel(RepairRun& run, const std::
         // The archive is right but not all of it could be unpacked: each refused entry is listed.
         for (const auto& name : *extracted) {
           const auto refused = GameError::text(GameErrorKind::UnsafePath, "Unsafe path in ZIP: " + name);
-          if (auto recorded = record_failure(run, file.path, refused, file.size, FailureKind::Network); !recorded)
-            return std::unexpected(recorded.error());
+          TESK_TRY(record_failure(run, file.path, refused, file.size, FailureKind::Network));
         }
         continue;
       }
@@ -240,8 +236,7 @@ std::expected<void, GameError> repair_files_parallel(RepairRun& run, const std::
       ++run.repaired;
       continue;
     }
-    if (auto recorded = record_failure(run, file.path, *failure, file.size, FailureKind::Network); !recorded)
-      return std::unexpected(recorded.error());
+    TESK_TRY(record_failure(run, file.path, *failure, file.size, FailureKind::Network));
   }
   run.reporter.report({"repairing", n, n, total_bytes, total_bytes, ""});
   return {};

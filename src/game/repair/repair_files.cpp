@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/sizes.h"
+#include "core/try.h"
 #include "game/files/check.h"
 #include "game/folder/directory.h"
 #include "game/install/channel_jars.h"
@@ -124,9 +125,8 @@ RepairResult plan_change(const RepairRun& run) { return run.result(RepairOutcome
 // The files must still be as the plan found them.
 StepOutcome recheck_plan(FileWork& work) {
   RepairRun& run = work.run;
-  auto report = recheck(run, work.fetched, "rechecking");
-  if (!report) return std::unexpected(report.error());
-  run.latest = std::move(*report);
+  auto report = TESK_TRY(recheck(run, work.fetched, "rechecking"));
+  run.latest = std::move(report);
   if (plan_changed(run.plan, work.latest())) return plan_change(run);
   work.items = repair_items(work.latest());
   const std::uint64_t planned = run.plan.missing + run.plan.mismatched;
@@ -152,8 +152,7 @@ StepOutcome stash_switched_channel(FileWork& work) {
   RepairRun& run = work.run;
   const auto installed = read_installed_manifest(run.root);
   if (installed && channel_switched(*installed, work.manifest())) {
-    if (auto stashed = stash_channel_jars(run.root, installed->files, work.manifest().files, run.cancel); !stashed)
-      return std::unexpected(stashed.error());
+    TESK_TRY(stash_channel_jars(run.root, installed->files, work.manifest().files, run.cancel));
   }
   return go_on();
 }
@@ -161,13 +160,10 @@ StepOutcome stash_switched_channel(FileWork& work) {
 StepOutcome restore_channel_jars(FileWork& work) {
   RepairRun& run = work.run;
   for (const auto& item : work.items) {
-    auto file = find_plan_file(work.manifest().files, item.path);
-    if (!file) return std::unexpected(file.error());
-    auto target = check_manifest_path(run.root, (*file)->path);
-    if (!target) return std::unexpected(target.error());
-    auto restored = restore_from_channel_jar(run.root, **file, *target, run.cancel);
-    if (!restored) return std::unexpected(restored.error());
-    work.restored_any = work.restored_any || *restored;
+    auto file = TESK_TRY(find_plan_file(work.manifest().files, item.path));
+    auto target = TESK_TRY(check_manifest_path(run.root, (file)->path));
+    auto restored = TESK_TRY(restore_from_channel_jar(run.root, *file, target, run.cancel));
+    work.restored_any = work.restored_any || restored;
   }
   return go_on();
 }
@@ -176,9 +172,8 @@ StepOutcome restore_channel_jars(FileWork& work) {
 StepOutcome recheck_restored(FileWork& work) {
   RepairRun& run = work.run;
   if (work.restored_any) {
-    auto again = recheck(run, work.fetched, "rechecking");
-    if (!again) return std::unexpected(again.error());
-    run.latest = std::move(*again);
+    auto again = TESK_TRY(recheck(run, work.fetched, "rechecking"));
+    run.latest = std::move(again);
     if (plan_changed(run.plan, work.latest())) return plan_change(run);
   }
   work.replacing = repair_items(work.latest());
@@ -187,9 +182,8 @@ StepOutcome recheck_restored(FileWork& work) {
 
 StepOutcome install_full_package(FileWork& work) {
   if (!work.latest().fullPackage) return go_on();
-  auto installed = repair_full_package(work.run, *work.latest().fullPackage, work.manifest().files);
-  if (!installed) return std::unexpected(installed.error());
-  if (!*installed) {
+  auto installed = TESK_TRY(repair_full_package(work.run, *work.latest().fullPackage, work.manifest().files));
+  if (!installed) {
     work.run.notAttempted = work.replacing.size();
     work.package_failed = true;
   }
@@ -199,25 +193,23 @@ StepOutcome install_full_package(FileWork& work) {
 // After a package, the downloads find most files already right and skip them.
 StepOutcome download_single_files(FileWork& work) {
   if (work.package_failed) return go_on();
-  if (auto repaired = repair_files_parallel(work.run, work.replacing, work.manifest()); !repaired)
-    return std::unexpected(repaired.error());
+  TESK_TRY(repair_files_parallel(work.run, work.replacing, work.manifest()));
   return go_on();
 }
 
 // The ending once every step went on: a full verification.
 std::expected<RepairResult, GameError> verify(FileWork& work) {
   RepairRun& run = work.run;
-  auto final_report = recheck(run, work.fetched, "verifying");
-  if (!final_report) return std::unexpected(final_report.error());
+  auto final_report = TESK_TRY(recheck(run, work.fetched, "verifying"));
   // A file that verifies but failed on the way (an archive not wholly unpacked)
   // is not repaired, and the repair is no success while anything failed.
   std::set<std::string> still_wrong;
-  for (const auto& issue : final_report->issues) still_wrong.insert(issue.path);
+  for (const auto& issue : final_report.issues) still_wrong.insert(issue.path);
   for (const auto& failure : run.failures) still_wrong.insert(failure.path);
   run.repaired = static_cast<std::uint64_t>(std::count_if(
       work.items.begin(), work.items.end(), [&](const CheckIssue& item) { return !still_wrong.contains(item.path); }));
-  const bool clean = final_report->issues.empty() && run.failures.empty();
-  run.latest = std::move(*final_report);
+  const bool clean = final_report.issues.empty() && run.failures.empty();
+  run.latest = std::move(final_report);
   if (clean) return finish_clean(run, work.manifest());
 
   std::optional<FailureKind> first;
