@@ -8,7 +8,6 @@ import type {
   BootInfo,
   Channel,
   ChangeEntry,
-  CommandError,
   Config,
   DirectoryEvent,
   DirectoryMode,
@@ -20,6 +19,7 @@ import type {
   Service,
   UpdateInfo,
 } from "../service/types";
+import { failureCode } from "../service/failure";
 import type { PreviewFlags } from "../service/preview-flags";
 import { accountKindKey, currentAccount, otherAccounts } from "./accounts";
 import { directoryDoneToast, directoryProgress, idleDirectory, type DirectoryRun } from "./directoryRun";
@@ -153,11 +153,6 @@ export interface AppStore extends Observable<AppValue> {
   /** The wardrobe's part of Escape; it answers whether it used the key. */
   setWardrobeEscape(handler: (() => boolean) | null): void;
   dispose(): void;
-}
-
-function failureCode(failure: unknown): string | null {
-  const code = (failure as CommandError | null)?.code;
-  return typeof code === "string" ? code : null;
 }
 
 export function createAppStore(deps: AppDeps): AppStore {
