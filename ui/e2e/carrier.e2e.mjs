@@ -3,15 +3,9 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { openHarness } from "./lib/harness.mjs";
+import { command, openPage } from "./lib/commands.mjs";
 import { postJson } from "./lib/http.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
-import { markAsShellPage } from "./lib/shell-page.mjs";
-
-async function openPage(page, origin) {
-  await page.addInitScript(markAsShellPage);
-  await page.goto(`${origin}/`);
-  await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
-}
 
 const dockOf = (page) => page.evaluate(() => document.documentElement.dataset.dock);
 
@@ -19,10 +13,9 @@ export function carrierTests({ browser, harness, carrierPath }) {
   test("the page boots against the back end and shows what boot answered", () =>
     withCarrier(carrierPath, (carrier) =>
       withPage(browser, async (page) => {
-        const boot = await postJson(`${carrier.origin}/_cmd/boot`, {});
-        assert.equal(boot.status, 200, boot.body);
+        const boot = await command(carrier.origin, "boot");
         await openPage(page, carrier.origin);
-        assert.equal(await page.locator("#stage").getAttribute("data-booted"), JSON.parse(boot.body).version);
+        assert.equal(await page.locator("#stage").getAttribute("data-booted"), boot.version);
         assert.equal(await dockOf(page), "idle");
       }),
     ));

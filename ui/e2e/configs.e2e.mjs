@@ -8,9 +8,8 @@ import assert from "node:assert/strict";
 import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
-import { patchSettings } from "./lib/http.mjs";
+import { openPage, patchSettings, skipLowSpecSuggestion, useEnglish } from "./lib/commands.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
-import { markAsShellPage } from "./lib/shell-page.mjs";
 import { startWebApiFake } from "./lib/web-api-fake.mjs";
 
 const VIEWPORT = { width: 1280, height: 800 };
@@ -50,13 +49,15 @@ export function configsTests({ browser, carrierPath, webApiFakePath, screenshotD
           const client = path.join(carrier.gameRoot, "game", "tesk");
           await mkdir(path.join(client, "profile"), { recursive: true });
           await writeFile(path.join(client, "profile", "Default.json"), JSON.stringify({ "Profile Data": { Server: "hub.example" } }));
-          await patchSettings(carrier.origin, { language: "en_us" });
+          await useEnglish(carrier.origin);
           await withPage(browser, async (page) => {
-            await page.setViewportSize(VIEWPORT);
-            await page.emulateMedia({ reducedMotion: "reduce" });
-            await page.addInitScript(markAsShellPage);
-            await page.addInitScript(() => localStorage.setItem("tesk.lowSpecSuggested", "1"));
-            await page.goto(`${carrier.origin}/?page=configs`);
+            await openPage(page, carrier.origin, {
+              query: "?page=configs",
+              viewport: VIEWPORT,
+              reducedMotion: true,
+              scripts: [skipLowSpecSuggestion],
+              timeout: LIMIT_MS,
+            });
             await page.locator('.profile-row.active[data-id="default"]').waitFor({ timeout: LIMIT_MS });
 
             await page.getByRole("tab", { name: "Library" }).click();

@@ -6,22 +6,14 @@ import { mkdir, readdir, writeFile } from "node:fs/promises";
 import { existsSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { DOT_PNG, command, gradientPng } from "./content.e2e.mjs";
+import { DOT_PNG, gradientPng } from "./content.e2e.mjs";
+import { WINDOW_SIZE, command, openPage } from "./lib/commands.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
-import { markAsShellPage } from "./lib/shell-page.mjs";
 import { startStatusServer } from "./lib/status-server.mjs";
 
-const VIEWPORT = { width: 1500, height: 900 };
-const BOOT_LIMIT_MS = 15_000;
 const LIMIT_MS = 15_000;
 
-async function openPage(page, origin, name, ready) {
-  await page.setViewportSize(VIEWPORT);
-  await page.addInitScript(markAsShellPage);
-  await page.goto(`${origin}/?page=${name}`);
-  await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
-  await page.locator(ready).first().waitFor({ timeout: BOOT_LIMIT_MS });
-}
+const openContentPage = (page, origin, name, ready) => openPage(page, origin, { query: `?page=${name}`, viewport: WINDOW_SIZE, ready });
 
 export function contentPageTests({ browser, carrierPath, screenshotDir }) {
   test("the servers page pings a real server, shows an offline one, adds and removes by a second click", () =>
@@ -38,10 +30,10 @@ export function contentPageTests({ browser, carrierPath, screenshotDir }) {
         });
         try {
           // A name with formatting codes is drawn in its colours, never with the codes as text.
-          await command(carrier, "server_add", { name: "§6Local §rhub", address: server.address });
+          await command(carrier.origin, "server_add", { name: "§6Local §rhub", address: server.address });
           // A port nobody listens on: the row reads offline.
-          await command(carrier, "server_add", { name: "Closed", address: "127.0.0.1:1" });
-          await openPage(page, carrier.origin, "servers", ".server-row");
+          await command(carrier.origin, "server_add", { name: "Closed", address: "127.0.0.1:1" });
+          await openContentPage(page, carrier.origin, "servers", ".server-row");
           const row = (address) => page.locator(`.server-row[data-address="${address}"]`);
           await row(server.address).locator('[data-state="online"], .signal[data-signal="5"]').first().waitFor({
             timeout: LIMIT_MS,
@@ -88,7 +80,7 @@ export function contentPageTests({ browser, carrierPath, screenshotDir }) {
           );
           await remove.click();
           await row("127.0.0.1:1").waitFor({ state: "detached", timeout: LIMIT_MS });
-          const listed = await command(carrier, "server_list");
+          const listed = await command(carrier.origin, "server_list");
           assert.deepEqual(listed.map((entry) => entry.address), [server.address, "play.example.org"]);
         } finally {
           await server.close();
@@ -114,7 +106,7 @@ export function contentPageTests({ browser, carrierPath, screenshotDir }) {
           page.on("request", (request) => {
             if (request.url().endsWith("/_cmd/shot_thumbnail")) asked.push(JSON.parse(request.postData()).path);
           });
-          await openPage(page, carrier.origin, "shots", ".shot-tile");
+          await openContentPage(page, carrier.origin, "shots", ".shot-tile");
           await eventually(async () => (await page.locator(".shot-tile.loaded").count()) >= 4, LIMIT_MS, "first thumbnails");
           // Only the tiles near the visible rows ask; the rest wait for scrolling.
           const firstAsked = asked.length;
@@ -162,11 +154,11 @@ export function contentPageTests({ browser, carrierPath, screenshotDir }) {
           assert.equal(await placing.locator(".placer img").getAttribute("src"), `data:image/png;base64,${png.toString("base64")}`);
           await placing.getByRole("button", { name: "Cancel" }).click();
           await placing.waitFor({ state: "hidden", timeout: LIMIT_MS });
-          assert.equal(await command(carrier, "backdrop_image"), null);
+          assert.equal(await command(carrier.origin, "backdrop_image"), null);
           const chosen = await offerFirstShot();
           await placing.getByRole("button", { name: "Use this spot" }).click();
           await placing.waitFor({ state: "hidden", timeout: LIMIT_MS });
-          const backdrop = await command(carrier, "backdrop_image");
+          const backdrop = await command(carrier.origin, "backdrop_image");
           assert.equal(backdrop, `data:image/png;base64,${png.toString("base64")}`);
           assert.deepEqual(await readdir(path.join(carrier.dataRoot, "backdrop")), ["photo.png"]);
           assert.ok(chosen.endsWith(".png"));

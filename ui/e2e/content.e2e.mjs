@@ -12,16 +12,9 @@ import path from "node:path";
 import { test } from "node:test";
 import nbt from "prismarine-nbt";
 import { PNG } from "pngjs";
-import { postJson } from "./lib/http.mjs";
+import { command } from "./lib/commands.mjs";
 import { withCarrier } from "./lib/session.mjs";
 import { startStatusServer } from "./lib/status-server.mjs";
-
-/** Calls a command of the carrier; answers its value. */
-export async function command(carrier, name, args = {}) {
-  const answer = await postJson(`${carrier.origin}/_cmd/${name}`, args);
-  assert.equal(answer.status, 200, `${name}: ${answer.body}`);
-  return JSON.parse(answer.body);
-}
 
 // A 1x1 PNG's base64, as a favicon and a server icon.
 export const DOT_PNG = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==";
@@ -39,7 +32,7 @@ export function contentTests({ carrierPath }) {
         }),
       });
       try {
-        const status = await command(carrier, "server_ping", { address: server.address });
+        const status = await command(carrier.origin, "server_ping", { address: server.address });
         assert.equal(typeof status.latencyMs, "number");
         assert.deepEqual(Object.keys(status), ["online", "latencyMs", "players", "max", "version", "motd", "favicon"]);
         assert.deepEqual(
@@ -95,13 +88,13 @@ export function contentTests({ carrierPath }) {
       const originalBytes = nbt.writeUncompressed(original, "big");
       await writeFile(file, originalBytes);
 
-      const listed = await command(carrier, "server_list");
+      const listed = await command(carrier.origin, "server_list");
       assert.deepEqual(listed, [
         { name: "Keep", address: "keep.example", icon: `data:image/png;base64,${DOT_PNG}` },
         { name: "Gone", address: "gone.example", icon: null },
       ]);
-      await command(carrier, "server_add", { name: "Grin 😀", address: "new.example" });
-      const after = await command(carrier, "server_remove", { address: "GONE.example" });
+      await command(carrier.origin, "server_add", { name: "Grin 😀", address: "new.example" });
+      const after = await command(carrier.origin, "server_remove", { address: "GONE.example" });
       assert.deepEqual(after.map((entry) => entry.name), ["Keep", "Grin 😀"]);
 
       const bytes = await readFile(file);
@@ -131,9 +124,9 @@ export function shotContentTests({ carrierPath }) {
           await mkdir(folder, { recursive: true });
           const shot = path.join(folder, "2026-12-26_10.00.00.png");
           await writeFile(shot, "picture");
-          assert.equal(await command(carrier, "shot_delete", { path: shot }), null);
+          assert.equal(await command(carrier.origin, "shot_delete", { path: shot }), null);
           assert.equal(existsSync(shot), false);
-          assert.deepEqual(await command(carrier, "shot_list"), []);
+          assert.deepEqual(await command(carrier.origin, "shot_list"), []);
           const listed = execFileSync("trash-list", { env: { ...process.env, XDG_DATA_HOME: dataHome }, encoding: "utf8" });
           assert.match(listed, new RegExp(`^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ${escapeRegExp(shot)}$`, "m"));
           const kept = await readFile(path.join(dataHome, "Trash", "files", path.basename(shot)), "utf8");
@@ -157,7 +150,7 @@ export function shotContentTests({ carrierPath }) {
       for (const { width, height, expected } of cases) {
         const file = path.join(folder, `${width}x${height}.png`);
         await writeFile(file, gradientPng(width, height));
-        const url = await command(carrier, "shot_thumbnail", { path: file });
+        const url = await command(carrier.origin, "shot_thumbnail", { path: file });
         const prefix = "data:image/png;base64,";
         assert.ok(url.startsWith(prefix));
         const thumbnail = PNG.sync.read(Buffer.from(url.slice(prefix.length), "base64"));

@@ -3,6 +3,7 @@
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
+import { WINDOW_SIZE } from "./lib/commands.mjs";
 import { rgbaPng } from "./lib/png.mjs";
 import { withPage } from "./lib/session.mjs";
 import { recordToasts, toastShown, toastTexts } from "./lib/toasts.mjs";
@@ -45,7 +46,7 @@ const texts = {
 };
 
 async function openPage(page, pageServer) {
-  await page.setViewportSize({ width: 1500, height: 900 });
+  await page.setViewportSize(WINDOW_SIZE);
   await page.addInitScript(recordToasts);
   await page.goto(`${pageServer.origin}/?still`);
   // The drop zone comes with the chunks loaded after the first frame, later on a busy machine.

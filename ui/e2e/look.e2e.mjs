@@ -10,7 +10,7 @@ import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
 import { openHarness } from "./lib/harness.mjs";
-import { patchSettings, postJson } from "./lib/http.mjs";
+import { patchSettings, waitForBoot } from "./lib/commands.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
 import { markAsShellPage } from "./lib/shell-page.mjs";
 
@@ -24,17 +24,9 @@ const THEMES = [
   ["light", 1],
 ];
 
-async function saveTheme(origin, themeId) {
-  const boot = await postJson(`${origin}/_cmd/boot`, {});
-  assert.equal(boot.status, 200, boot.body);
-  const { config } = JSON.parse(boot.body);
-  const saved = await postJson(`${origin}/_cmd/save_config`, { config: { ...config, themeId } });
-  assert.equal(saved.status, 200, saved.body);
-}
-
 /** Waits until the frame stands, its own fonts are in use and the stage fits the window. */
 async function frameReady(page) {
-  await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
+  await waitForBoot(page);
   await page.waitForFunction(
     () =>
       document.fonts.status === "loaded" &&
@@ -111,7 +103,7 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
       await withCarrier(carrierPath, (carrier) =>
         withPage(browser, async (page) => {
           await page.emulateMedia({ reducedMotion: "reduce" });
-          await saveTheme(carrier.origin, themeId);
+          await patchSettings(carrier.origin, { themeId });
           await page.addInitScript(markAsShellPage);
           for (const [width, height] of SIZES) {
             await page.setViewportSize({ width, height });
@@ -137,13 +129,13 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
   test("a folded navigation group stays folded after a reload", () =>
     withPage(browser, async (page) => {
       await page.goto(`${pageServer.origin}/?still`);
-      await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
+      await waitForBoot(page);
       const title = page.locator(".nav-group .nav-title").first();
       assert.equal(await title.getAttribute("aria-expanded"), "true");
       await title.click();
       assert.equal(await title.getAttribute("aria-expanded"), "false");
       await page.reload();
-      await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
+      await waitForBoot(page);
       assert.equal(await page.locator(".nav-group .nav-title").first().getAttribute("aria-expanded"), "false");
       assert.equal(await page.locator(".nav-group .nav-title").nth(1).getAttribute("aria-expanded"), "true");
     }));
@@ -223,7 +215,7 @@ export function lookTests({ browser, harness, pageServer, carrierPath, screensho
         formattedTexts: window.harness.formattedTexts,
       }));
       await page.goto(`${pageServer.origin}/?still`);
-      await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
+      await waitForBoot(page);
       const { stacks, own } = await page.evaluate(pageFontStacks);
       const textStacks = stacks.filter((stack) => familiesOf(stack)[0] !== "TeskIcon");
       assert.ok(own.includes("TeskSans") && own.includes("TeskMono"), `own faces: ${own}`);

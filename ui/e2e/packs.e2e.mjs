@@ -10,19 +10,11 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { test } from "node:test";
-import { postJson } from "./lib/http.mjs";
+import { WINDOW_SIZE, openPage, skipLowSpecSuggestion, useEnglish } from "./lib/commands.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
-import { markAsShellPage } from "./lib/shell-page.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
-const VIEWPORT = { width: 1500, height: 900 };
 const LIMIT_MS = 30_000;
-
-async function command(carrier, name, args = {}) {
-  const answer = await postJson(`${carrier.origin}/_cmd/${name}`, args);
-  assert.equal(answer.status, 200, `${name}: ${answer.body}`);
-  return JSON.parse(answer.body);
-}
 
 /** The preview's own inspection of what it draws. */
 const probe = (page) => page.evaluate(() => document.querySelector(".pack-3d").__preview.probe());
@@ -86,12 +78,8 @@ async function openPacks(carrier, page, screenshotDir) {
   execFileSync("python3", [path.join(HERE, "lib", "pack-fixtures.py"), carrier.gameRoot]);
   const options = path.join(carrier.gameRoot, "game", "options.txt");
   await writeFile(options, "version:1343\r\nlang:en_US\r\nresourcePacks:[]\r\nfov:0.0\r\n");
-  const { config } = await command(carrier, "boot");
-  await command(carrier, "save_config", { config: { ...config, language: "en_us" } });
-  await page.setViewportSize(VIEWPORT);
-  await page.addInitScript(markAsShellPage);
-  await page.addInitScript(() => localStorage.setItem("tesk.lowSpecSuggested", "1"));
-  await page.goto(`${carrier.origin}/?page=packs`);
+  await useEnglish(carrier.origin);
+  await openPage(page, carrier.origin, { query: "?page=packs", viewport: WINDOW_SIZE, scripts: [skipLowSpecSuggestion], timeout: LIMIT_MS });
   return options;
 }
 

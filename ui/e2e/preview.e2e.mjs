@@ -2,6 +2,7 @@
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
+import { waitForBoot } from "./lib/commands.mjs";
 import { openHarness } from "./lib/harness.mjs";
 import { withPage } from "./lib/session.mjs";
 
@@ -13,7 +14,7 @@ export function previewTests({ browser, harness, pageServer }) {
   test("the built page boots on the preview service and follows the preview flags", () =>
     withPage(browser, async (page) => {
       await page.goto(`${pageServer.origin}/?still&state=run`);
-      await page.locator("#stage[data-booted]").waitFor({ timeout: 15_000 });
+      await waitForBoot(page);
       const root = await page.evaluate(() => ({
         dock: document.documentElement.dataset.dock,
         still: document.documentElement.classList.contains("still"),

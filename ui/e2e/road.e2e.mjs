@@ -10,14 +10,12 @@ import { createHash } from "node:crypto";
 import { access, constants, mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
+import { WINDOW_SIZE, command, openPage, useEnglish, waitForBoot } from "./lib/commands.mjs";
 import { startFileHost } from "./lib/file-host.mjs";
-import { postJson } from "./lib/http.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
 import { layOutRelease, serveRelease, testGameRelease, writeGameScript } from "./lib/test-game.mjs";
-import { markAsShellPage } from "./lib/shell-page.mjs";
 import { recordToasts, toastShown } from "./lib/toasts.mjs";
 
-const BOOT_LIMIT_MS = 15_000;
 // A launch from an empty folder copies the whole Java runtime over loopback.
 const LAUNCH_LIMIT_MS = 60_000;
 // A short game: the session it leaves is measured in seconds (the card's
@@ -52,30 +50,8 @@ function recordDock() {
   new MutationObserver(read).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
 }
 
-async function useEnglish(origin) {
-  const boot = await postJson(`${origin}/_cmd/boot`, {});
-  assert.equal(boot.status, 200, boot.body);
-  const { config } = JSON.parse(boot.body);
-  const saved = await postJson(`${origin}/_cmd/save_config`, { config: { ...config, language: "en_us" } });
-  assert.equal(saved.status, 200, saved.body);
-}
-
-async function command(origin, name, args = {}) {
-  const answer = await postJson(`${origin}/_cmd/${name}`, args);
-  assert.equal(answer.status, 200, `${name}: ${answer.body}`);
-  return JSON.parse(answer.body);
-}
-
-async function openPage(page, origin) {
-  await page.setViewportSize({ width: 1500, height: 900 });
-  await page.emulateMedia({ reducedMotion: "reduce" });
-  await page.addInitScript(markAsShellPage);
-  await page.addInitScript(recordDock);
-  await page.addInitScript(recordSessions);
-  await page.addInitScript(recordToasts);
-  await page.goto(`${origin}/`);
-  await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
-}
+const openRoadPage = (page, origin) =>
+  openPage(page, origin, { viewport: WINDOW_SIZE, reducedMotion: true, scripts: [recordDock, recordSessions, recordToasts] });
 
 const readJson = async (file) => JSON.parse(await readFile(file, "utf8"));
 const sha256Of = async (file) => createHash("sha256").update(await readFile(file)).digest("hex");
@@ -129,7 +105,7 @@ export function roadTests({ browser, carrierPath, screenshotDir, testGame }) {
           const { pathname } = new URL(request.url());
           if (pathname.startsWith("/_cmd/")) commands.push(pathname.slice("/_cmd/".length));
         });
-        await openPage(page, carrier.origin);
+        await openRoadPage(page, carrier.origin);
 
         // The account: refused names never reach the back end.
         await page.locator("#accToggle").click();
@@ -257,7 +233,7 @@ export function roadTests({ browser, carrierPath, screenshotDir, testGame }) {
         const missing = ["java/bin/java", "java/release", "minecraft/1.8.9.jar"];
         await layOutRelease(carrier.gameRoot, files, missing);
         await useEnglish(carrier.origin);
-        await openPage(page, carrier.origin);
+        await openRoadPage(page, carrier.origin);
 
         await page.locator('.nav-item[data-page="game"]').click();
         await page.locator("button.row.act", { hasText: "Check & Repair" }).click();
@@ -328,7 +304,7 @@ export function roadTests({ browser, carrierPath, screenshotDir, testGame }) {
         assert.ok(memory < 8, `the default memory ${memory} GB leaves room for more`);
         const offered = Math.min(8, Math.max(memory + 1, recommended));
 
-        await openPage(page, carrier.origin);
+        await openRoadPage(page, carrier.origin);
         await page.locator(".dock-main").click();
         const crash = sheetOf(page, "crash");
         await crash.waitFor({ timeout: LAUNCH_LIMIT_MS });
@@ -345,7 +321,7 @@ export function roadTests({ browser, carrierPath, screenshotDir, testGame }) {
         // Closing the sheet dismissed the session, so a new page does not show it again.
         assert.equal((await command(carrier.origin, "boot")).session, null);
         await page.reload();
-        await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
+        await waitForBoot(page);
         assert.equal(await crash.isHidden(), true);
         assert.equal(await lastReading(page).then((reading) => reading.state), "idle");
       }),

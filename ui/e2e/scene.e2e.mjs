@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
-import { patchSettings } from "./lib/http.mjs";
+import { patchSettings } from "./lib/commands.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
 import { backdropScreenshot, nextFrames } from "./lib/backdrop.mjs";
 import { markAsShellPage } from "./lib/shell-page.mjs";

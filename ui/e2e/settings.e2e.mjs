@@ -8,21 +8,13 @@ import assert from "node:assert/strict";
 import { mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { test } from "node:test";
-import { postJson } from "./lib/http.mjs";
+import { BOOT_LIMIT_MS, WINDOW_SIZE, command, waitForBoot } from "./lib/commands.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
 import { markAsShellPage } from "./lib/shell-page.mjs";
 import { recordToasts, toastShown } from "./lib/toasts.mjs";
 
-const VIEWPORT = { width: 1500, height: 900 };
-const BOOT_LIMIT_MS = 15_000;
 // The page saves 300 ms after the last change; the file is polled for well past that.
 const SAVE_LIMIT_MS = 10_000;
-
-async function command(carrier, name, args = {}) {
-  const answer = await postJson(`${carrier.origin}/_cmd/${name}`, args);
-  assert.equal(answer.status, 200, `${name}: ${answer.body}`);
-  return JSON.parse(answer.body);
-}
 
 /** The settings file as the back end last wrote it, or null while there is none (or it is being replaced). */
 async function savedConfig(carrier) {
@@ -52,7 +44,7 @@ async function fileHolds(carrier, expected, what) {
 /** Opens a settings page as the shell's page; the `page` flag is read in every mode. */
 async function openSettingsPage(page, origin, name) {
   await page.goto(`${origin}/?page=${name}`);
-  await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
+  await waitForBoot(page);
   await page.locator(`section.view[data-v="${name}"] .settings-page`).first().waitFor({ timeout: BOOT_LIMIT_MS });
 }
 
@@ -96,26 +88,26 @@ export function settingsTests({ browser, pageServer, carrierPath, screenshotDir 
       carrierPath,
       (carrier) =>
         withPage(browser, async (page) => {
-          await page.setViewportSize(VIEWPORT);
+          await page.setViewportSize(WINDOW_SIZE);
           await page.emulateMedia({ reducedMotion: "reduce" });
           await page.addInitScript(markAsShellPage);
           await page.addInitScript(recordToasts);
 
           // A game folder of the player's own, set through the back end, which a reset must keep.
           const gameRoot = path.join(carrier.root, "own-game");
-          await command(carrier, "apply_directory", { mode: "redownload", target: gameRoot });
+          await command(carrier.origin, "apply_directory", { mode: "redownload", target: gameRoot });
           // The change runs in the background; the settings hold the folder once it ended.
           let defaults = null;
           await eventually(
             async () => {
-              ({ config: defaults } = await command(carrier, "boot"));
+              ({ config: defaults } = await command(carrier.origin, "boot"));
               return defaults.gameRoot === gameRoot;
             },
             SAVE_LIMIT_MS,
             "the game folder change",
           );
           let expected = { ...defaults, language: "en_us" };
-          assert.deepEqual(await command(carrier, "save_config", { config: expected }), expected);
+          assert.deepEqual(await command(carrier.origin, "save_config", { config: expected }), expected);
           await fileHolds(carrier, expected, "seeding");
 
           let shown = null;
@@ -132,7 +124,7 @@ export function settingsTests({ browser, pageServer, carrierPath, screenshotDir 
 
           // The launcher's channel lives on the about page, whose switch also asks
           // for an update; it is set on the back end directly.
-          assert.equal(await command(carrier, "set_launcher_channel", { channel: "beta" }), "beta");
+          assert.equal(await command(carrier.origin, "set_launcher_channel", { channel: "beta" }), "beta");
           expected = { ...expected, launcherChannel: "beta" };
           await fileHolds(carrier, expected, "the launcher channel");
 
@@ -181,12 +173,12 @@ export function settingsTests({ browser, pageServer, carrierPath, screenshotDir 
    * way on every run.
    */
   async function openPreview(page, query, settleMs) {
-    await page.setViewportSize(VIEWPORT);
+    await page.setViewportSize(WINDOW_SIZE);
     await page.clock.install();
     await page.clock.pauseAt(Date.now() + 60_000);
     await page.goto(`${pageServer.origin}/${query}`);
     await page.clock.runFor(settleMs);
-    await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
+    await waitForBoot(page);
     await page.evaluate(() => document.fonts.ready.then(() => undefined));
   }
 }

@@ -13,16 +13,17 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 import { backdropScreenshot } from "./lib/backdrop.mjs";
+import { WINDOW_SIZE, openPage, skipLowSpecSuggestion } from "./lib/commands.mjs";
 import { startOnlineFake } from "./lib/online-fake.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
-import { markAsShellPage } from "./lib/shell-page.mjs";
 import { recordToasts, toastShown } from "./lib/toasts.mjs";
 import { startWebApiFake } from "./lib/web-api-fake.mjs";
 
-const VIEWPORT = { width: 1500, height: 900 };
 const CALENDAR_CELLS = 53 * 7;
 // Waits that end when what they wait for happens; the limit only ends a hung test.
 const SCENE_LIMIT_MS = 30_000;
+// A boot here waits as long as any step of a page does.
+const BOOT_LIMIT_MS = 120_000;
 
 /** Every drawn calendar cell with its date, level and whether it is a future day. */
 const calendarCells = (page) =>
@@ -41,9 +42,7 @@ const rimsSettled = (page) =>
   );
 
 async function openTesk(page, origin, query, language = "en-us") {
-  await page.setViewportSize(VIEWPORT);
-  await page.goto(`${origin}/?page=lang&still${query}`);
-  await page.locator("#stage[data-booted]").waitFor();
+  await openPage(page, origin, { query: `?page=lang&still${query}`, viewport: WINDOW_SIZE, shell: false, timeout: BOOT_LIMIT_MS });
   const row = page.locator(`button.lang:has([lang="${language}"])`);
   await row.click();
   await page.waitForFunction((tag) => document.documentElement.lang.toLowerCase() === tag, language);
@@ -122,15 +121,8 @@ async function withCommunity({ carrierPath, onlineFakePath, webApiFakePath }, { 
   }
 }
 
-async function openShellPage(page, origin, query = "") {
-  await page.setViewportSize(VIEWPORT);
-  await page.emulateMedia({ reducedMotion: "reduce" });
-  await page.addInitScript(markAsShellPage);
-  // The software renderer would otherwise suggest low-spec mode in a toast.
-  await page.addInitScript(() => localStorage.setItem("tesk.lowSpecSuggested", "1"));
-  await page.goto(`${origin}/${query}`);
-  await page.locator("#stage[data-booted]").waitFor();
-}
+const openShellPage = (page, origin, query = "") =>
+  openPage(page, origin, { query, viewport: WINDOW_SIZE, reducedMotion: true, scripts: [skipLowSpecSuggestion], timeout: BOOT_LIMIT_MS });
 
 /** A PNG of one colour, drawn by the browser. */
 const solidPng = (page, colour) =>

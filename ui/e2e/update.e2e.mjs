@@ -10,12 +10,10 @@ import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
+import { BOOT_LIMIT_MS, WINDOW_SIZE, openPage, useEnglish, waitForBoot } from "./lib/commands.mjs";
 import { startFileHost } from "./lib/file-host.mjs";
-import { postJson } from "./lib/http.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
-import { markAsShellPage } from "./lib/shell-page.mjs";
 
-const BOOT_LIMIT_MS = 15_000;
 const INSTALLER = "#!/bin/sh\nexit 0\n";
 
 function releaseManifest(host, { required }) {
@@ -35,21 +33,7 @@ function releaseManifest(host, { required }) {
   };
 }
 
-async function useEnglish(origin) {
-  const boot = await postJson(`${origin}/_cmd/boot`, {});
-  assert.equal(boot.status, 200, boot.body);
-  const { config } = JSON.parse(boot.body);
-  const saved = await postJson(`${origin}/_cmd/save_config`, { config: { ...config, language: "en_us" } });
-  assert.equal(saved.status, 200, saved.body);
-}
-
-async function openPage(page, origin, query = "") {
-  await page.setViewportSize({ width: 1500, height: 900 });
-  await page.emulateMedia({ reducedMotion: "reduce" });
-  await page.addInitScript(markAsShellPage);
-  await page.goto(`${origin}/${query}`);
-  await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
-}
+const openUpdatePage = (page, origin, query = "") => openPage(page, origin, { query, viewport: WINDOW_SIZE, reducedMotion: true });
 
 export function updateTests({ browser, carrierPath, screenshotDir }) {
   const shot = (page, name) => page.screenshot({ path: path.join(screenshotDir, `update-${name}.png`) });
@@ -82,7 +66,7 @@ export function updateTests({ browser, carrierPath, screenshotDir }) {
     withUpdateHost(({ carrier, host }) =>
       withPage(browser, async (page) => {
         await useEnglish(carrier.origin);
-        await openPage(page, carrier.origin);
+        await openUpdatePage(page, carrier.origin);
         const sheet = page.locator('section.sheet[data-m="update"]');
         await sheet.waitFor({ timeout: BOOT_LIMIT_MS });
         await sheet.getByText("2.0.8").first().waitFor();
@@ -105,7 +89,7 @@ export function updateTests({ browser, carrierPath, screenshotDir }) {
       ({ carrier }) =>
         withPage(browser, async (page) => {
           await useEnglish(carrier.origin);
-          await openPage(page, carrier.origin);
+          await openUpdatePage(page, carrier.origin);
           const sheet = page.locator('section.sheet[data-m="update"]');
           await sheet.locator("#upLater").click();
           await sheet.waitFor({ state: "hidden" });
@@ -114,7 +98,7 @@ export function updateTests({ browser, carrierPath, screenshotDir }) {
           // and finds the same optional update, but the player already said later.
           const checked = page.waitForResponse((response) => response.url().endsWith("/_cmd/check_update"));
           await page.goto(`${carrier.origin}/?page=changelog`);
-          await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
+          await waitForBoot(page);
           assert.equal((await (await checked).json()).latestVersion, "2.0.8");
           await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
           assert.equal(await sheet.isVisible(), false, "the update put off is not offered again");
@@ -143,7 +127,7 @@ export function updateTests({ browser, carrierPath, screenshotDir }) {
           await useEnglish(carrier.origin);
           // The stable host has no usable manifest yet: the beta step's refusal is answered first.
           host.serveJson("/latest.json", null);
-          await openPage(page, carrier.origin, "?page=about");
+          await openUpdatePage(page, carrier.origin, "?page=about");
           const sheet = page.locator('section.sheet[data-m="update"]');
 
           const beta = page.getByRole("switch", { name: "Beta launcher builds", exact: true });
@@ -171,7 +155,7 @@ export function updateTests({ browser, carrierPath, screenshotDir }) {
         ({ carrier }) =>
           withPage(browser, async (page) => {
             await useEnglish(carrier.origin);
-            await openPage(page, carrier.origin, "?page=logs");
+            await openUpdatePage(page, carrier.origin, "?page=logs");
             await page.locator('section.sheet[data-m="update"] #upLater').click();
             await page.locator("#diagExport").click();
             await page.locator(".toast", { hasText: "Diagnostics saved" }).waitFor();

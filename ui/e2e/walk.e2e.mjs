@@ -9,9 +9,8 @@
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { test } from "node:test";
-import { patchSettings } from "./lib/http.mjs";
+import { WINDOW_SIZE, openPage, patchSettings } from "./lib/commands.mjs";
 import { withCarrier, withPage } from "./lib/session.mjs";
-import { markAsShellPage } from "./lib/shell-page.mjs";
 
 // Three pages start at once; on a busy machine that takes a while.
 const BOOT_LIMIT_MS = 60_000;
@@ -22,11 +21,8 @@ async function walkThrough(browser, carrierPath, options) {
   let report = null;
   await withCarrier(carrierPath, (carrier) =>
     withPage(browser, async (page) => {
-      await page.setViewportSize({ width: 1500, height: 900 });
-      await page.addInitScript(markAsShellPage);
       await patchSettings(carrier.origin, { lowSpec: true });
-      await page.goto(`${carrier.origin}/`);
-      await page.locator("#stage[data-booted]").waitFor({ timeout: BOOT_LIMIT_MS });
+      await openPage(page, carrier.origin, { viewport: WINDOW_SIZE, timeout: BOOT_LIMIT_MS });
       await page.evaluate(script);
       await page.evaluate((walk) => window.teskPageWalk.start(walk), options);
       const done = await page.waitForFunction(() => window.teskPageWalk.result(), null, { timeout: 0, polling: 500 });

@@ -11,13 +11,11 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 import { rgbaPng } from "./lib/png.mjs";
-import { postJson } from "./lib/http.mjs";
+import { WINDOW_SIZE, command, openPage, skipLowSpecSuggestion, useEnglish } from "./lib/commands.mjs";
 import { startOnlineFake } from "./lib/online-fake.mjs";
 import { eventually, withCarrier, withPage } from "./lib/session.mjs";
-import { markAsShellPage } from "./lib/shell-page.mjs";
 import { recordToasts, toastShown } from "./lib/toasts.mjs";
 
-const VIEWPORT = { width: 1500, height: 900 };
 const LIMIT_MS = 30_000;
 const UUID = "0f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9";
 const BUILTIN = "builtin:tesk/cosmetics/cape/minecon/2011.png";
@@ -28,12 +26,6 @@ function png(width, height, colour) {
     const stripe = (x + y) % 8 < 4 ? 1 : 0.8;
     return [...colour.map((c) => Math.round(c * stripe)), 255];
   });
-}
-
-async function command(origin, name, args = {}) {
-  const answer = await postJson(`${origin}/_cmd/${name}`, args);
-  assert.equal(answer.status, 200, `${name}: ${answer.body}`);
-  return JSON.parse(answer.body);
 }
 
 async function seedCapes(fake, custom) {
@@ -105,16 +97,15 @@ async function withWardrobe({ browser, carrierPath, onlineFakePath }, { custom =
       carrierPath,
       async (carrier) => {
         writeClientJar(carrier.gameRoot);
-        const { config } = await command(carrier.origin, "boot");
-        await command(carrier.origin, "save_config", { config: { ...config, language: "en_us" } });
+        await useEnglish(carrier.origin);
         await withPage(browser, async (page) => {
-          await page.setViewportSize(VIEWPORT);
-          await page.emulateMedia({ reducedMotion: "reduce" });
-          await page.addInitScript(markAsShellPage);
-          await page.addInitScript(recordToasts);
-          await page.addInitScript(recordLockNudges);
-          await page.addInitScript(() => localStorage.setItem("tesk.lowSpecSuggested", "1"));
-          await page.goto(`${carrier.origin}/${query}`);
+          await openPage(page, carrier.origin, {
+            query,
+            viewport: WINDOW_SIZE,
+            reducedMotion: true,
+            scripts: [recordToasts, recordLockNudges, skipLowSpecSuggestion],
+            timeout: LIMIT_MS,
+          });
           await body({ page, carrier, fake });
         });
       },
@@ -272,16 +263,15 @@ export function wardrobeTests({ browser, pageServer, carrierPath, screenshotDir 
 
   test("the skins tab adds, wears and removes a skin for an offline account", () =>
     withCarrier(carrierPath, async (carrier) => {
-      const { config } = await command(carrier.origin, "boot");
-      await command(carrier.origin, "save_config", { config: { ...config, language: "en_us" } });
+      await useEnglish(carrier.origin);
       await command(carrier.origin, "add_offline_account", { name: "Alex", skinPath: null });
       await withPage(browser, async (page) => {
-        await page.setViewportSize(VIEWPORT);
-        await page.emulateMedia({ reducedMotion: "reduce" });
-        await page.addInitScript(markAsShellPage);
-        await page.addInitScript(recordToasts);
-        await page.addInitScript(() => localStorage.setItem("tesk.lowSpecSuggested", "1"));
-        await page.goto(carrier.origin);
+        await openPage(page, carrier.origin, {
+          viewport: WINDOW_SIZE,
+          reducedMotion: true,
+          scripts: [recordToasts, skipLowSpecSuggestion],
+          timeout: LIMIT_MS,
+        });
         await page.locator(".cape-capsule").click({ timeout: LIMIT_MS });
         await page.locator(".studio-status", { hasText: "Alex · Local capes only" }).waitFor({ timeout: LIMIT_MS });
         await page.locator('.studio-tabs .seg-o:has-text("Skins")').click();
@@ -336,7 +326,7 @@ export function wardrobeTests({ browser, pageServer, carrierPath, screenshotDir 
   test("an animated cape plays on its card and on the figure in the wardrobe (preview service)", () =>
     withPage(browser, async (page) => {
       await mkdir(screenshotDir, { recursive: true });
-      await page.setViewportSize(VIEWPORT);
+      await page.setViewportSize(WINDOW_SIZE);
       await page.goto(`${pageServer.origin}/?studio`);
       // The preview service offers an update at start; it is put off first.
       await page.locator("#upLater").evaluate((button) => button.click(), null, { timeout: LIMIT_MS });

@@ -4,17 +4,9 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { startCarrier } from "./lib/carrier.mjs";
+import { commandAnswer } from "./lib/commands.mjs";
 import { startOnlineFake } from "./lib/online-fake.mjs";
 import { startWebApiFake } from "./lib/web-api-fake.mjs";
-
-async function command(carrier, name, body = {}) {
-  const response = await fetch(`${carrier.origin}/_cmd/${name}`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify(body),
-  });
-  return { status: response.status, body: await response.json() };
-}
 
 export function webApiFakeTests({ webApiFakePath, onlineFakePath, carrierPath }) {
   test("the web-API fake serves loaded documents and counts their hits", async () => {
@@ -48,18 +40,18 @@ export function webApiFakeTests({ webApiFakePath, onlineFakePath, carrierPath })
       await web.serve("/announcements/popups", { json: { total: 1, items: [] } });
       await online.control("community", { onlineCount: 42 });
 
-      const scene = await command(carrier, "home_scene", { refresh: true });
+      const scene = await commandAnswer(carrier.origin, "home_scene", { refresh: true });
       assert.equal(scene.status, 200);
       assert.equal(scene.body.action, "wave");
       assert.equal(scene.body.photo, "data:image/png;base64,iVBORw==");
-      assert.deepEqual(await command(carrier, "home_scene", { refresh: false }), scene);
+      assert.deepEqual(await commandAnswer(carrier.origin, "home_scene", { refresh: false }), scene);
       assert.equal(await web.hits("/launcher/scenes/s-1/photo"), 1);
-      assert.deepEqual(await command(carrier, "online_count"), { status: 200, body: 42 });
-      const list = await command(carrier, "announcements", { language: "ja_jp" });
+      assert.deepEqual(await commandAnswer(carrier.origin, "online_count"), { status: 200, body: 42 });
+      const list = await commandAnswer(carrier.origin, "announcements", { language: "ja_jp" });
       assert.equal(JSON.stringify(list.body), '{"items":[],"total":1}');
       const lists = (await web.log()).filter((entry) => entry.path === "/announcements/popups");
       assert.equal(lists[0].query, "pageKey=launcher&page=0&lang=ja");
-      assert.deepEqual((await command(carrier, "community_status")).body, {
+      assert.deepEqual((await commandAnswer(carrier.origin, "community_status")).body, {
         mode: "offline",
         capabilities: [],
         account: null,

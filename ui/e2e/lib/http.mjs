@@ -22,12 +22,3 @@ export function postJson(url, value) {
     outgoing.end(body);
   });
 }
-
-/** Changes the given settings on the back end at `origin` (its `boot` settings with `patch` laid over, saved). */
-export async function patchSettings(origin, patch) {
-  const boot = await postJson(`${origin}/_cmd/boot`, {});
-  if (boot.status !== 200) throw new Error(`boot: ${boot.status} ${boot.body}`);
-  const { config } = JSON.parse(boot.body);
-  const saved = await postJson(`${origin}/_cmd/save_config`, { config: { ...config, ...patch } });
-  if (saved.status !== 200) throw new Error(`save_config: ${saved.status} ${saved.body}`);
-}

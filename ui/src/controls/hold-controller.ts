@@ -2,7 +2,7 @@
 // share running up over the hold time (with a backup timer in case animation
 // frames stall), completion, and the run-back to 0 after a release.
 
-import { framePacer } from "../look/frame-pacer";
+import { createFrameLoop } from "../look/frame-loop";
 
 export type HoldPhase = "idle" | "holding" | "done";
 
@@ -53,8 +53,6 @@ export function createHoldController(host: () => HoldHost): HoldController {
   let share = 0;
   let pressAt = 0;
   let run: Run | null = null;
-  let frame = 0;
-  let lastDrawn = -Infinity;
   let backup: ReturnType<typeof setTimeout> | undefined;
   let alive = true;
 
@@ -72,8 +70,7 @@ export function createHoldController(host: () => HoldHost): HoldController {
 
   const stopRun = () => {
     run = null;
-    if (frame) cancelAnimationFrame(frame);
-    frame = 0;
+    loop.stop();
   };
 
   const stopBackup = () => {
@@ -81,33 +78,21 @@ export function createHoldController(host: () => HoldHost): HoldController {
     backup = undefined;
   };
 
-  const schedule = () => {
-    if (!frame) frame = requestAnimationFrame(tick);
-  };
-
-  function tick() {
-    frame = 0;
-    if (!run) return;
-    const at = now();
-    if (at - lastDrawn < framePacer.gap(0)) {
-      schedule();
-      return;
-    }
-    lastDrawn = at;
-    const progress = Math.min(Math.max((at - run.start) / run.duration, 0), 1);
+  // The fill follows the clock the hold is timed by, not the frame's time stamp.
+  const loop = createFrameLoop(() => {
+    if (!run) return false;
+    const progress = Math.min(Math.max((now() - run.start) / run.duration, 0), 1);
     setShare(run.from + (run.to - run.from) * run.ease(progress));
-    if (progress < 1) {
-      schedule();
-      return;
-    }
+    if (progress < 1) return true;
     run = null;
     if (phase === "holding") complete();
-  }
+    return run !== null;
+  });
 
   const runTo = (to: number, duration: number, ease: (t: number) => number) => {
     stopRun();
     run = { from: share, to, start: now(), duration, ease };
-    schedule();
+    loop.start();
   };
 
   const backToIdle = () => {

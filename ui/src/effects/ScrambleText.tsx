@@ -4,7 +4,7 @@
 
 import { useLayoutEffect, useState } from "react";
 import { useStill } from "../controls/motion";
-import { framePacer } from "../look/frame-pacer";
+import { createFrameLoop } from "../look/frame-loop";
 import { usePageShown } from "./page-shown";
 import { randomGlyph, resolvedCount, scrambleRedrawMs } from "./scramble";
 
@@ -30,22 +30,14 @@ export function ScrambleText({ text }: { text: string }) {
     const chars = Array.from(text);
     const start = performance.now();
     let lastGlyphs = start;
-    let lastFrame = -Infinity;
     let resolved = 0;
-    let frame = 0;
     setScramble(scrambled(chars, 0));
-    const tick = () => {
-      frame = 0;
+    const loop = createFrameLoop(() => {
       const now = performance.now();
-      if (now - lastFrame < framePacer.gap(0)) {
-        frame = requestAnimationFrame(tick);
-        return;
-      }
-      lastFrame = now;
       const next = resolvedCount(now - start, chars.length);
       if (next >= chars.length) {
         setScramble(null);
-        return;
+        return false;
       }
       if (next !== resolved || now - lastGlyphs >= scrambleRedrawMs) {
         resolved = next;
@@ -56,12 +48,10 @@ export function ScrambleText({ text }: { text: string }) {
           setScramble((current) => (current ? { ...current, resolved: next } : current));
         }
       }
-      frame = requestAnimationFrame(tick);
-    };
-    frame = requestAnimationFrame(tick);
-    return () => {
-      if (frame) cancelAnimationFrame(frame);
-    };
+      return true;
+    });
+    loop.start();
+    return () => loop.stop();
   }, [text, shown, still]);
 
   if (!scramble) return <span className="scramble">{text}</span>;

@@ -1,6 +1,7 @@
 // An animation-frame loop that runs only while something moves: started on a
 // change, it calls `step` each drawn frame until `step` answers false. Frames
-// closer together than the frame pacer's gap are skipped.
+// closer together than the frame pacer's gap are skipped. Every paced loop of
+// the page outside the scene goes through it.
 
 import { framePacer } from "./frame-pacer";
 
@@ -22,7 +23,10 @@ export function createFrameLoop(step: (now: number, dt: number) => boolean): Fra
     }
     const dt = last ? (now - last) / 1000 : 1 / 60;
     last = now;
-    if (step(now, dt)) frame = requestAnimationFrame(tick);
+    const more = step(now, dt);
+    // A step may start the loop again itself (a new run begun as the old one ends): one frame waits, never two.
+    if (frame) return;
+    if (more) frame = requestAnimationFrame(tick);
     else last = 0;
   };
   return {

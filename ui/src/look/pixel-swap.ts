@@ -1,6 +1,8 @@
 // The theme-change transition: squares in the new theme's glass colour grow
 // out from the clicked point until they cover the window, the theme changes
-// underneath, and the squares shrink away again in the same order.
+// underneath, and the squares shrink away again in the same order. Its frames
+// are not paced: it is a short effect the player has just asked for, and the
+// theme changes only once the squares cover the window.
 
 import { themeLook } from "./themes";
 

@@ -5,6 +5,7 @@
 import { previewCapesView, sampleCapeFrames } from "./preview-capes";
 import { previewFlags as defaultFlags, type PreviewFlags } from "./preview-flags";
 import { previewPackFiles } from "./preview-packs";
+import { repairResult } from "./repair-result";
 import { drawCapePicture, previewPicture } from "./preview-pictures";
 import {
   previewActivity,
@@ -349,18 +350,7 @@ export function createPreviewService(pictures: PreviewPictures, flags: PreviewFl
       }
       emit(2200, "repair", {
         type: "finished",
-        result: {
-          outcome: "success",
-          planChange: null,
-          failure: null,
-          repaired: 16,
-          skipped: 0,
-          notAttempted: 0,
-          receiptDeferred: false,
-          latest: null,
-          requiredBytes: 0,
-          availableBytes: 0,
-        },
+        result: repairResult({ repaired: 16 }),
       });
       return nothing();
     },

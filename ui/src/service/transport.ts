@@ -5,6 +5,7 @@
 // inside the shell, and as server-sent events at "/_events" when the page is
 // served over HTTP (the test carrier). Window operations go to "/_win/<op>".
 
+import { isCommandError } from "./failure";
 import type { CommandError } from "./types";
 
 /** A raw request body with its own headers, used in place of an argument record. */
@@ -37,10 +38,6 @@ export interface Transport {
 const COMMAND_PATH = "/_cmd/";
 const WINDOW_PATH = "/_win/";
 const EVENT_STREAM_PATH = "/_events";
-
-function isCommandError(value: unknown): value is CommandError {
-  return typeof value === "object" && value !== null && typeof (value as { code?: unknown }).code === "string";
-}
 
 /** A failure that never reached the back end, in the same form as its own. */
 function localFailure(detail: string): CommandError {

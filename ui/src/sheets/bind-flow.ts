@@ -3,10 +3,11 @@
 // finishes once per opening.
 
 import { useCallback, useEffect, useRef, useState } from "react";
+import { failureCode } from "../service/failure";
 import type { BindAnswer } from "../service/types";
 import { useApp, useExtras } from "../state";
 import { errorText } from "../texts";
-import { failureCode, linkCodeComplete } from "./rules";
+import { linkCodeComplete } from "./rules";
 
 export type BindStage = "starting" | "form" | "unsupported" | "failed" | "done";
 export type BindTab = "site" | "code";

@@ -90,12 +90,3 @@ export function footFraction(offset: number, size: number): number {
   const fraction = size > 0 ? offset / size : 0.5;
   return Math.min(0.95, Math.max(0.05, Number.isFinite(fraction) ? fraction : 0.5));
 }
-
-// ---------------------------------------------------------------- failures
-
-/** The code of a failure record, or null for anything else. */
-export function failureCode(failure: unknown): string | null {
-  if (typeof failure !== "object" || failure === null) return null;
-  const code = (failure as { code?: unknown }).code;
-  return typeof code === "string" ? code : null;
-}

@@ -1,6 +1,7 @@
 // The check and repair of the game files: the page's record of the job and
 // how each repair event changes it and the open sheet.
 
+import { repairResult } from "../service/repair-result";
 import type { CheckReport, RepairEvent, RepairProgress, RepairResult } from "../service/types";
 import type { SheetName } from "./sheets";
 
@@ -36,18 +37,7 @@ const failurePrefix = "repair.failure.";
 /** The result shown when `start_repair` itself is refused. */
 export function refusedRepairResult(code: unknown): RepairResult {
   const failure = typeof code === "string" && code.startsWith(failurePrefix) ? code.slice(failurePrefix.length) : "unknown";
-  return {
-    outcome: "failed",
-    planChange: null,
-    failure,
-    repaired: 0,
-    skipped: 0,
-    notAttempted: 0,
-    receiptDeferred: false,
-    latest: null,
-    requiredBytes: 0,
-    availableBytes: 0,
-  };
+  return repairResult({ outcome: "failed", failure });
 }
 
 export interface RepairStep {

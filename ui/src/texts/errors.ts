@@ -1,10 +1,7 @@
+import { isCommandError } from "../service/failure";
 import { hasText, type TextFunction } from "./text";
 
 const REPAIR_FAILURE_PREFIX = "repair.failure.";
-
-function isFailureRecord(value: unknown): value is { code: string; detail?: unknown } {
-  return typeof value === "object" && value !== null && typeof (value as { code?: unknown }).code === "string";
-}
 
 function asText(value: unknown): string {
   if (typeof value === "string") return value;
@@ -28,7 +25,7 @@ function hasDetail(detail: unknown): boolean {
 // without a text, or anything that is not such a record, reads as
 // "error.unknown" with the detail, the code or the value itself.
 export function errorText(t: TextFunction, failure: unknown): string {
-  if (!isFailureRecord(failure)) return t("error.unknown", asText(failure));
+  if (!isCommandError(failure)) return t("error.unknown", asText(failure));
   const { code, detail } = failure;
   const key = code.startsWith(REPAIR_FAILURE_PREFIX) ? code : `error.${code}`;
   if (hasText(key)) return t(key, hasDetail(detail) ? asText(detail) : "");

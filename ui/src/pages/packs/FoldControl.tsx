@@ -6,6 +6,7 @@
 
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { useStill } from "../../controls";
+import { createFrameLoop } from "../../look/frame-loop";
 import { browserStorage, readItem, writeItem } from "../../state/storage";
 import { foldTarget, isCramped, LeafSprings, leafLook } from "./fold-leaves";
 
@@ -36,7 +37,6 @@ export function FoldControl({ storageKey, leaves, summary, label, openTip, close
   const holders = useRef<(HTMLDivElement | null)[]>([]);
   const springs = useRef(new LeafSprings(leaves.length, folded));
   const jumping = useRef(true);
-  const frame = useRef(0);
 
   const paint = () => {
     const amounts = springs.current.amounts();
@@ -54,6 +54,14 @@ export function FoldControl({ storageKey, leaves, summary, label, openTip, close
       face.style.setProperty("--crease", String(look.crease));
     });
   };
+
+  const [loop] = useState(() =>
+    createFrameLoop((now) => {
+      const moving = springs.current.step(now);
+      paint();
+      return moving;
+    }),
+  );
 
   // Measures the row the control sits in.
   useLayoutEffect(() => {
@@ -95,15 +103,9 @@ export function FoldControl({ storageKey, leaves, summary, label, openTip, close
       return;
     }
     springs.current.aim(target, performance.now(), hover);
-    cancelAnimationFrame(frame.current);
-    const run = (now: number) => {
-      const moving = springs.current.step(now);
-      paint();
-      if (moving) frame.current = requestAnimationFrame(run);
-    };
-    frame.current = requestAnimationFrame(run);
-    return () => cancelAnimationFrame(frame.current);
-  }, [folded, hover, cramped, still, leaves.length]);
+    loop.start();
+    return () => loop.stop();
+  }, [folded, hover, cramped, still, leaves.length, loop]);
 
   const toggle = () => {
     if (cramped) {

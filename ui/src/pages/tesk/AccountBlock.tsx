@@ -5,7 +5,7 @@
 import { useState } from "react";
 import { Icon } from "../../controls";
 import { accountPageUrl } from "../../sheets/site";
-import { failureCode } from "../../sheets/rules";
+import { failureCode } from "../../service/failure";
 import { useApp, useExtras } from "../../state";
 import { formatDate } from "../../texts";
 import { ActionRow, Block, Row } from "../../page-parts";

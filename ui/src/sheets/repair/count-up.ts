@@ -3,7 +3,7 @@
 // Zero and still mode show the value at once.
 
 import { useLayoutEffect, useState } from "react";
-import { framePacer } from "../../look/frame-pacer";
+import { createFrameLoop } from "../../look/frame-loop";
 
 export const COUNT_UP_MS = 700;
 
@@ -21,18 +21,14 @@ export function useCountUp(value: number, running: boolean, still: boolean): num
     }
     setShown(0);
     let start: number | null = null;
-    let drawn = -Infinity;
-    let frame = requestAnimationFrame(function step(now) {
+    const loop = createFrameLoop((now) => {
       start ??= now;
       const elapsed = now - start;
-      const done = elapsed >= COUNT_UP_MS;
-      if (done || now - drawn >= framePacer.gap(0)) {
-        drawn = now;
-        setShown(countUpAt(value, elapsed));
-      }
-      if (!done) frame = requestAnimationFrame(step);
+      setShown(countUpAt(value, elapsed));
+      return elapsed < COUNT_UP_MS;
     });
-    return () => cancelAnimationFrame(frame);
+    loop.start();
+    return () => loop.stop();
   }, [value, running, still]);
   return shown;
 }

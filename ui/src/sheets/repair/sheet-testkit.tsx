@@ -3,6 +3,7 @@
 
 import { act, render } from "@testing-library/react";
 import type { ReactNode } from "react";
+import { repairResult } from "../../service/repair-result";
 import type { CheckReport, RepairResult } from "../../service/types";
 import { AppProvider, useApp, type AppValue } from "../../state";
 import { fakeService, flags, sampleBoot, settle, type FakeService } from "../../state/testkit";
@@ -83,17 +84,5 @@ export function report(patch: Partial<CheckReport> = {}): CheckReport {
 }
 
 export function result(patch: Partial<RepairResult> = {}): RepairResult {
-  return {
-    outcome: "success",
-    planChange: null,
-    failure: null,
-    repaired: 16,
-    skipped: 0,
-    notAttempted: 0,
-    receiptDeferred: false,
-    latest: null,
-    requiredBytes: 0,
-    availableBytes: 0,
-    ...patch,
-  };
+  return repairResult({ repaired: 16, ...patch });
 }

@@ -2,6 +2,7 @@
 // cape view, the picked item, the draft and the requests that change them.
 // Plain TypeScript over the application store, so tests drive it without React.
 
+import { failureCode } from "../../service/failure";
 import type { CapeItem, CapesView, CommandError } from "../../service/types";
 import type { AppValue } from "../../state";
 import { createListeners, type Observable } from "../../state/store";
@@ -75,11 +76,6 @@ interface PendingUpload {
   name: string;
   requestId: string;
   revision: number;
-}
-
-function codeOf(failure: unknown): string | null {
-  const code = (failure as CommandError | null)?.code;
-  return typeof code === "string" ? code : null;
 }
 
 export function createCapeStore(deps: CapeStoreDeps): CapeStore {
@@ -215,7 +211,7 @@ export function createCapeStore(deps: CapeStoreDeps): CapeStore {
     } catch (failure) {
       if (accountName() === account) {
         showError(failure);
-        const code = codeOf(failure);
+        const code = failureCode(failure);
         if (code === "cape.conflict" || code === "cape.gone") void reloadCapes();
       }
       return false;
@@ -336,7 +332,7 @@ export function createCapeStore(deps: CapeStoreDeps): CapeStore {
               );
             return await service.uploadCape(account, name, draft.pngBase64, record.requestId);
           } catch (failure) {
-            unavailable = codeOf(failure) === "cape.unavailable";
+            unavailable = failureCode(failure) === "cape.unavailable";
             throw failure;
           }
         },
