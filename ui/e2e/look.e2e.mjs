@@ -24,7 +24,7 @@ const THEMES = [
   ["light", 1],
 ];
 
-/** Waits until the frame stands, its own fonts are in use and the stage fits the window. */
+/** Waits until the frame stands, its own fonts are in use and the stage fits the window (the limit only ends a hung test: a loaded machine can take long). */
 async function frameReady(page) {
   await waitForBoot(page);
   await page.waitForFunction(
@@ -34,7 +34,7 @@ async function frameReady(page) {
       document.fonts.check('16px "TeskIcon"') &&
       getComputedStyle(document.documentElement).getPropertyValue("--fit").trim() !== "",
     null,
-    { timeout: 15_000 },
+    { timeout: 60_000 },
   );
 }
 
