@@ -5,7 +5,8 @@
 // shows content (and whether the window had content the moment it mapped),
 // PSS of the process and everything it started 20 s after the start, and the
 // CPU that process tree uses over 10 s with the window focused, unfocused
-// and minimised, and (launcher only) focused in low-spec mode.
+// and minimised, and (launcher only) focused in low-spec mode. Each process's
+// PSS is also split by kind of mapping (memory_kinds.h), to show where it goes.
 //
 // Without a window manager the bench does what one would: it moves the input
 // focus between the window and a window of its own, and minimising unmaps the
@@ -24,6 +25,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +39,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "memory_kinds.h"
 #include "process_figures.h"
 #include "window_world.h"
 
@@ -149,6 +152,7 @@ struct RunFigures {
   double minimised = 0;
   double load = 0;
   std::map<std::string, double> pss_by_process;
+  std::map<std::string, std::map<std::string, double>> pss_kinds;  // by process, then kind of mapping
 };
 
 struct Program {
@@ -205,6 +209,7 @@ std::optional<RunFigures> run_once(Display& display, const Program& program) {
   display.focus(*window);
   std::this_thread::sleep_until(started + 20s);
   figures.pss_mb = pss_megabytes(pid, &figures.pss_by_process);
+  figures.pss_kinds = tesk::bench::pss_by_kind(pid);
   figures.load = load_average();
   figures.focused = busy_cores(pid, 10s);
   if (!program.low_spec) {
@@ -242,8 +247,14 @@ void add_run(Display& display, const Program& program, int number, Medians& all)
       stderr, "  %s run %d: mapped %.2f s, content %.2f s%s, PSS %.0f MB, cores %.2f / %.2f / %.2f (load %.1f)\n",
       program.label.c_str(), number, figures->mapped_s, figures->painted_s, figures->content_at_map ? " (at map)" : "",
       figures->pss_mb, figures->focused, figures->unfocused, figures->minimised, figures->load);
-  for (const auto& [name, megabytes] : figures->pss_by_process)
-    std::fprintf(stderr, "    %-16s %6.0f MB\n", name.c_str(), megabytes);
+  for (const auto& [name, megabytes] : figures->pss_by_process) {
+    std::string kinds;
+    const auto found = figures->pss_kinds.find(name);
+    if (found != figures->pss_kinds.end())
+      for (const auto& [kind, share] : found->second)
+        if (share >= 0.5) kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(std::lround(share));
+    std::fprintf(stderr, "    %-16s %6.0f MB  (%s)\n", name.c_str(), megabytes, kinds.c_str());
+  }
 }
 
 }  // namespace
