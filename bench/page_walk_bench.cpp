@@ -26,11 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/digest.h"
-#include "fakes/loopback_http_server.h"
-#include "process_figures.h"
-#include "shell/webdriver_session.h"
 #include "support/game_folder.h"
+#include "window_driver.h"
 #include "window_world.h"
 
 namespace {
@@ -40,71 +37,14 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// Ends the walk; thrown, so that the driver, the window and the folders are cleaned up on the way out.
-[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Serves the game folder's files and a manifest of them, as the game's file host would.
-class GameHost {
- public:
-  explicit GameHost(const fs::path& game) {
-    json files = json::array();
-    // The runtime and the jars; the rest of the folder is the player's.
-    for (const auto& entry : fs::recursive_directory_iterator(game)) {
-      const auto top = fs::relative(entry.path(), game).begin()->string();
-      if (!entry.is_regular_file() || (top != "java" && top != "minecraft")) continue;
-      const std::string path = fs::relative(entry.path(), game).generic_string();
-      std::string bytes = read_text(entry.path());
-      files.push_back({{"path", path},
-                       {"url", path},
-                       {"sha256", tesk::core::sha256_hex(bytes)},
-                       {"size", bytes.size()},
-                       {"executable", false}});
-      host_.route("GET", "/files/" + path, tesk::test::FakeResponse::text(200, std::move(bytes)));
-    }
-    const json manifest = {{"version", "1.0.0"},
-                           {"platform", "linux-x64"},
-                           {"channel", "stable-runtime"},
-                           {"baseUrl", host_.url("/files")},
-                           {"files", files}};
-    host_.route("GET", "/manifest.json", tesk::test::FakeResponse::text(200, manifest.dump()));
-  }
-  [[nodiscard]] std::string manifest_url() const { return host_.url("/manifest.json"); }
-
- private:
-  tesk::test::LoopbackHttpServer host_;
-};
+using tesk::bench::fail;
+using tesk::bench::read_text;
 
 // What runs in the page: small steps that each end in done(true) or done("why").
 constexpr const char* kHelpers = R"(
 window.benchWalk = (() => {
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  async function waitFor(test, what, limit = 15000) {
-    const end = Date.now() + limit;
-    for (;;) {
-      const found = test();
-      if (found) return found;
-      if (Date.now() > end) {
-        const open = shown('section.sheet');
-        throw new Error('never: ' + what + (open ? ' (open: ' + open.dataset.m + ': ' + open.innerText.slice(0, 300) + ')' : ''));
-      }
-      await sleep(50);
-    }
-  }
-  const shown = (selector) => [...document.querySelectorAll(selector)].find((e) => e.offsetParent !== null && !e.closest('[hidden]'));
-  const click = async (selector) => (await waitFor(() => shown(selector), selector)).click();
-  const clickText = async (selector, text) =>
-    (await waitFor(() => [...document.querySelectorAll(selector)].find((e) => e.textContent.includes(text) && e.offsetParent !== null), text)).click();
+  const { sleep, shown, waitFor, click, clickText, goTo } = window.benchPage;
   const sheet = (name) => shown('section.sheet[data-m="' + name + '"]');
-  async function goTo(page) {
-    await click('aside.side .nav-item[data-page="' + page + '"]');
-    await waitFor(() => document.documentElement.dataset.page === page, 'page ' + page);
-    await sleep(600);
-  }
   async function closeSheet(name) {
     await waitFor(() => sheet(name), 'sheet ' + name);
     await sleep(800);
@@ -155,6 +95,7 @@ class Walk {
   explicit Walk(tesk::test::WebDriverSession& session) : session_(session) {}
 
   void load_helpers() {
+    tesk::bench::load_page_helpers(session_);
     const auto loaded = session_.execute(kHelpers);
     if (!loaded) fail("the walk's helpers: " + loaded.error());
   }
@@ -236,26 +177,6 @@ class Walk {
   std::map<std::string, int> failed_;
 };
 
-bool page_ready(tesk::test::WebDriverSession& session) {
-  const auto deadline = Clock::now() + 90s;
-  while (Clock::now() < deadline) {
-    const auto ready = session.execute(
-        "return window.__ready === true && document.fonts.status === 'loaded' && "
-        "!!document.querySelector('#stage[data-booted]');");
-    if (ready && *ready == true) return true;
-    std::this_thread::sleep_for(200ms);
-  }
-  return false;
-}
-
-// PSS of the browser and all it started (the driver itself left out), by process name.
-double window_pss(pid_t driver, std::map<std::string, double>& by_name) {
-  const double whole = tesk::bench::pss_megabytes(driver, &by_name);
-  const double own = by_name["WebKitWebDriver"];
-  by_name.erase("WebKitWebDriver");
-  return whole - own;
-}
-
 void print_sample(const char* when, double total, const std::map<std::string, double>& by_name) {
   std::printf("%-6s PSS %6.0f MB:", when, total);
   for (const auto& [name, megabytes] : by_name)
@@ -293,7 +214,7 @@ int walk_main(int argc, char** argv) {
   tesk::bench::ClosedPort closed;
   tesk::test::lay_out_game_folder(world.game());
   std::ofstream(world.game() / "test-game.txt") << "out:a walk's game\nsleep:4000\nexit:0\n";
-  GameHost host(world.game());
+  tesk::bench::GameHost host(world.game());
   // Every service refused but the game's file host.
   std::vector<std::string> extra;
   for (auto& entry : tesk::bench::refused_services(closed))
@@ -309,21 +230,9 @@ int walk_main(int argc, char** argv) {
   auto started = tesk::test::WebDriverSession::start(driver, argv[1], {"--automation"});
   if (!started) fail(started.error() + "\n" + driver.log());
   auto& session = **started;
-  if (!page_ready(session)) fail("the page did not start\n" + driver.log());
+  if (!tesk::bench::page_ready(session)) fail("the page did not start\n" + driver.log());
 
-  // English labels, and an offline account to play with; then the page as it starts for that player.
-  const auto prepared = session.execute_async(R"(
-    const call = (name, body) => fetch('/_cmd/' + name, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) })
-      .then((answer) => answer.ok ? answer.json() : Promise.reject(name + ' ' + answer.status));
-    call('boot', {})
-      .then(({ config }) => call('save_config', { config: { ...config, language: 'en_us' } }))
-      .then(() => call('add_offline_account', { name: 'Walker', skinPath: null }))
-      .then(() => done(true), (error) => done(String(error)));
-  )");
-  if (!prepared || *prepared != true) fail("the player's setup: " + (prepared ? prepared->dump() : prepared.error()));
-  (void)session.execute("location.reload(); return true;");
-  std::this_thread::sleep_for(1s);
-  if (!page_ready(session)) fail("the page did not start again\n" + driver.log());
+  tesk::bench::prepare_player(session, driver);
 
   Walk walk(session);
   const auto rest_and_sample = [&](const char* when) {
@@ -331,7 +240,7 @@ int walk_main(int argc, char** argv) {
     walk.step("home");
     std::this_thread::sleep_for(20s);
     std::map<std::string, double> by_name;
-    const double total = window_pss(driver.pid(), by_name);
+    const double total = tesk::bench::window_pss(driver.pid(), by_name);
     print_sample(when, total, by_name);
     const auto census = session.execute(kCensus);
     std::printf("       page: %s\n", census ? census->dump().c_str() : census.error().c_str());

@@ -45,6 +45,14 @@ inline std::vector<pid_t> process_tree(pid_t root) {
   return tree;
 }
 
+// The process's command name (at most 15 characters, as the kernel keeps it).
+inline std::string process_name(pid_t pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
 // CPU seconds (user + system) the tree has used so far, by pid.
 inline std::map<pid_t, double> cpu_seconds(pid_t root) {
   std::map<pid_t, double> used;
@@ -82,12 +90,7 @@ inline double pss_megabytes(pid_t root, std::map<std::string, double>* by_name =
       if (!line.starts_with("Pss:")) continue;
       const double own = std::stod(line.substr(4));
       kilobytes += own;
-      if (by_name != nullptr) {
-        std::ifstream comm(folder + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        (*by_name)[name] += own / 1024.0;
-      }
+      if (by_name != nullptr) (*by_name)[process_name(pid)] += own / 1024.0;
       break;
     }
   }

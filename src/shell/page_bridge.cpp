@@ -199,6 +199,36 @@ void read_next(std::unique_ptr<BodyRead> read) {
   g_input_stream_read_async(stream, into, room, G_PRIORITY_DEFAULT, nullptr, &on_read, read.release());
 }
 
+// A batch on its way: what its answer needs to send the next one.
+struct BatchSending {
+  std::weak_ptr<EventTarget> target;
+  std::shared_ptr<EventBatch> batch;
+};
+
+void send_batch(const std::weak_ptr<EventTarget>& target, const std::shared_ptr<EventBatch>& batch);
+
+void on_batch_run(GObject* view, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<BatchSending> sending(static_cast<BatchSending*>(data));
+  GError* error = nullptr;
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+    g_object_unref(value);
+  if (error != nullptr) g_error_free(error);  // a page that went away meanwhile has missed these events
+  send_batch(sending->target, sending->batch);
+}
+
+// Main thread: the next batch into the current view, whose answer sends the
+// one after. WebKit answers every script, also when the page goes or its
+// process ends, so the chain never stalls.
+void send_batch(const std::weak_ptr<EventTarget>& target, const std::shared_ptr<EventBatch>& batch) {
+  for (std::string script = batch->take(); !script.empty(); script = batch->take()) {
+    const auto current = target.lock();
+    if (!current || current->view == nullptr) continue;  // no page: these events are missed
+    webkit_web_view_evaluate_javascript(current->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, &on_batch_run, new BatchSending{target, batch});
+    return;
+  }
+}
+
 }  // namespace
 
 std::string event_script(std::string_view name, std::string_view payload_json) {
@@ -222,17 +252,8 @@ void add_shell_flag(WebKitUserContentManager* content) {
   webkit_user_script_unref(script);
 }
 
-void send_event(WebKitWebView* view, std::string_view name, std::string_view payload_json) {
-  const std::string script = event_script(name, payload_json);
-  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
-}
-
 void PageEvents::emit(std::string_view event, std::string payload_json) {
-  run_on_ui([target = target_, name = std::string(event), payload = std::move(payload_json)] {
-    const auto current = target.lock();
-    if (current && current->view != nullptr) send_event(current->view, name, payload);
-  });
+  if (batch_->add(event, payload_json)) run_on_ui([target = target_, batch = batch_] { send_batch(target, batch); });
 }
 
 CommandBridge::CommandBridge(core::Dispatcher& dispatcher) : state_(std::make_shared<State>(State{dispatcher})) {}

@@ -34,6 +34,7 @@
 #include <string_view>
 
 #include "core/events.h"
+#include "shell/event_batch.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
@@ -55,22 +56,23 @@ inline constexpr std::size_t kMaxCommandBody = std::size_t{1} << 30;
 // Adds the shell flag script to the views that use this content manager.
 void add_shell_flag(WebKitUserContentManager* content);
 
-// Main thread: dispatches the event in the view's page now.
-void send_event(WebKitWebView* view, std::string_view name, std::string_view payload_json);
-
 // The view that events go to; read and written on the main thread only.
 struct EventTarget {
   WebKitWebView* view = nullptr;
 };
 
-// Events from any thread, carried to the main loop and into the current view.
+// Events from any thread, carried to the main loop and into the current view
+// in batches (see event_batch.h); each batch is sent once the page has run the
+// one before.
 class PageEvents final : public core::EventSink {
  public:
-  explicit PageEvents(std::weak_ptr<EventTarget> target) : target_(std::move(target)) {}
+  explicit PageEvents(std::weak_ptr<EventTarget> target)
+      : target_(std::move(target)), batch_(std::make_shared<EventBatch>()) {}
   void emit(std::string_view event, std::string payload_json) override;
 
  private:
   std::weak_ptr<EventTarget> target_;
+  std::shared_ptr<EventBatch> batch_;
 };
 
 // Reads command requests and hands them to the dispatcher.

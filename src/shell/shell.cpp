@@ -118,7 +118,7 @@ void Shell::Impl::build_main_window() {
   hooks.close_requested = [this] { return !close_handler || close_handler(); };
   hooks.destroyed = [this] { main_window_gone(); };
   hooks.state_changed = [this](const WindowState& state) {
-    if (main && main->view() != nullptr) send_event(main->view(), kWindowStateEvent, window_state_payload(state));
+    events.emit(kWindowStateEvent, window_state_payload(state));
   };
   main =
       std::make_unique<MainWindow>(MainWindowSetup{context.get(), content.get(), options.automation}, std::move(hooks));

@@ -1,10 +1,12 @@
 // The shell's rules that need no window: where a request goes, which window
-// operations exist, where the resize band is, and the event script's form.
+// operations exist, where the resize band is, the event script's form and how
+// events are gathered into scripts.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "shell/event_batch.h"
 #include "shell/page_bridge.h"
 #include "shell/page_scheme.h"
 #include "shell/window_ops.h"
@@ -72,6 +74,41 @@ TEST(ShellRules, EventScriptQuotesTheNameAndPassesThePayloadAsAValue) {
   EXPECT_EQ(event_script("a\"b</x>", "1"), R"(window.dispatchEvent(new CustomEvent("tesk:a\"b</x>", {detail: 1}));)");
   EXPECT_EQ(window_state_payload({.maximized = true, .minimized = false, .focused = true, .visible = true}),
             R"({"maximized":true,"minimized":false,"focused":true,"visible":true})");
+}
+
+TEST(ShellRules, EventsGoOutInOrderInBoundedScriptsOneAtATime) {
+  EventBatch batch;
+  // The first event starts the sending; later ones wait for the script in flight.
+  EXPECT_TRUE(batch.add("e", "0"));
+  std::string expected = event_script("e", "0");
+  for (std::size_t i = 1; i < kMaxBatchEvents + 5; ++i) {
+    EXPECT_FALSE(batch.add("e", std::to_string(i)));
+    if (i < kMaxBatchEvents) expected += event_script("e", std::to_string(i));
+  }
+  EXPECT_EQ(batch.take(), expected);  // the first kMaxBatchEvents, in order
+  std::string rest;
+  for (std::size_t i = kMaxBatchEvents; i < kMaxBatchEvents + 5; ++i) rest += event_script("e", std::to_string(i));
+  EXPECT_EQ(batch.take(), rest);
+  // Nothing left: the sending ends, and the next event starts it again.
+  EXPECT_EQ(batch.take(), "");
+  EXPECT_TRUE(batch.add("e", "again"));
+  EXPECT_FALSE(batch.add("e", "more"));
+  EXPECT_EQ(batch.take(), event_script("e", "again") + event_script("e", "more"));
+  EXPECT_EQ(batch.take(), "");
+
+  // The byte bound: an event that would pass it waits for the next script,
+  // and an event larger than the bound goes alone.
+  const std::string half(kMaxBatchBytes / 2, 'x');
+  const std::string huge(kMaxBatchBytes + 1, 'y');
+  EXPECT_TRUE(batch.add("a", half));
+  EXPECT_FALSE(batch.add("b", half));
+  EXPECT_FALSE(batch.add("c", huge));
+  EXPECT_FALSE(batch.add("d", "1"));
+  EXPECT_EQ(batch.take(), event_script("a", half));
+  EXPECT_EQ(batch.take(), event_script("b", half));
+  EXPECT_EQ(batch.take(), event_script("c", huge));
+  EXPECT_EQ(batch.take(), event_script("d", "1"));
+  EXPECT_EQ(batch.take(), "");
 }
 
 }  // namespace

@@ -44,6 +44,15 @@ void register_test_commands(core::Dispatcher& dispatcher, std::thread::id main_t
                          context.app.events().emit(*name, payload->dump());
                          return nlohmann::ordered_json{{"onMainThread", std::this_thread::get_id() == main_thread}};
                        });
+  // A flood of numbered events from the pool, the way the game's output comes.
+  dispatcher.add_async("test_emit_many", [](core::CommandContext& context, const core::Args& args) -> core::Outcome {
+    auto name = args.text("name");
+    if (!name) return std::unexpected(name.error());
+    auto count = args.integer("count");
+    if (!count) return std::unexpected(count.error());
+    for (std::int64_t i = 0; i < *count; ++i) context.app.events().emit(*name, std::to_string(i));
+    return json(nullptr);
+  });
   dispatcher.add_async("test_echo_body", [](core::CommandContext&, const core::Args& args) -> core::Outcome {
     const auto* raw = std::get_if<core::RawBody>(&args.call().payload);
     if (raw == nullptr) return std::unexpected(core::Rejection(std::string("test_echo_body wants raw bytes")));

@@ -202,6 +202,26 @@ TEST_F(ShellWindow, EventFromAWorkerThreadReachesThePage) {
   EXPECT_EQ(got["reply"], json({{"onMainThread", false}}));
 }
 
+// The game's output comes as one event a line: a flood of them reaches the
+// page whole and in order, however the shell gathers them on the way.
+TEST_F(ShellWindow, AFloodOfEventsReachesThePageWholeAndInOrder) {
+  constexpr int kCount = 20000;
+  const json got = run_async(R"(
+    const [count] = arguments;
+    let next = 0;
+    let wrong = null;
+    window.addEventListener('tesk:test-flood', (e) => {
+      if (e.detail !== next && wrong === null) wrong = {at: next, got: e.detail};
+      next += 1;
+      if (next === count) done({next, wrong});
+    });
+    fetch('/_cmd/test_emit_many', {method: 'POST', headers: {'content-type': 'application/json'},
+      body: JSON.stringify({name: 'test-flood', count})});
+  )",
+                             json::array({kCount}));
+  EXPECT_EQ(got, json({{"next", kCount}, {"wrong", nullptr}}));
+}
+
 // A check of a huge folder makes one event of many megabytes: the bridge has
 // no limit of its own that would drop it.
 TEST_F(ShellWindow, AnEventOfManyMebibytesReachesThePageWhole) {

@@ -30,8 +30,10 @@ inline constexpr std::string_view kBetaRuntimeChannel = "beta-runtime";
 inline constexpr std::string_view kManifestPlatform = platform::kPlatformName;
 // Sent with the stable manifest request.
 inline constexpr std::string_view kManifestLauncherVersion = build_settings::kVersion;
-// The answer body is read up to this many bytes; a larger one is refused.
-inline constexpr std::uint64_t kMaxManifestBytes = 64ull * 1024 * 1024;
+// How much of the stable manifest's answer is read: a larger body is refused.
+struct ManifestLimits {
+  std::uint64_t body_bytes = 64ull * 1024 * 1024;
+};
 
 // The managed external tools, below kExternalToolsPath, in this order.
 inline constexpr std::array<std::string_view, 4> kManagedTools = {
@@ -103,7 +105,8 @@ enum class GameChannel : std::uint8_t { Stable, Beta };
 [[nodiscard]] std::expected<FetchedManifest, GameError> fetch_game_manifest(GameChannel channel);
 [[nodiscard]] std::expected<FetchedManifest, GameError> fetch_game_manifest(GameChannel channel,
                                                                             const core::HttpClient& client,
-                                                                            const GameEndpoints& endpoints);
+                                                                            const GameEndpoints& endpoints,
+                                                                            const ManifestLimits& limits = {});
 // With the job's beta client the beta service's manifest; without one the
 // stable manifest.
 [[nodiscard]] std::expected<FetchedManifest, GameError> fetch_game_manifest(BetaClient* beta,

@@ -27,7 +27,9 @@ std::optional<std::uint64_t> content_length(const core::HttpResponseHead& head) 
   return length;
 }
 
-std::expected<FetchedManifest, GameError> fetch_stable(const core::HttpClient& client, const GameEndpoints& endpoints) {
+std::expected<FetchedManifest, GameError> fetch_stable(const core::HttpClient& client, const GameEndpoints& endpoints,
+                                                       const ManifestLimits& limits) {
+  const std::uint64_t cap = limits.body_bytes;
   const std::string url = stable_manifest_url(endpoints);
   auto parsed = core::check_url_allowed(url);
   if (!parsed) return std::unexpected(unavailable(std::move(parsed.error())));
@@ -47,14 +49,14 @@ std::expected<FetchedManifest, GameError> fetch_stable(const core::HttpClient& c
       refused_status = head.status;
       return false;
     }
-    if (const auto length = content_length(head); length && *length > kMaxManifestBytes) {
+    if (const auto length = content_length(head); length && *length > cap) {
       too_large = true;
       return false;
     }
     return true;
   };
   handler.on_data = [&](std::string_view chunk) {
-    if (chunk.size() > kMaxManifestBytes - body.size()) {
+    if (chunk.size() > cap - body.size()) {
       too_large = true;
       return false;
     }
@@ -66,9 +68,8 @@ std::expected<FetchedManifest, GameError> fetch_stable(const core::HttpClient& c
     return std::unexpected(unavailable("Game manifest failed: HTTP " + std::to_string(refused_status)));
   }
   if (too_large) {
-    return std::unexpected(
-        GameError::text(GameErrorKind::ManifestInvalid,
-                        "Game manifest too large: over " + std::to_string(kMaxManifestBytes) + " bytes"));
+    return std::unexpected(GameError::text(GameErrorKind::ManifestInvalid,
+                                           "Game manifest too large: over " + std::to_string(cap) + " bytes"));
   }
   if (!head) return std::unexpected(unavailable(head.error().describe()));
 
@@ -101,18 +102,19 @@ std::expected<FetchedManifest, GameError> fetch_game_manifest(GameChannel channe
 }
 
 std::expected<FetchedManifest, GameError> fetch_game_manifest(GameChannel channel, const core::HttpClient& client,
-                                                              const GameEndpoints& endpoints) {
+                                                              const GameEndpoints& endpoints,
+                                                              const ManifestLimits& limits) {
   if (channel == GameChannel::Beta) {
     // Never the stable files the user did not choose.
     return std::unexpected(GameError::text(GameErrorKind::BetaUnavailable, std::string(kBetaUnavailableText)));
   }
-  return fetch_stable(client, endpoints);
+  return fetch_stable(client, endpoints, limits);
 }
 
 std::expected<FetchedManifest, GameError> fetch_game_manifest(BetaClient* beta, const core::HttpClient& client,
                                                               const GameEndpoints& endpoints) {
   if (beta != nullptr) return fetch_beta_manifest(*beta);
-  return fetch_stable(client, endpoints);
+  return fetch_stable(client, endpoints, ManifestLimits{});
 }
 
 }  // namespace tesk::game

@@ -528,21 +528,25 @@ class BlankBodyServer {
 };
 
 TEST_F(ManifestFetchTest, TheBodyIsReadUpToTheCapAndNoFurther) {
+  EXPECT_EQ(ManifestLimits{}.body_bytes, 64u * 1024 * 1024);  // the real cap
+  // The rule on a small cap. The largest body is many times the socket buffers,
+  // so a reader that went on past the cap would make the server send it all.
+  const ManifestLimits small{.body_bytes = 64 * 1024};
   struct Case {
     std::uint64_t total;
     bool announce;
     bool accepted;
   };
-  const std::uint64_t over = kMaxManifestBytes + (32u << 20);
+  const std::uint64_t over = small.body_bytes + (32u << 20);
   const Case cases[] = {
-      {kMaxManifestBytes, false, true},
-      {kMaxManifestBytes + 1, false, false},
+      {small.body_bytes, false, true},
+      {small.body_bytes + 1, false, false},
       {over, false, false},
       {over, true, false},  // refused by its announced length, before the body
   };
   for (const auto& c : cases) {
     BlankBodyServer server(c.total, c.announce);
-    const auto fetched = fetch_game_manifest(GameChannel::Stable, client_, GameEndpoints{server.url()});
+    const auto fetched = fetch_game_manifest(GameChannel::Stable, client_, GameEndpoints{server.url()}, small);
     const std::string label = std::to_string(c.total) + (c.announce ? " announced" : "");
     if (c.accepted) {
       ASSERT_TRUE(fetched) << label << ": " << game_error_text(fetched.error());
@@ -551,7 +555,7 @@ TEST_F(ManifestFetchTest, TheBodyIsReadUpToTheCapAndNoFurther) {
     }
     ASSERT_FALSE(fetched) << label;
     EXPECT_EQ(fetched.error(),
-              GameError::text(GameErrorKind::ManifestInvalid, "Game manifest too large: over 67108864 bytes"))
+              GameError::text(GameErrorKind::ManifestInvalid, "Game manifest too large: over 65536 bytes"))
         << label;
     if (c.total == over) {
       EXPECT_LT(server.sent(), over) << label << ": the whole body was read";

@@ -102,6 +102,16 @@ describe("LogsPage", () => {
     expect(screen.getByText("2,000 lines")).toBeTruthy();
   });
 
+  it("keeps each shown line's row while older lines leave the front", async () => {
+    const fake = await mount([]);
+    await stream(fake, lines(2000));
+    const row = logBox().lastElementChild;
+    await stream(fake, lines(5, 2000));
+    expect(row?.textContent).toBe("INFO line 1999");
+    expect(row?.isConnected).toBe(true);
+    expect(logBox().firstElementChild?.textContent).toBe("INFO line 5");
+  });
+
   it("copies the kept texts joined by line feeds and says how it went for 1.4 s", async () => {
     const writeText = vi.fn().mockResolvedValueOnce(undefined).mockRejectedValueOnce(new Error("denied"));
     vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });

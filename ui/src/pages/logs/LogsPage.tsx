@@ -10,7 +10,7 @@ import { useCopyLog } from "./copy-log";
 import { useDiagnosticsExport } from "../../state/diagnostics-export";
 import { useFollowTail } from "./follow-tail";
 import { useFreshRows } from "./fresh-rows";
-import { shownLogLine } from "./log-line";
+import { LogRows } from "./log-rows";
 import "./logs.css";
 
 const PAGE = "logs";
@@ -70,14 +70,7 @@ function LogsContent() {
           {logs.length === 0 ? (
             <div className="l-info">{t("logs.empty")}</div>
           ) : (
-            logs.map((line, index) => {
-              const shownLine = shownLogLine(t, line.text);
-              return (
-                <div key={index} className={shownLine.failure ? `${line.cls} failure` : line.cls}>
-                  {shownLine.text}
-                </div>
-              );
-            })
+            <LogRows lines={logs} t={t} />
           )}
         </div>
         <SurfaceRim />
