@@ -55,6 +55,22 @@ install_debian_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# stage NAME: begins a stage of a run, saying how long the one before took;
+# the last stage's time and the whole run's are said when the script ends.
+stage() {
+  stage_end
+  TESK_STAGE=$1
+  TESK_STAGE_START=$SECONDS
+  echo "== $1"
+}
+stage_end() {
+  if [ -n "${TESK_STAGE:-}" ]; then
+    echo "-- $TESK_STAGE: $((SECONDS - TESK_STAGE_START)) s (run so far: $SECONDS s)"
+  fi
+  TESK_STAGE=
+}
+
+
 ensure_tools() {
   install_debian_packages "${DEBIAN_PACKAGES[@]}"
   # Node.js may come from elsewhere than Debian; install Debian's only when there is none.
