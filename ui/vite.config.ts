@@ -38,6 +38,10 @@ export default defineConfig({
     // and only growth past it is worth a word. The first frame's own script
     // has its own, lower limit (firstScriptLimit).
     chunkSizeWarningLimit: 680,
+    // No preload links for a chunk's imports: the web view fetches a preloaded
+    // module again when it is imported, and every chunk comes after the first
+    // frame anyway. The chunks' style sheets still load with them.
+    modulePreload: false,
   },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],

@@ -11,7 +11,7 @@ import { ClickSpark } from "../effects";
 import { AppFrame, shellWindowHandle, WindowHandleContext, type WindowHandle } from "../frame";
 import { springEasing } from "../look/spring-easing";
 import { framePacer, pageLook } from "../look";
-import { afterFirstFrame, SCENE_PENDING_CLASS, SceneStartContext } from "../scene/scene-start";
+import { afterFirstFrame, firstFrameShown, SCENE_PENDING_CLASS, SceneStartContext } from "../scene/scene-start";
 import { firstFrameText, loadFirstFonts } from "../look/first-fonts";
 import { AppProvider, ExtrasProvider } from "../state";
 import { WardrobeProvider, useCapes } from "../wardrobe";
@@ -23,6 +23,7 @@ import type { BootInfo, PageAssets, Service } from "../service/types";
 import { startPage } from "../state/pages";
 import { shownLanguage } from "../texts/languages";
 import { previewSheet } from "../state/sheets";
+import { SlotLoadsContext } from "./lazy-slot";
 import { frameSlots, loadAllSlots, loadStartSlots } from "./slots";
 
 /** True inside the launcher's window, where the shell defines its page flag before any script runs. */
@@ -58,6 +59,8 @@ export interface PageRootProps {
   windowHandle?: WindowHandle | null;
   /** When the stage may start its scene; none means at once. */
   sceneStart?: Promise<void> | null;
+  /** When the pages and sheets drawn without their chunk may ask for it; none means at once. */
+  slotLoads?: Promise<void> | null;
 }
 
 /** The extras refresh the wardrobe's capes after a link. */
@@ -73,34 +76,36 @@ function WardrobeExtras({ session, children }: { session: BootInfo["session"]; c
 }
 
 /** The page's root: the shared SVG definitions and the page itself. */
-export function PageRoot({ assets, service, boot, windowHandle = null, sceneStart = null }: PageRootProps) {
+export function PageRoot({ assets, service, boot, windowHandle = null, sceneStart = null, slotLoads = null }: PageRootProps) {
   return (
     <SceneStartContext.Provider value={sceneStart}>
-      <svg
-        aria-hidden="true"
-        width="0"
-        height="0"
-        style={{ position: "absolute", width: 0, height: 0, overflow: "hidden" }}
-      >
-        <defs id="lenses" />
-        <symbol id="chev" viewBox="0 0 8 14">
-          <path d="m1 1 6 6-6 6" />
-        </symbol>
-        <filter id="fx-goo" x="0" y="0" width="100%" height="100%">
-          <feGaussianBlur in="SourceGraphic" stdDeviation="5" result="blur" />
-          <feColorMatrix in="blur" values="1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  0 0 0 20 -8" />
-        </filter>
-      </svg>
-      <AppProvider service={service} boot={boot} assets={assets} look={pageLook}>
-        <WardrobeProvider>
-          <WardrobeExtras session={boot.session}>
-            <WindowHandleContext.Provider value={windowHandle}>
-              <AppFrame slots={frameSlots} />
-            </WindowHandleContext.Provider>
-          </WardrobeExtras>
-        </WardrobeProvider>
-        <ClickSpark />
-      </AppProvider>
+      <SlotLoadsContext.Provider value={slotLoads}>
+        <svg
+          aria-hidden="true"
+          width="0"
+          height="0"
+          style={{ position: "absolute", width: 0, height: 0, overflow: "hidden" }}
+        >
+          <defs id="lenses" />
+          <symbol id="chev" viewBox="0 0 8 14">
+            <path d="m1 1 6 6-6 6" />
+          </symbol>
+          <filter id="fx-goo" x="0" y="0" width="100%" height="100%">
+            <feGaussianBlur in="SourceGraphic" stdDeviation="5" result="blur" />
+            <feColorMatrix in="blur" values="1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  0 0 0 20 -8" />
+          </filter>
+        </svg>
+        <AppProvider service={service} boot={boot} assets={assets} look={pageLook}>
+          <WardrobeProvider>
+            <WardrobeExtras session={boot.session}>
+              <WindowHandleContext.Provider value={windowHandle}>
+                <AppFrame slots={frameSlots} />
+              </WindowHandleContext.Provider>
+            </WardrobeExtras>
+          </WardrobeProvider>
+          <ClickSpark />
+        </AppProvider>
+      </SlotLoadsContext.Provider>
     </SceneStartContext.Provider>
   );
 }
@@ -141,7 +146,8 @@ export async function pageBoot(): Promise<void> {
   // The scene starts once the first frame is on screen (in a browser, once the page has painted).
   let shown!: () => void;
   const showing = new Promise<void>((resolve) => (shown = resolve));
-  const sceneStart = afterFirstFrame(showing);
+  const frameShown = firstFrameShown(showing);
+  const sceneStart = afterFirstFrame(frameShown);
   void sceneStart.then(loadAllSlots);
   root.classList.add(SCENE_PENDING_CLASS);
   flushSync(() => {
@@ -153,6 +159,7 @@ export async function pageBoot(): Promise<void> {
           boot={boot}
           windowHandle={transport ? shellWindowHandle(transport) : null}
           sceneStart={sceneStart}
+          slotLoads={frameShown}
         />
       </StrictMode>,
     );
