@@ -1,5 +1,5 @@
 // Start-up from the page script to the first frame: the root element's
-// variables and classes, the built-in pictures and the first frame's fonts,
+// variables and classes, the built-in pictures, the first frame's fonts and texts,
 // the choice of the service, `boot`, the first render, showing the window the
 // shell created hidden, and the scene's start and the other pages' and
 // sheets' chunks once that frame is on screen.
@@ -22,6 +22,7 @@ import { browserTransportEnv, createTransport, type Transport } from "../service
 import type { BootInfo, PageAssets, Service } from "../service/types";
 import { startPage } from "../state/pages";
 import { shownLanguage } from "../texts/languages";
+import { loadTexts } from "../texts/text";
 import { previewSheet } from "../state/sheets";
 import { SlotLoadsContext } from "./lazy-slot";
 import { frameSlots, loadAllSlots, loadStartSlots } from "./slots";
@@ -124,7 +125,10 @@ export async function pageBoot(): Promise<void> {
   const previewing = shellService ? null : import("../service/preview");
   // The cuts of the text face for the language the page most likely shows (the
   // browser's, while the setting is empty), and once `boot` tells it, for the one it shows.
-  const likelyFonts = loadFirstFonts(firstFrameText(shownLanguage("", navigator.language)));
+  const likelyLanguage = shownLanguage("", navigator.language);
+  const likelyFonts = loadFirstFonts(firstFrameText(likelyLanguage));
+  // Its texts too; a table that cannot load leaves the page another one's.
+  loadTexts(likelyLanguage).catch(() => {});
   const startSlots = loadStartSlots(startPage(previewFlags.page), previewSheet(previewFlags.modal));
   const assets = await loadPageAssets();
   try {
@@ -137,8 +141,10 @@ export async function pageBoot(): Promise<void> {
   const service: Service =
     shellService ?? (await previewing!).createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
   const boot = await (booting ?? service.boot());
-  const shownFonts = loadFirstFonts(firstFrameText(shownLanguage(boot.config.language, navigator.language)));
-  await Promise.all([likelyFonts, shownFonts, startSlots]);
+  const shownLanguageNow = shownLanguage(boot.config.language, navigator.language);
+  const shownFonts = loadFirstFonts(firstFrameText(shownLanguageNow));
+  const shownTexts = loadTexts(shownLanguageNow).catch(() => {});
+  await Promise.all([likelyFonts, shownFonts, shownTexts, startSlots]);
 
   const element = document.getElementById("root");
   if (!element) return;
