@@ -22,9 +22,13 @@ export function loadTexts(language: Language): Promise<void> {
   return pending;
 }
 
-/** Whether the language's table is in. */
-export function textsLoaded(language: Language): boolean {
-  return loaded.has(language);
+/**
+ * Runs `then` once the language's table is in: at once when it is, else after
+ * it loads (or fails to, when the texts of a table already in stand in).
+ */
+export function whenTextsIn(language: Language, then: () => void): void {
+  if (loaded.has(language)) then();
+  else loadTexts(language).then(then, then);
 }
 
 /** The language's table, or while it is not in, one that is: every table holds the same keys. */

@@ -31,12 +31,24 @@ describe("loadTexts", () => {
     const fresh = await import("./text");
     expect(fresh.makeText("en_us")("nav.home")).toBe("nav.home");
     await fresh.loadTexts("ja_jp");
-    expect([fresh.textsLoaded("ja_jp"), fresh.textsLoaded("en_us")]).toEqual([true, false]);
+
     expect(fresh.makeText("en_us")("nav.home")).toBe("ホーム");
     await Promise.all([fresh.loadTexts("en_us"), fresh.loadTexts("en_us")]);
     const english = fresh.makeText("en_us");
     expect(Object.keys(textTables.en_us).every((key) => english(key) === textTables.en_us[key])).toBe(true);
     expect(fresh.hasText("nav.home")).toBe(true);
+  });
+
+  it("switches to a language once its table is in, and at once when it already is", async () => {
+    vi.resetModules();
+    const fresh = await import("./text");
+    const switched: string[] = [];
+    fresh.whenTextsIn("zh_tw", () => switched.push(fresh.makeText("zh_tw")("nav.home")));
+    expect(switched).toEqual([]);
+    await fresh.loadTexts("zh_tw");
+    expect(switched).toEqual([textTables.zh_tw["nav.home"]]);
+    fresh.whenTextsIn("zh_tw", () => switched.push("again"));
+    expect(switched).toHaveLength(2);
   });
 });
 

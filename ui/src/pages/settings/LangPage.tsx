@@ -4,7 +4,7 @@
 import { Icon } from "../../controls";
 import { Block, PageTitle, PageView } from "../../page-parts";
 import { useApp } from "../../state";
-import { loadTexts, textsLoaded, type Language } from "../../texts";
+import { whenTextsIn, type Language } from "../../texts";
 import { languageChoices } from "./language-names";
 import "./settings.css";
 
@@ -19,11 +19,7 @@ export function LangPage() {
 function LangContent() {
   const { t, language, setLanguage } = useApp();
   // The new texts are in before the switch, so no key ever shows.
-  const switchTo = (code: Language) => {
-    const change = () => setLanguage(code);
-    if (textsLoaded(code)) change();
-    else loadTexts(code).then(change, change);
-  };
+  const switchTo = (code: Language) => whenTextsIn(code, () => setLanguage(code));
   return (
     <div className="settings-page narrow">
       <PageTitle text={t("lang.title")} />
