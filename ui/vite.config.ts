@@ -2,9 +2,9 @@ import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 import { buildSettingsDefine } from "./scripts/build-settings.mjs";
 
-// The first frame waits for the entry script (about 555 kB): growth past the
-// limit is worth a word, since every other page and sheet comes in a chunk
-// of its own after that frame.
+// The first frame waits for the entry script (about 410 kB): growth past the
+// limit is worth a word, since every other page and sheet, and every language
+// but the shown one, comes in a chunk of its own.
 function firstScriptLimit(kB: number): Plugin {
   return {
     name: "first-script-limit",
@@ -24,7 +24,7 @@ export default defineConfig({
   base: "/",
   esbuild: { jsx: "automatic" },
   define: buildSettingsDefine(),
-  plugins: [firstScriptLimit(570)],
+  plugins: [firstScriptLimit(430)],
   build: {
     outDir: "../build/ui",
     emptyOutDir: true,
@@ -38,9 +38,14 @@ export default defineConfig({
     // and only growth past it is worth a word. The first frame's own script
     // has its own, lower limit (firstScriptLimit).
     chunkSizeWarningLimit: 680,
+    // No preload links for a chunk's imports: the web view fetches a preloaded
+    // module again when it is imported, and every chunk comes after the first
+    // frame anyway. The chunks' style sheets still load with them.
+    modulePreload: false,
   },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    setupFiles: ["src/texts/all-texts.setup.ts"],
     // A whole frame rendered in happy-dom takes seconds on a busy machine; the
     // limit only ends a test that hangs.
     testTimeout: 30_000,

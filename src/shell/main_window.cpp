@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -158,7 +159,22 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::load_page() {
-  if (view_ != nullptr) webkit_web_view_load_uri(view_, std::string(kPageUrl).c_str());
+  if (view_ == nullptr) return;
+  size_hidden_view();
+  webkit_web_view_load_uri(view_, std::string(kPageUrl).c_str());
+}
+
+void MainWindow::size_hidden_view() {
+  // A window that was never shown has no size yet, so the page would lay out
+  // its first frame for nothing and do it all again once the window maps:
+  // the view gets the size the window is about to have.
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  GtkRequisition natural{};
+  gtk_widget_get_preferred_size(GTK_WIDGET(window_), nullptr, &natural);
+  GtkAllocation size{0, 0, std::max(width, natural.width), std::max(height, natural.height)};
+  gtk_widget_size_allocate(GTK_WIDGET(window_), &size);
 }
 
 void MainWindow::destroy() {

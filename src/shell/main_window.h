@@ -55,6 +55,7 @@ class MainWindow {
   void destroy();
 
  private:
+  void size_hidden_view();
   static int on_delete(GtkWidget*, void* event, MainWindow* self);
   static void on_destroy(GtkWidget*, MainWindow* self);
   static int on_window_state(GtkWidget*, void* event, MainWindow* self);

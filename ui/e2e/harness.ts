@@ -13,7 +13,9 @@ import type { LaunchEvent, Service } from "../src/service/types";
 import { scrambleGlyphs } from "../src/effects/scramble";
 import { createAppStore } from "../src/state/appStore";
 import { quietLook } from "../src/state/lookHooks";
-import { textTables, type TextTable } from "../src/texts/tables";
+import { textTables } from "../src/texts/tables/all";
+import type { TextTable } from "../src/texts/tables";
+import { loadTexts } from "../src/texts/text";
 import { formatDate, formatMediumDate } from "../src/texts/formats";
 import { LANGUAGE_CODES } from "../src/texts/languages";
 import { numericDate } from "../src/wardrobe/cape-meta";
@@ -128,6 +130,8 @@ function mountHoldButton(): void {
   createRoot(host).render(createElement(HoldButton, { id: "hold", icon: "trash", onHeld }, "Hold"));
 }
 
+// The store's texts in every language, as the page has them once loaded.
+await Promise.all(LANGUAGE_CODES.map(loadTexts));
 const transport = createTransport(browserTransportEnv());
 window.harness = {
   shell: createShellBridge(transport),

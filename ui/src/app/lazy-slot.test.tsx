@@ -2,7 +2,7 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { deferred } from "../state/testkit";
-import { lazySlot } from "./lazy-slot";
+import { lazySlot, SlotLoadsContext } from "./lazy-slot";
 
 afterEach(cleanup);
 
@@ -17,6 +17,21 @@ describe("lazySlot", () => {
     expect(view.container.innerHTML).toBe("");
     expect(asked).toBe(1);
     await act(async () => chunk.resolve(Page));
+    expect(view.container.innerHTML).toBe("<p>page</p>");
+  });
+
+  it("waits with asking for its chunk until the page lets slots load", async () => {
+    const gate = deferred<void>();
+    let asked = 0;
+    const { Slot } = lazySlot(() => (asked++, Promise.resolve(Page)));
+    const view = render(
+      <SlotLoadsContext.Provider value={gate.promise}>
+        <Slot />
+      </SlotLoadsContext.Provider>,
+    );
+    expect(asked).toBe(0);
+    await act(async () => gate.resolve());
+    expect(asked).toBe(1);
     expect(view.container.innerHTML).toBe("<p>page</p>");
   });
 

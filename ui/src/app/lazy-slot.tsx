@@ -2,7 +2,14 @@
 // nothing until the chunk is in, then the component, and a chunk loaded
 // before the first render is drawn in that render, with no empty frame.
 
-import { useEffect, useSyncExternalStore, type ComponentType } from "react";
+import { createContext, useContext, useEffect, useSyncExternalStore, type ComponentType } from "react";
+
+/**
+ * When a slot drawn without its chunk may ask for it; none means at once.
+ * The page start holds the asking until its first frame is on screen: a
+ * chunk fetched and run meanwhile would only delay that frame.
+ */
+export const SlotLoadsContext = createContext<Promise<unknown> | null>(null);
 
 export interface LazySlot {
   Slot: ComponentType;
@@ -30,9 +37,12 @@ export function lazySlot(importer: () => Promise<ComponentType>): LazySlot {
   };
   function Slot() {
     const Component = useSyncExternalStore(subscribe, () => loaded);
+    const loadsFrom = useContext(SlotLoadsContext);
     useEffect(() => {
-      if (!Component) void load();
-    }, [Component]);
+      if (Component) return;
+      if (loadsFrom) void loadsFrom.then(load, load);
+      else void load();
+    }, [Component, loadsFrom]);
     return Component ? <Component /> : null;
   }
   return { Slot, load };

@@ -1,5 +1,5 @@
 // Start-up from the page script to the first frame: the root element's
-// variables and classes, the built-in pictures and the first frame's fonts,
+// variables and classes, the built-in pictures, the first frame's fonts and texts,
 // the choice of the service, `boot`, the first render, showing the window the
 // shell created hidden, and the scene's start and the other pages' and
 // sheets' chunks once that frame is on screen.
@@ -11,7 +11,7 @@ import { ClickSpark } from "../effects";
 import { AppFrame, shellWindowHandle, WindowHandleContext, type WindowHandle } from "../frame";
 import { springEasing } from "../look/spring-easing";
 import { framePacer, pageLook } from "../look";
-import { afterFirstFrame, SCENE_PENDING_CLASS, SceneStartContext } from "../scene/scene-start";
+import { afterFirstFrame, firstFrameShown, SCENE_PENDING_CLASS, SceneStartContext } from "../scene/scene-start";
 import { firstFrameText, loadFirstFonts } from "../look/first-fonts";
 import { AppProvider, ExtrasProvider } from "../state";
 import { WardrobeProvider, useCapes } from "../wardrobe";
@@ -22,7 +22,9 @@ import { browserTransportEnv, createTransport, type Transport } from "../service
 import type { BootInfo, PageAssets, Service } from "../service/types";
 import { startPage } from "../state/pages";
 import { shownLanguage } from "../texts/languages";
+import { loadTexts } from "../texts/text";
 import { previewSheet } from "../state/sheets";
+import { SlotLoadsContext } from "./lazy-slot";
 import { frameSlots, loadAllSlots, loadStartSlots } from "./slots";
 
 /** True inside the launcher's window, where the shell defines its page flag before any script runs. */
@@ -58,6 +60,8 @@ export interface PageRootProps {
   windowHandle?: WindowHandle | null;
   /** When the stage may start its scene; none means at once. */
   sceneStart?: Promise<void> | null;
+  /** When the pages and sheets drawn without their chunk may ask for it; none means at once. */
+  slotLoads?: Promise<void> | null;
 }
 
 /** The extras refresh the wardrobe's capes after a link. */
@@ -73,34 +77,36 @@ function WardrobeExtras({ session, children }: { session: BootInfo["session"]; c
 }
 
 /** The page's root: the shared SVG definitions and the page itself. */
-export function PageRoot({ assets, service, boot, windowHandle = null, sceneStart = null }: PageRootProps) {
+export function PageRoot({ assets, service, boot, windowHandle = null, sceneStart = null, slotLoads = null }: PageRootProps) {
   return (
     <SceneStartContext.Provider value={sceneStart}>
-      <svg
-        aria-hidden="true"
-        width="0"
-        height="0"
-        style={{ position: "absolute", width: 0, height: 0, overflow: "hidden" }}
-      >
-        <defs id="lenses" />
-        <symbol id="chev" viewBox="0 0 8 14">
-          <path d="m1 1 6 6-6 6" />
-        </symbol>
-        <filter id="fx-goo" x="0" y="0" width="100%" height="100%">
-          <feGaussianBlur in="SourceGraphic" stdDeviation="5" result="blur" />
-          <feColorMatrix in="blur" values="1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  0 0 0 20 -8" />
-        </filter>
-      </svg>
-      <AppProvider service={service} boot={boot} assets={assets} look={pageLook}>
-        <WardrobeProvider>
-          <WardrobeExtras session={boot.session}>
-            <WindowHandleContext.Provider value={windowHandle}>
-              <AppFrame slots={frameSlots} />
-            </WindowHandleContext.Provider>
-          </WardrobeExtras>
-        </WardrobeProvider>
-        <ClickSpark />
-      </AppProvider>
+      <SlotLoadsContext.Provider value={slotLoads}>
+        <svg
+          aria-hidden="true"
+          width="0"
+          height="0"
+          style={{ position: "absolute", width: 0, height: 0, overflow: "hidden" }}
+        >
+          <defs id="lenses" />
+          <symbol id="chev" viewBox="0 0 8 14">
+            <path d="m1 1 6 6-6 6" />
+          </symbol>
+          <filter id="fx-goo" x="0" y="0" width="100%" height="100%">
+            <feGaussianBlur in="SourceGraphic" stdDeviation="5" result="blur" />
+            <feColorMatrix in="blur" values="1 0 0 0 0  0 1 0 0 0  0 0 1 0 0  0 0 0 20 -8" />
+          </filter>
+        </svg>
+        <AppProvider service={service} boot={boot} assets={assets} look={pageLook}>
+          <WardrobeProvider>
+            <WardrobeExtras session={boot.session}>
+              <WindowHandleContext.Provider value={windowHandle}>
+                <AppFrame slots={frameSlots} />
+              </WindowHandleContext.Provider>
+            </WardrobeExtras>
+          </WardrobeProvider>
+          <ClickSpark />
+        </AppProvider>
+      </SlotLoadsContext.Provider>
     </SceneStartContext.Provider>
   );
 }
@@ -119,7 +125,10 @@ export async function pageBoot(): Promise<void> {
   const previewing = shellService ? null : import("../service/preview");
   // The cuts of the text face for the language the page most likely shows (the
   // browser's, while the setting is empty), and once `boot` tells it, for the one it shows.
-  const likelyFonts = loadFirstFonts(firstFrameText(shownLanguage("", navigator.language)));
+  const likelyLanguage = shownLanguage("", navigator.language);
+  const likelyFonts = loadFirstFonts(firstFrameText(likelyLanguage));
+  // Its texts too; a table that cannot load leaves the page another one's.
+  loadTexts(likelyLanguage).catch(() => {});
   const startSlots = loadStartSlots(startPage(previewFlags.page), previewSheet(previewFlags.modal));
   const assets = await loadPageAssets();
   try {
@@ -132,8 +141,10 @@ export async function pageBoot(): Promise<void> {
   const service: Service =
     shellService ?? (await previewing!).createPreviewService({ skin: assets.defaultSkin, head: assets.defaultHead });
   const boot = await (booting ?? service.boot());
-  const shownFonts = loadFirstFonts(firstFrameText(shownLanguage(boot.config.language, navigator.language)));
-  await Promise.all([likelyFonts, shownFonts, startSlots]);
+  const shownLanguageNow = shownLanguage(boot.config.language, navigator.language);
+  const shownFonts = loadFirstFonts(firstFrameText(shownLanguageNow));
+  const shownTexts = loadTexts(shownLanguageNow).catch(() => {});
+  await Promise.all([likelyFonts, shownFonts, shownTexts, startSlots]);
 
   const element = document.getElementById("root");
   if (!element) return;
@@ -141,7 +152,8 @@ export async function pageBoot(): Promise<void> {
   // The scene starts once the first frame is on screen (in a browser, once the page has painted).
   let shown!: () => void;
   const showing = new Promise<void>((resolve) => (shown = resolve));
-  const sceneStart = afterFirstFrame(showing);
+  const frameShown = firstFrameShown(showing);
+  const sceneStart = afterFirstFrame(frameShown);
   void sceneStart.then(loadAllSlots);
   root.classList.add(SCENE_PENDING_CLASS);
   flushSync(() => {
@@ -153,6 +165,7 @@ export async function pageBoot(): Promise<void> {
           boot={boot}
           windowHandle={transport ? shellWindowHandle(transport) : null}
           sceneStart={sceneStart}
+          slotLoads={frameShown}
         />
       </StrictMode>,
     );

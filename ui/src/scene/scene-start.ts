@@ -111,7 +111,12 @@ export function motionsEnded(waitMs: number, scope: Pick<Document, "getAnimation
  * entrance that moment would stand still on a half-entered page.
  */
 export async function afterFirstFrame(shown: Promise<unknown>, waitMs = PAINT_WAIT_MS): Promise<void> {
+  await firstFrameShown(shown, waitMs);
+  await motionsEnded(ENTRANCE_WAIT_MS);
+}
+
+/** Resolves once the first frame is on screen: after `shown`, at the first contentful paint, or after `waitMs`. */
+export async function firstFrameShown(shown: Promise<unknown>, waitMs = PAINT_WAIT_MS): Promise<void> {
   await shown.catch(() => undefined);
   await firstContentfulPaint(waitMs);
-  await motionsEnded(ENTRANCE_WAIT_MS);
 }

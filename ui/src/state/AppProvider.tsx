@@ -7,6 +7,7 @@ import { createAppStore, type AppStore, type AppValue } from "./appStore";
 import { useStoreLifecycle } from "./lifecycle";
 import { quietLook, type LookHooks } from "./lookHooks";
 import { fadeOutPageView, returnToPageView } from "./pageFade";
+import { LayoutFirst } from "./layout-first";
 import { applyRootAttributes } from "./rootAttributes";
 import { browserStorage } from "./storage";
 
@@ -59,13 +60,17 @@ export function AppProvider({ service, boot, assets, flags = pagePreviewFlags, l
   const value = useSyncExternalStore(store.subscribe, store.getSnapshot);
   useStoreLifecycle(store);
   useEscape(store);
-  useLayoutEffect(() => applyRootAttributes(document.documentElement, value), [value]);
   return (
     <AppStoreContext.Provider value={store}>
-      <AppContext.Provider value={value}>{children}</AppContext.Provider>
+      <AppContext.Provider value={value}>
+        <LayoutFirst value={value} apply={applyToRoot} />
+        {children}
+      </AppContext.Provider>
     </AppStoreContext.Provider>
   );
 }
+
+const applyToRoot = (value: AppValue) => applyRootAttributes(document.documentElement, value);
 
 export function useApp(): AppValue {
   const value = useContext(AppContext);

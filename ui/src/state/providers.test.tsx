@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 import { act, cleanup, render, screen } from "@testing-library/react";
+import { useLayoutEffect } from "react";
 import { afterEach, describe, expect, it } from "vitest";
 import { AppProvider, ExtrasProvider, useApp, useExtras, useSkins } from "./index";
 import { fakeService, flags, sampleBoot, settle } from "./testkit";
@@ -57,5 +58,24 @@ describe("providers", () => {
     expect(root.dataset).toMatchObject({ page: "home", tint: "dark", acc: "0", dock: "idle" });
     expect(root.lang).toBe("en-us");
     expect(root.style.getPropertyValue("--ga")).toBe("0.780");
+  });
+
+  it("sets the root attributes before the layout effects inside it read the styles they steer", () => {
+    for (const name of ["data-page", "data-tint", "data-dock", "lang"]) document.documentElement.removeAttribute(name);
+    const seen: Array<Record<string, string | undefined>> = [];
+    function Reader() {
+      useLayoutEffect(() => {
+        const root = document.documentElement;
+        seen.push({ page: root.dataset.page, tint: root.dataset.tint, dock: root.dataset.dock, lang: root.lang });
+      }, []);
+      return null;
+    }
+    const fake = fakeService();
+    render(
+      <AppProvider service={fake.service} boot={sampleBoot()} assets={{ defaultSkin: "s", defaultHead: "h" }} flags={flags("still")}>
+        <Reader />
+      </AppProvider>,
+    );
+    expect(seen).toEqual([{ page: "home", tint: "dark", dock: "idle", lang: "en-us" }]);
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { collectMessageKeys, defaultSourceRoot } from "../../scripts/collect-message-keys.mjs";
 import { LANGUAGE_CODES } from "./languages";
-import { textTables } from "./tables";
+import { textTables } from "./tables/all";
 import { errorText } from "./errors";
 import { makeText } from "./text";
 

@@ -1,9 +1,9 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { capeLabel } from "./capes";
 import { errorText } from "./errors";
 import { formatBytes, formatCount, formatDate, formatDuration, formatMediumDate } from "./formats";
 import { defaultLanguage } from "./languages";
-import { textTables } from "./tables";
+import { textTables } from "./tables/all";
 import { countText, hasText, makeText } from "./text";
 
 const en = makeText("en_us");
@@ -22,6 +22,33 @@ describe("makeText", () => {
     expect(makeText("ja_jp")("nav.home")).toBe("ホーム");
     expect(hasText("nav.home")).toBe(true);
     expect(hasText("no.such.key")).toBe(false);
+  });
+});
+
+describe("loadTexts", () => {
+  it("brings a language's table in whole, and until then another loaded table answers", async () => {
+    vi.resetModules();
+    const fresh = await import("./text");
+    expect(fresh.makeText("en_us")("nav.home")).toBe("nav.home");
+    await fresh.loadTexts("ja_jp");
+
+    expect(fresh.makeText("en_us")("nav.home")).toBe("ホーム");
+    await Promise.all([fresh.loadTexts("en_us"), fresh.loadTexts("en_us")]);
+    const english = fresh.makeText("en_us");
+    expect(Object.keys(textTables.en_us).every((key) => english(key) === textTables.en_us[key])).toBe(true);
+    expect(fresh.hasText("nav.home")).toBe(true);
+  });
+
+  it("switches to a language once its table is in, and at once when it already is", async () => {
+    vi.resetModules();
+    const fresh = await import("./text");
+    const switched: string[] = [];
+    fresh.whenTextsIn("zh_tw", () => switched.push(fresh.makeText("zh_tw")("nav.home")));
+    expect(switched).toEqual([]);
+    await fresh.loadTexts("zh_tw");
+    expect(switched).toEqual([textTables.zh_tw["nav.home"]]);
+    fresh.whenTextsIn("zh_tw", () => switched.push("again"));
+    expect(switched).toHaveLength(2);
   });
 });
 

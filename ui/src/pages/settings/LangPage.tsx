@@ -4,6 +4,7 @@
 import { Icon } from "../../controls";
 import { Block, PageTitle, PageView } from "../../page-parts";
 import { useApp } from "../../state";
+import { whenTextsIn, type Language } from "../../texts";
 import { languageChoices } from "./language-names";
 import "./settings.css";
 
@@ -17,6 +18,8 @@ export function LangPage() {
 
 function LangContent() {
   const { t, language, setLanguage } = useApp();
+  // The new texts are in before the switch, so no key ever shows.
+  const switchTo = (code: Language) => whenTextsIn(code, () => setLanguage(code));
   return (
     <div className="settings-page narrow">
       <PageTitle text={t("lang.title")} />
@@ -29,7 +32,7 @@ function LangContent() {
               type="button"
               className={on ? "row act lang on" : "row act lang"}
               aria-pressed={on}
-              onClick={() => setLanguage(code)}
+              onClick={() => switchTo(code)}
             >
               <span className="row-text">
                 <span className="row-label" lang={code.replace("_", "-")}>

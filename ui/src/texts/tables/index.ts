@@ -1,28 +1,24 @@
-// Assembles each language's table from its three families: the two written
-// per language and the one written as four-text lists (zh_cn, zh_tw, en_us,
-// ja_jp). No key belongs to two families.
-import { LANGUAGE_CODES, type Language } from "../languages";
-import { addedTexts } from "./added";
-import { coreEnUs } from "./core_en_us";
-import { coreJaJp } from "./core_ja_jp";
-import { coreZhCn } from "./core_zh_cn";
-import { coreZhTw } from "./core_zh_tw";
-import { extraEnUs } from "./extra_en_us";
-import { extraJaJp } from "./extra_ja_jp";
-import { extraZhCn } from "./extra_zh_cn";
-import { extraZhTw } from "./extra_zh_tw";
+// Each language's table, assembled from its three families: the two written
+// per language and the one written as four-text lists. No key belongs to two
+// families. Each language comes in chunks of its own, so the page's first
+// script carries none and the page loads only the one it shows.
+import type { Language } from "../languages";
+import { addedFor } from "./added-for";
 import type { TextTable } from "./table";
 
 export type { TextTable } from "./table";
 
-function addedFor(language: Language): TextTable {
-  const position = LANGUAGE_CODES.indexOf(language);
-  return Object.fromEntries(Object.entries(addedTexts).map(([key, texts]) => [key, texts[position]]));
-}
+type Families = Promise<[TextTable, TextTable]>;
 
-export const textTables: Readonly<Record<Language, TextTable>> = {
-  zh_cn: { ...coreZhCn, ...extraZhCn, ...addedFor("zh_cn") },
-  zh_tw: { ...coreZhTw, ...extraZhTw, ...addedFor("zh_tw") },
-  en_us: { ...coreEnUs, ...extraEnUs, ...addedFor("en_us") },
-  ja_jp: { ...coreJaJp, ...extraJaJp, ...addedFor("ja_jp") },
+const families: Record<Language, () => Families> = {
+  zh_cn: () => Promise.all([import("./core_zh_cn").then((m) => m.coreZhCn), import("./extra_zh_cn").then((m) => m.extraZhCn)]),
+  zh_tw: () => Promise.all([import("./core_zh_tw").then((m) => m.coreZhTw), import("./extra_zh_tw").then((m) => m.extraZhTw)]),
+  en_us: () => Promise.all([import("./core_en_us").then((m) => m.coreEnUs), import("./extra_en_us").then((m) => m.extraEnUs)]),
+  ja_jp: () => Promise.all([import("./core_ja_jp").then((m) => m.coreJaJp), import("./extra_ja_jp").then((m) => m.extraJaJp)]),
 };
+
+/** Loads one language's whole table. */
+export async function loadTable(language: Language): Promise<TextTable> {
+  const [[core, extra], added] = await Promise.all([families[language](), import("./added")]);
+  return { ...core, ...extra, ...addedFor(added.addedTexts, language) };
+}

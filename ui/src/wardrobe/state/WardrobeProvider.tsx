@@ -2,11 +2,12 @@
 // The cape state reaches components through `useCapes` (and, for the drop and
 // the stage, `CapeDropContext`); the skin state through `useSkins`.
 
-import { createContext, useContext, useEffect, useLayoutEffect, useState, useSyncExternalStore, type ReactNode } from "react";
+import { createContext, useContext, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
 import { CapeDropContext } from "../../drop/wardrobe-target";
 import { createCapeAccent } from "../../look/accent";
 import { currentAvatar } from "../../scene/create-avatar";
 import { useAppStore } from "../../state/AppProvider";
+import { LayoutFirst } from "../../state/layout-first";
 import { useStoreLifecycle } from "../../state/lifecycle";
 import { SkinsContext } from "../../state/skins";
 import { previewFlags } from "../../service/preview-flags";
@@ -50,17 +51,19 @@ export function WardrobeProvider({ convertGif = codecConvertGif, children }: War
     store.setWardrobeEscape(() => stores.capes.escape());
     return () => store.setWardrobeEscape(null);
   }, [app, stores]);
-  useLayoutEffect(() => {
-    document.documentElement.dataset.studio = capes.studio ? "1" : "0";
-  }, [capes.studio]);
   return (
     <CapesContext.Provider value={capes}>
+      <LayoutFirst value={capes.studio} apply={markStudio} />
       <CapeDropContext.Provider value={capes}>
         <SkinsContext.Provider value={skins}>{children}</SkinsContext.Provider>
       </CapeDropContext.Provider>
     </CapesContext.Provider>
   );
 }
+
+const markStudio = (studio: boolean) => {
+  document.documentElement.dataset.studio = studio ? "1" : "0";
+};
 
 /** True under the wardrobe's provider; the frame's tests draw the frame without it. */
 export function useWardrobePresent(): boolean {
