@@ -44,8 +44,7 @@ core::Result<std::string> upload(core::Core& core, const SkinServices& services,
   std::string name = account.name;
   if (!uploaded && uploaded.error().code == "skin.expired") {
     auto renewed = TESK_TRY(accounts::refresh_microsoft_login(services.endpoints, account.refreshToken));
-    if (auto same = accounts::check_same_account(accounts::AccountIdentity{account.name, account.uuid}, renewed); !same)
-      return std::unexpected(same.error());
+    TESK_TRY(accounts::check_same_account(accounts::AccountIdentity{account.name, account.uuid}, renewed));
     TESK_TRY(accounts::store_signed_in_account(core, renewed));
     name = renewed.name;
     uploaded = accounts::upload_account_skin(services.endpoints, renewed.accessToken, picture.bytes, picture.slim);
