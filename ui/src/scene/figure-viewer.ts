@@ -15,6 +15,7 @@ import {
 } from "skinview3d";
 import { framePacer } from "../look/frame-pacer";
 import { type ActionName, libraryActions, type Rig } from "./actions";
+import { gradeFilter, installGradeToneMapping } from "./figure-grade";
 import type { BlendJoint } from "./inertial-blend";
 import { figurePixelRatio } from "./motion";
 
@@ -49,11 +50,15 @@ export async function createFigureViewer(
   viewer.renderer.debug.checkShaderErrors = false;
   // The canvas is drawn finer than the stage's pixels already; where the
   // rasteriser is the processor the extra smoothing pass costs more than the
-  // whole figure. Straight to the canvas, the colours stay as the pass gave them.
+  // whole figure. Straight to the canvas, the colours stay as the pass gave
+  // them, and the figure's shaders end with its colour grade there, rather
+  // than a filter the page's main thread runs over the canvas on every frame.
   if (framePacer.software) {
     viewer.fxaaPass.enabled = false;
     viewer.renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
   }
+  if (framePacer.software && installGradeToneMapping(THREE.ShaderChunk)) viewer.renderer.toneMapping = THREE.CustomToneMapping;
+  else canvas.style.filter = gradeFilter();
   viewer.controls.enabled = false;
   viewer.autoRotate = false;
   // A tight depth range around the figure keeps its layers from fighting.
