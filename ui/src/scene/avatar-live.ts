@@ -1,56 +1,40 @@
 // The live figure: a skinview3d viewer over three.js that this module drives
-// frame by frame. This file is loaded on demand, so the two libraries never
-// hold up the first paint.
+// frame by frame. The figure's motion rules live in figure-state.ts; here they
+// meet the 3D objects. This file is loaded on demand, so the two libraries
+// never hold up the first paint.
 
 import * as THREE from "three";
-import {
-  CrouchAnimation,
-  HitAnimation,
-  IdleAnimation,
-  type PlayerAnimation,
-  type PlayerObject,
-  SkinViewer,
-  WalkingAnimation,
-  WaveAnimation,
-} from "skinview3d";
 import { framePacer } from "../look/frame-pacer";
 import {
   type ActionName,
   CAPE_REST,
   isActionName,
   isLibraryAction,
-  libraryActions,
   poseActions,
-  type Rig,
   rummagePose,
   RummageRun,
   rummageYard,
   WING_REST,
   yardNeedsPlacing,
-  yardWeightStep,
 } from "./actions";
 import { ActionDirector, type ActionSwitch } from "./action-director";
 import { CapeEffects } from "./capes/cape-effects";
 import type { TaskAction, TaskOutcome } from "./avatar-task";
 import type { Avatar, AvatarOptions, CapePicture } from "./avatar-types";
-import { type FidgetName, fidgetTimes, fidgetWeight, nextFidget, poseFidget } from "./fidgets";
-import { type BlendJoint, InertialBlend, PoseHistory, readPose } from "./inertial-blend";
+import { poseFidget } from "./fidgets";
 import {
-  capeSwingOver,
-  capeSwingStep,
-  figurePixelRatio,
-  figureSettled,
-  follow,
-  frameTime,
-  headLook,
-  ownFrameGap,
-  parallax,
-  rightArmActions,
-  type Spring,
-  timelineStep,
-  yawSpringStep,
-  yawTarget,
-} from "./motion";
+  figureAtRest,
+  figureInput,
+  figureStudio,
+  kickCape,
+  RESTING_POINTER,
+  startingFigure,
+  stepFigure,
+  stillFigure,
+} from "./figure-state";
+import { blendJoints, createFigureViewer, libraryAnimation, pixelRatioFor, rigOf } from "./figure-viewer";
+import { InertialBlend, PoseHistory, readPose } from "./inertial-blend";
+import { frameTime, headLook, ownFrameGap, parallax, rightArmActions, timelineStep, yawTarget } from "./motion";
 import {
   poseReactions,
   reactionsSettled,
@@ -61,78 +45,13 @@ import {
   stepReactions,
 } from "./reactions";
 
-const CANVAS_WIDTH = 800;
-const CANVAS_HEIGHT = 808;
-/** The canvas row the figure's feet stand on (the stage's foot point). */
-const FOOT_ROW = 593;
-/** The figure's soles lie this far below its origin, in skin pixels. */
-const SOLE_DEPTH = 16;
-/** Where the head looks in fixed frames and in the first frame. */
-const RESTING_POINTER = { x: -0.18, y: 0.08 };
 /** How far a fixed frame moves the action's clock on, so a later one shows a later moment. */
 const STILL_STEP = 1.4;
-const FIDGET_FADE = 0.22;
-const FIDGET_CAPE_KICK = 3.8;
-
-/** The figure's canvas pixels per stage pixel at stage scale `scale`. */
-export function pixelRatioFor(scale: number, software: boolean = framePacer.software): number {
-  return figurePixelRatio(typeof devicePixelRatio === "number" ? devicePixelRatio : 1, scale, software);
-}
 
 /** One shown action: a clock and how to pose the figure at a moment of it. */
 interface ShownAnimation {
   clock: number;
   pose(time: number): void;
-}
-
-interface RunningFidget {
-  name: FidgetName;
-  side: number;
-  elapsed: number;
-  /** 1 while it plays; falls to 0 when input or the wardrobe sends it away. */
-  fade: number;
-  fading: boolean;
-  kicked: boolean;
-}
-
-function libraryAnimation(player: PlayerObject, name: ActionName): (time: number) => void {
-  const spec = libraryActions[name as keyof typeof libraryActions];
-  const base: PlayerAnimation =
-    spec.base === "walking" ? new WalkingAnimation() : spec.base === "hit" ? new HitAnimation() : new IdleAnimation();
-  let overlay: PlayerAnimation | null = null;
-  if (spec.overlay === "wave") overlay = new WaveAnimation("right");
-  if (spec.overlay === "crouch") {
-    const crouch = new CrouchAnimation();
-    crouch.showProgress = true;
-    crouch.runOnce = true;
-    overlay = crouch;
-  }
-  // Each member is posed at the outer clock times its own speed, with no time step.
-  return (time) => {
-    base.progress = time * spec.speed;
-    base.update(player, 0);
-    if (overlay) {
-      overlay.progress = time;
-      overlay.update(player, 0);
-    }
-  };
-}
-
-function rigOf(player: PlayerObject): Rig {
-  const { skin } = player;
-  return {
-    figure: player,
-    head: skin.head,
-    body: skin.body,
-    leftArm: skin.leftArm,
-    rightArm: skin.rightArm,
-    leftLeg: skin.leftLeg,
-    rightLeg: skin.rightLeg,
-    cape: player.cape,
-    leftWing: player.elytra.leftWing,
-    rightWing: player.elytra.rightWing,
-    look: { yaw: 0, weight: 0 },
-  };
 }
 
 function currentAccent(): string | null {
@@ -143,73 +62,15 @@ function currentAccent(): string | null {
 
 export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOptions): Promise<Avatar> {
   const { still, reduced } = options;
-  const viewer = new SkinViewer({
-    canvas,
-    width: CANVAS_WIDTH,
-    height: CANVAS_HEIGHT,
-    pixelRatio: pixelRatioFor(options.fit),
-    preserveDrawingBuffer: still,
-    renderPaused: true,
-    enableControls: false,
-    fov: 26,
-    zoom: 0.52,
-  });
-  viewer.renderer.debug.checkShaderErrors = false;
-  // The canvas is drawn finer than the stage's pixels already; where the
-  // rasteriser is the processor the extra smoothing pass costs more than the
-  // whole figure. Straight to the canvas, the colours stay as the pass gave them.
-  if (framePacer.software) {
-    viewer.fxaaPass.enabled = false;
-    viewer.renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
-  }
-  viewer.controls.enabled = false;
-  viewer.autoRotate = false;
-  // A tight depth range around the figure keeps its layers from fighting.
-  const distance = viewer.camera.position.length();
-  viewer.camera.near = distance - 40;
-  viewer.camera.far = distance + 40;
-  viewer.camera.updateProjectionMatrix();
-  // Lift the figure so that the ground under it lands on the foot row of the canvas.
-  const halfHeight = distance * Math.tan((viewer.camera.fov * Math.PI) / 360);
-  const footDrop = ((FOOT_ROW - CANVAS_HEIGHT / 2) / (CANVAS_HEIGHT / 2)) * halfHeight;
-  viewer.playerWrapper.position.y = SOLE_DEPTH - footDrop;
-
+  const viewer = await createFigureViewer(canvas, options);
   const player = viewer.playerObject;
   const { skin } = player;
-  // The library gives the right leg depth-offset copies of the materials; the body's own look cleaner.
-  (skin.rightLeg.innerLayer as THREE.Mesh).material = (skin.body.innerLayer as THREE.Mesh).material;
-  (skin.rightLeg.outerLayer as THREE.Mesh).material = (skin.body.outerLayer as THREE.Mesh).material;
-  viewer.globalLight.color.set("#ffe6c4");
-  viewer.globalLight.intensity = 2.5;
-  viewer.cameraLight.color.set("#fff0dc");
-  viewer.cameraLight.intensity = 40;
-
-  try {
-    await viewer.loadSkin(options.skin, { model: "auto-detect" });
-  } catch (error) {
-    viewer.dispose();
-    throw error;
-  }
-
   const yard = rummageYard(THREE, options.logo ? { logo: options.logo } : {});
   viewer.playerWrapper.add(yard.group);
   skin.rightArm.add(yard.icon);
-  player.elytra.leftWing.rotation.order = "ZYX";
-  player.elytra.rightWing.rotation.order = "ZYX";
 
   const rig = rigOf(player);
-  const joints: BlendJoint[] = [
-    player,
-    skin.head,
-    skin.body,
-    skin.leftArm,
-    skin.rightArm,
-    skin.leftLeg,
-    skin.rightLeg,
-    player.cape,
-    player.elytra.leftWing,
-    player.elytra.rightWing,
-  ];
+  const joints = blendJoints(player);
   const root = typeof document === "undefined" ? null : document.documentElement;
   const clock = () => performance.now();
   const createdAt = clock();
@@ -222,24 +83,10 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   const reactions = restingReactions();
   const fidgetFlag = options.fidgets;
 
+  let figure = startingFigure(createdAt, options.studio, fidgetFlag);
   let disposed = false;
   let active = false;
   let pendingStop = false;
-  let studio = options.studio;
-  // The wardrobe's skins tab shows the figure from the front.
-  let front = false;
-  let studioWeight = studio ? 1 : 0;
-  let spinOffset = 0;
-  let yaw: Spring = { value: 0, speed: 0 };
-  let capeLift = 0;
-  let capeSwing: Spring = { value: 0, speed: 0 };
-  let yardWeight = 0;
-  /** True while the cape's swing comes from a fidget's kick alone. */
-  let swingFromFidget = false;
-  let fidget: RunningFidget | null = null;
-  let lastFidget: FidgetName | null = null;
-  let nextFidgetAt = createdAt + (fidgetFlag !== null ? 1200 : 5000);
-  let lastInputAt = createdAt;
   let lastDrawn = createdAt;
   let shownShift = { ax: "", ay: "" };
   let pendingBlend: ActionSwitch | null = null;
@@ -254,7 +101,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     stillMode: still || reduced,
     reduced,
     accent: currentAccent,
-    kick: (strength) => kickCape(strength),
+    kick: (strength) => (figure = kickCape(figure, strength)),
   });
   let capeMark = "";
   /** The cape's state on the canvas, for tools that watch the page. */
@@ -299,7 +146,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   }
 
   function context() {
-    return { active, studio, rummageTaskRunning: director.shown === "rummage" && rummage.taskRunning };
+    return { active, studio: figure.studio, rummageTaskRunning: director.shown === "rummage" && rummage.taskRunning };
   }
 
   function setTaskAttribute(): void {
@@ -330,10 +177,10 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   }
 
   function headAndYaw(pointer: { x: number; y: number }): void {
-    const turn = headLook(pointer, studioWeight, rig.look);
+    const turn = headLook(pointer, figure.studioWeight, rig.look);
     skin.head.rotation.y = turn.yaw;
     skin.head.rotation.x += turn.pitch;
-    viewer.playerWrapper.rotation.y = yaw.value;
+    viewer.playerWrapper.rotation.y = figure.yaw.value;
   }
 
   function pointer(): { x: number; y: number } {
@@ -344,15 +191,13 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   function drawStill(): void {
     if (disposed) return;
     switchNow(clock());
-    studioWeight = studio ? 1 : 0;
+    figure = stillFigure(figure, director.shown);
     restPose();
     poseShown();
     if (director.shown !== "rummage") shown.clock += STILL_STEP;
-    yaw = { value: yawTarget(director.shown, studio, spinOffset, RESTING_POINTER.x, front), speed: 0 };
     headAndYaw(RESTING_POINTER);
     if (director.shown === "rummage") rummage.poseHead(rig);
-    yardWeight = yardWeightStep(yardWeight, director.shown === "rummage", 0, true);
-    yard.place(rummage.time, rummage.searchEnd, rummage.found, yardWeight);
+    yard.place(rummage.time, rummage.searchEnd, rummage.found, figure.yardWeight);
     capes.stepSwap(0, director.shown, shown.clock);
     markCape();
     viewer.render();
@@ -363,62 +208,15 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     else viewer.render();
   }
 
-  function kickCape(strength: number, byFidget = false): void {
-    capeSwing.speed += strength;
-    swingFromFidget = byFidget;
-  }
-
   function settled(): boolean {
-    const target = yawTarget(director.shown, studio, spinOffset, pointer().x, front);
-    const swinging = Math.abs(capeSwing.value) >= 0.002 || Math.abs(capeSwing.speed) >= 0.01;
-    if (!swinging) swingFromFidget = false;
-    const busy =
-      studio ||
-      !reactionsSettled(reactions) ||
-      yardWeight !== 0 ||
-      blend.running ||
-      Math.abs(yaw.speed) >= 0.01 ||
-      Math.abs(yaw.value - target) >= 0.002 ||
-      capes.busy();
-    return figureSettled({ busy, fidgeting: fidget !== null, swinging, swingFromFidget }, framePacer.software);
-  }
-
-  function stepFidgets(dt: number, now: number): void {
-    if (fidget) {
-      const running = fidget;
-      running.elapsed += dt;
-      if (running.fading) running.fade = Math.max(0, running.fade - dt / FIDGET_FADE);
-      const { seconds } = fidgetTimes[running.name];
-      if (running.elapsed >= seconds || running.fade <= 0 || director.shown !== "idle") {
-        fidget = null;
-        nextFidgetAt = now + (fidgetFlag !== null ? 1500 : 7000 + Math.random() * 7000);
-      } else {
-        const weight = fidgetWeight(running.name, running.elapsed, running.fade);
-        poseFidget(rig, running.name, running.side, weight, running.elapsed);
-        if (running.name === "cape" && !running.kicked && running.elapsed >= 1 && !running.fading) {
-          running.kicked = true;
-          kickCape(FIDGET_CAPE_KICK, true);
-        }
-      }
-      return;
-    }
-    const eligible =
-      director.shown === "idle" &&
-      !studio &&
-      studioWeight < 0.02 &&
-      active &&
-      !still &&
-      reactionsSettled(reactions) &&
-      !blend.running;
-    if (!eligible || now < nextFidgetAt) return;
-    if (fidgetFlag === null && now - lastInputAt < 3000) return;
-    const name = nextFidget(lastFidget, player.cape.visible, fidgetFlag, Math.random);
-    if (!name) {
-      nextFidgetAt = now + 1500;
-      return;
-    }
-    lastFidget = name;
-    fidget = { name, side: Math.random() < 0.5 ? -1 : 1, elapsed: 0, fade: 1, fading: false, kicked: false };
+    return figureAtRest(figure, {
+      showing: director.shown,
+      pointerX: pointer().x,
+      reactionsSettled: reactionsSettled(reactions),
+      blendRunning: blend.running,
+      capesBusy: capes.busy(),
+      software: framePacer.software,
+    });
   }
 
   function frame(dt: number, now: number, timeline: number): void {
@@ -432,35 +230,50 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     poseShown();
 
     const ptr = pointer();
-    const target = yawTarget(showing, studio, spinOffset, ptr.x, front);
-    yaw = reduced ? { value: target, speed: 0 } : yawSpringStep(yaw, target, dt);
-    studioWeight += ((studio ? 1 : 0) - studioWeight) * follow(3.4, dt);
-
-    capeLift += (Math.min(Math.abs(yaw.speed) * 0.2, 0.85) - capeLift) * follow(7, dt);
-    // At the resting pace the swing keeps its own time, as the fidget that kicked it does.
-    capeSwing = framePacer.software ? capeSwingOver(capeSwing, timeline) : capeSwingStep(capeSwing, dt);
-    if (capes.swings(showing)) player.cape.rotation.x += capeLift + Math.max(capeSwing.value, -0.12);
-    player.cape.rotation.x += capes.shiver(now);
+    // The cape's own change steps first: a cape that finished going is no longer worn for the gestures.
+    const capeSwings = capes.swings(showing);
+    const shiver = capes.shiver(now);
     capes.stepChange(dt);
-
     const rightArmFree = !rightArmActions.has(showing);
     stepReactions(reactions, dt, rightArmFree);
-    poseReactions(rig, reactions, rightArmFree, [player.cape, player.elytra]);
+    const yardBefore = figure.yardWeight;
+    const step = stepFigure(
+      figure,
+      {
+        now,
+        timeline,
+        showing,
+        pointer: ptr,
+        active,
+        reduced,
+        software: framePacer.software,
+        reactionsSettled: reactionsSettled(reactions),
+        blendRunning: blend.running,
+        wearsCape: player.cape.visible,
+        fidgetFlag,
+        random: Math.random,
+      },
+      dt,
+    );
+    figure = step.state;
 
+    if (capeSwings) player.cape.rotation.x += figure.capeLift + Math.max(figure.capeSwing.value, -0.12);
+    player.cape.rotation.x += shiver;
+    poseReactions(rig, reactions, rightArmFree, [player.cape, player.elytra]);
     headAndYaw(ptr);
-    // At the resting pace a frame's capped step would stretch a gesture several times over.
-    stepFidgets(framePacer.software ? timeline : dt, now);
+    if (step.gesture) {
+      const { name, side, weight, elapsed } = step.gesture;
+      poseFidget(rig, name, side, weight, elapsed);
+    }
     if (showing === "rummage") {
       rummage.poseHead(rig);
       for (const cue of rummage.cues()) {
-        if (cue.kind === "capeKick") kickCape(cue.strength);
+        if (cue.kind === "capeKick") figure = kickCape(figure, cue.strength);
         else capes.sparkles(cue.count, yard.icon.getWorldPosition(new THREE.Vector3()));
       }
     }
     capes.stepSwap(dt, showing, shown.clock);
-    const before = yardWeight;
-    yardWeight = yardWeightStep(yardWeight, showing === "rummage", dt, still);
-    if (yardNeedsPlacing(before, yardWeight)) yard.place(rummage.time, rummage.searchEnd, rummage.found, yardWeight);
+    if (yardNeedsPlacing(yardBefore, figure.yardWeight)) yard.place(rummage.time, rummage.searchEnd, rummage.found, figure.yardWeight);
     setTaskAttribute();
 
     if (pendingBlend) {
@@ -502,9 +315,8 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   let lastScreen = { x: Number.NaN, y: Number.NaN };
   function onInput(): void {
     const now = clock();
-    lastInputAt = now;
     director.input(now);
-    if (fidget && fidgetFlag === null) fidget.fading = true;
+    figure = figureInput(figure, now, fidgetFlag);
   }
   function onPointerMove(event: PointerEvent): void {
     if (event.screenX === lastScreen.x && event.screenY === lastScreen.y) return;
@@ -517,14 +329,15 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
 
   // The first frame; the yard shows only while a rummage plays.
   if (director.shown === "rummage") rummage.start(false);
-  yardWeight = director.shown === "rummage" ? 1 : 0;
-  yard.place(rummage.time, rummage.searchEnd, rummage.found, yardWeight);
+  figure = { ...figure, yardWeight: director.shown === "rummage" ? 1 : 0 };
+  yard.place(rummage.time, rummage.searchEnd, rummage.found, figure.yardWeight);
   if (still) {
     drawStill();
   } else {
     restPose();
     poseShown();
-    yaw = { value: yawTarget(director.shown, studio, spinOffset, RESTING_POINTER.x, front), speed: 0 };
+    const { studio, spinOffset, front } = figure;
+    figure = { ...figure, yaw: { value: yawTarget(director.shown, studio, spinOffset, RESTING_POINTER.x, front), speed: 0 } };
     headAndYaw(RESTING_POINTER);
     const first = readPose(joints);
     history.record(first, 0, createdAt);
@@ -584,24 +397,14 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
       if (still) drawStill();
     },
     setStudio(on, showFront = false) {
-      if (!live() || (on === studio && showFront === front)) return;
-      // Another tab starts from its own face.
-      if (showFront !== front) spinOffset = 0;
-      front = showFront;
-      if (on !== studio) {
-        studio = on;
-        if (on) {
-          director.wake();
-          if (fidget) fidget.fading = true;
-        } else {
-          spinOffset = 0;
-        }
-      }
+      if (!live() || (on === figure.studio && showFront === figure.front)) return;
+      if (on && !figure.studio) director.wake();
+      figure = figureStudio(figure, on, showFront);
       if (still) drawStill();
     },
     spin(radians) {
       if (!live()) return;
-      spinOffset += radians;
+      figure = { ...figure, spinOffset: figure.spinOffset + radians };
       if (still) drawStill();
     },
     swing() {
@@ -612,11 +415,11 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     },
     greet() {
       if (!moving() || director.shown === "rummage") return;
-      kickCape(startGreet(reactions));
+      figure = kickCape(figure, startGreet(reactions));
     },
     async setCape(picture: CapePicture | null) {
       if (!live()) return;
-      await capes.setCape(picture, { studio, weight: studioWeight }, director.shown, shown.clock);
+      await capes.setCape(picture, { studio: figure.studio, weight: figure.studioWeight }, director.shown, shown.clock);
       if (!live()) return;
       markCape();
       redraw();
