@@ -53,11 +53,11 @@ describe("usePackPreview", () => {
     expect(calls).toEqual(expect.arrayContaining(["setActive true", "setSkin steve.png", "setView world", "setTier diamond", "setBurning false"]));
 
     calls.length = 0;
-    view.rerender(<Stage shown={false} settings={{ ...settings, tier: "gold", burning: true }} />);
-    view.rerender(<Stage shown settings={{ ...settings, tier: "gold", burning: true }} />);
+    view.rerender(<Stage shown={false} settings={{ ...settings, tier: "iron", burning: true }} />);
+    view.rerender(<Stage shown settings={{ ...settings, tier: "iron", burning: true }} />);
     await act(settle);
     expect(made).toHaveLength(1);
-    expect(calls).toEqual(["setActive false", "setTier gold", "setBurning true", "setActive true"]);
+    expect(calls).toEqual(["setActive false", "setTier iron", "setBurning true", "setActive true"]);
 
     calls.length = 0;
     view.unmount();
