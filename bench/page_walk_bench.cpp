@@ -11,9 +11,10 @@
 //   tesk_bench_page_walk LAUNCHER [--minutes N] [--only STEP,...] [--pages PAGE,...] [--flags QUERY]
 //
 // --minutes is 20 unless given; --only keeps those of the steps pages, add,
-// repair, wardrobe and launch, --pages walks only those pages and --flags
-// starts the page with those preview flags (noavatar, noscene...), so a walk
-// can be cut down to find what grows.
+// repair, wardrobe and launch, or of idle (the driver's polling alone) and
+// switches (page after page without the walk's checks); --pages walks only
+// those pages and --flags starts the page with those preview flags (noavatar,
+// noscene, still...), so a walk can be cut down to find what grows.
 
 #include <signal.h>
 
@@ -151,8 +152,17 @@ window.benchWalk = (() => {
     async home() {
       await goTo('home');
     },
+    // Page after page for 15 s (within the driver's script limit), without the page walk's checks.
+    async switches(pages) {
+      const rows = [...document.querySelectorAll('aside.side .nav-item')].filter((row) => !pages.length || pages.includes(row.dataset.page));
+      const end = Date.now() + 15000;
+      for (let n = 0; Date.now() < end; n += 1) {
+        rows[n % rows.length].click();
+        await sleep(400);
+      }
+    },
   };
-  return (name, done) => steps[name]().then(() => done(true), (error) => done(String(error && error.message || error)));
+  return (name, argument, done) => steps[name](argument).then(() => done(true), (error) => done(String(error && error.message || error)));
 })();
 return true;
 )";
@@ -167,9 +177,10 @@ class Walk {
   }
 
   // One step of the walk; a step that does not finish is reported and the walk goes on.
-  void step(const std::string& name) {
+  void step(const std::string& name, const json& argument = nullptr) {
     const auto answer =
-        session_.execute_async("window.benchWalk(arguments[0], arguments[arguments.length - 1]);", json::array({name}));
+        session_.execute_async("window.benchWalk(arguments[0], arguments[1], arguments[arguments.length - 1]);",
+                               json::array({name, argument}));
     ++steps_;
     if (!answer || *answer != true) {
       ++failed_[name];
@@ -191,6 +202,15 @@ class Walk {
         "return [document.documentElement.dataset.dock, s ? s.dataset.m + ': ' + s.innerText.slice(0, 300) : null];");
     std::fprintf(stderr, "  %s: not within %lld s (%s)\n", what.c_str(), static_cast<long long>(limit.count()),
                  open ? open->dump().c_str() : open.error().c_str());
+  }
+
+  // The page left alone for a while, asked about its state as the long steps ask.
+  void idle(std::chrono::seconds span) {
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+      (void)session_.execute("return document.documentElement.dataset.dock === 'run';");
+      std::this_thread::sleep_for(250ms);
+    }
   }
 
   // The game's files checked; the result sheet closed.
@@ -382,6 +402,9 @@ int walk_main(int argc, char** argv) {
   int launches = 0;
   for (int round = 0; round == 0 || Clock::now() - begun < span; ++round) {
     if (walks("pages")) walk.pages(round % kParts, kParts, only_pages);
+    // Only the driver's questions, as the long steps ask them, on a page left alone.
+    if (walks("idle")) walk.idle(30s);
+    if (walks("switches")) walk.step("switches", only_pages);
     if (walks("add")) walk.step("add");
     if (walks("repair")) walk.repair();
     if (walks("wardrobe")) walk.step("wardrobe");

@@ -196,6 +196,8 @@
     // Neighbouring parts share their border visit, so every pair is walked once.
     const size = Math.ceil((all.length - 1) / parts);
     const visits = all.slice(part * size, (part + 1) * size + 1);
+    // A few pages in many parts leave some parts without a pair to walk.
+    if (visits.length < 2) return { steps: 0, checks: 0, failures: [], failureCount: 0 };
     const failures = [];
     let checks = 0;
     // The walk starts from the first page, standing, its pill on its row (a
