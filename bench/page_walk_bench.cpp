@@ -5,12 +5,20 @@
 // check and repair the game files), the wardrobe, and two launches of
 // the test game from a game folder that a loopback host's manifest describes.
 // PSS of the window's process tree is taken on the home page at the start and
-// at the end, each after the page has rested, with the share of each process.
+// at the end, each after the page has rested, with the share of each process,
+// and after every round without the rest, to show the curve.
 //
-//   tesk_bench_page_walk LAUNCHER [--minutes N]   (20 unless given)
+//   tesk_bench_page_walk LAUNCHER [--minutes N] [--only STEP,...] [--pages PAGE,...] [--flags QUERY]
+//
+// --minutes is 20 unless given; --only keeps those of the steps pages, add,
+// repair, wardrobe and launch, or of idle (the driver's polling alone) and
+// switches (page after page without the walk's checks); --pages walks only
+// those pages and --flags starts the page with those preview flags (noavatar,
+// noscene, still...), so a walk can be cut down to find what grows.
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,8 +92,17 @@ window.benchWalk = (() => {
     async home() {
       await goTo('home');
     },
+    // Page after page for 15 s (within the driver's script limit), without the page walk's checks.
+    async switches(pages) {
+      const rows = [...document.querySelectorAll('aside.side .nav-item')].filter((row) => !pages.length || pages.includes(row.dataset.page));
+      const end = Date.now() + 15000;
+      for (let n = 0; Date.now() < end; n += 1) {
+        rows[n % rows.length].click();
+        await sleep(400);
+      }
+    },
   };
-  return (name, done) => steps[name]().then(() => done(true), (error) => done(String(error && error.message || error)));
+  return (name, argument, done) => steps[name](argument).then(() => done(true), (error) => done(String(error && error.message || error)));
 })();
 return true;
 )";
@@ -101,9 +118,10 @@ class Walk {
   }
 
   // One step of the walk; a step that does not finish is reported and the walk goes on.
-  void step(const std::string& name) {
+  void step(const std::string& name, const json& argument = nullptr) {
     const auto answer =
-        session_.execute_async("window.benchWalk(arguments[0], arguments[arguments.length - 1]);", json::array({name}));
+        session_.execute_async("window.benchWalk(arguments[0], arguments[1], arguments[arguments.length - 1]);",
+                               json::array({name, argument}));
     ++steps_;
     if (!answer || *answer != true) {
       ++failed_[name];
@@ -127,6 +145,15 @@ class Walk {
                  open ? open->dump().c_str() : open.error().c_str());
   }
 
+  // The page left alone for a while, asked about its state as the long steps ask.
+  void idle(std::chrono::seconds span) {
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+      (void)session_.execute("return document.documentElement.dataset.dock === 'run';");
+      std::this_thread::sleep_for(250ms);
+    }
+  }
+
   // The game's files checked; the result sheet closed.
   void repair() {
     step("repairStart");
@@ -145,12 +172,13 @@ class Walk {
   }
 
   // One part of the page walk (every page from every other page, over all parts).
-  void pages(int part, int parts) {
+  void pages(int part, int parts, const json& only) {
     const std::string script = read_text(TESK_PAGE_WALK_SCRIPT);
     if (script.empty()) fail("cannot read the page walk");
     const auto loaded = session_.execute(script + "\nreturn typeof window.teskPageWalk;");
     if (!loaded || *loaded != "object") fail("the page walk does not load");
-    const json options = {{"mode", part % 2 == 0 ? "slow" : "quick"}, {"part", part}, {"parts", parts}};
+    json options = {{"mode", part % 2 == 0 ? "slow" : "quick"}, {"part", part}, {"parts", parts}};
+    if (!only.empty()) options["pages"] = only;
     if (!session_.execute("window.teskPageWalk.start(arguments[0]); return true;", json::array({options})))
       fail("the page walk does not start");
     const auto deadline = Clock::now() + 300s;
@@ -197,16 +225,44 @@ constexpr const char* kCensus = R"(
   };
 )";
 
+// A comma-separated list as a JSON array of its names.
+json names_of(std::string_view list) {
+  json names = json::array();
+  while (!list.empty()) {
+    const auto comma = list.find(',');
+    if (const auto name = list.substr(0, comma); !name.empty()) names.push_back(std::string(name));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return names;
+}
+
 }  // namespace
 
 int walk_main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s LAUNCHER [--minutes N]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s LAUNCHER [--minutes N] [--only STEP,...] [--pages PAGE,...] [--flags QUERY]\n",
+                 argv[0]);
     return 2;
   }
   double minutes = 20.0;
-  if (argc > 3 && std::string_view(argv[2]) == "--minutes") minutes = std::atof(argv[3]);
+  json steps = names_of("pages,add,repair,wardrobe,launch");
+  json only_pages = json::array();
+  std::string flags;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string_view option = argv[i];
+    if (option == "--minutes")
+      minutes = std::atof(argv[i + 1]);
+    else if (option == "--only")
+      steps = names_of(argv[i + 1]);
+    else if (option == "--pages")
+      only_pages = names_of(argv[i + 1]);
+    else if (option == "--flags")
+      flags = argv[i + 1];
+    else
+      fail("unknown option " + std::string(option));
+  }
   if (minutes <= 0) fail("--minutes takes a number of minutes above zero");
+  const auto walks = [&](const char* step) { return std::find(steps.begin(), steps.end(), step) != steps.end(); };
   if (std::getenv("DISPLAY") == nullptr) fail("no X display (run under xvfb-run)");
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -232,7 +288,7 @@ int walk_main(int argc, char** argv) {
   auto& session = **started;
   if (!tesk::bench::page_ready(session)) fail("the page did not start\n" + driver.log());
 
-  tesk::bench::prepare_player(session, driver);
+  tesk::bench::prepare_player(session, driver, flags);
 
   Walk walk(session);
   const auto rest_and_sample = [&](const char* when) {
@@ -253,19 +309,25 @@ int walk_main(int argc, char** argv) {
   constexpr int kParts = 6;
   int launches = 0;
   for (int round = 0; round == 0 || Clock::now() - begun < span; ++round) {
-    walk.pages(round % kParts, kParts);
-    walk.step("add");
-    walk.repair();
-    walk.step("wardrobe");
+    if (walks("pages")) walk.pages(round % kParts, kParts, only_pages);
+    // Only the driver's questions, as the long steps ask them, on a page left alone.
+    if (walks("idle")) walk.idle(30s);
+    if (walks("switches")) walk.step("switches", only_pages);
+    if (walks("add")) walk.step("add");
+    if (walks("repair")) walk.repair();
+    if (walks("wardrobe")) walk.step("wardrobe");
     // One launch at the start of the walk and one past its middle.
-    if (launches == 0 || (launches == 1 && Clock::now() - begun >= span / 2)) {
+    if (walks("launch") && (launches == 0 || (launches == 1 && Clock::now() - begun >= span / 2))) {
       walk.launch();
       ++launches;
     }
-    std::fprintf(stderr, "  round %d done after %.1f min\n", round + 1,
-                 std::chrono::duration<double, std::ratio<60>>(Clock::now() - begun).count());
+    std::map<std::string, double> by_name;
+    const double total = window_pss(driver.pid(), by_name);
+    std::fprintf(stderr, "  round %d done after %.1f min: PSS %.0f MB (web %.0f, launcher %.0f)\n", round + 1,
+                 std::chrono::duration<double, std::ratio<60>>(Clock::now() - begun).count(), total,
+                 by_name["WebKitWebProces"], by_name["tesk-launcher"]);
   }
-  if (launches < 2) walk.launch();
+  if (walks("launch") && launches < 2) walk.launch();
 
   const double last = rest_and_sample("end");
   walk.report();

@@ -114,7 +114,8 @@ inline bool page_ready(test::WebDriverSession& session) {
 }
 
 // English labels and an offline account to play with; then the page as it starts for that player.
-inline void prepare_player(test::WebDriverSession& session, const test::WebDriverProcess& driver) {
+inline void prepare_player(test::WebDriverSession& session, const test::WebDriverProcess& driver,
+                           const std::string& query = {}) {
   using namespace std::chrono_literals;
   const auto prepared = session.execute_async(R"(
     const call = (name, body) => fetch('/_cmd/' + name, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) })
@@ -125,7 +126,9 @@ inline void prepare_player(test::WebDriverSession& session, const test::WebDrive
       .then(() => done(true), (error) => done(String(error)));
   )");
   if (!prepared || *prepared != true) fail("the player's setup: " + (prepared ? prepared->dump() : prepared.error()));
-  (void)session.execute("location.reload(); return true;");
+  // The query (preview flags, say) when given, else the same address again.
+  (void)session.execute("if (arguments[0]) location.search = arguments[0]; else location.reload(); return true;",
+                        nlohmann::json::array({query}));
   std::this_thread::sleep_for(1s);
   if (!page_ready(session)) fail("the page did not start again\n" + driver.log());
 }

@@ -2,13 +2,14 @@
 // so Chromium (through Playwright) and the real window (through WebDriver) run
 // the very same walk. Evaluating this file defines window.teskPageWalk:
 //
-//   start({ mode, part, parts })       begins a walk (mode "slow": each page is
+//   start({ mode, part, parts, pages }) begins a walk (mode "slow": each page is
 //                                       let settle; "quick": bursts of clicks,
 //                                       some before the switch and some during
 //                                       an entrance, then the last page
 //                                       settles), over the given part of the
 //                                       visits (part 0 of 1 unless given), so
-//                                       parts can run side by side
+//                                       parts can run side by side; `pages`
+//                                       limits it to those pages (all unless given)
 //   result()                            null while it runs, then
 //                                       { steps, checks, failures: [...] }
 //
@@ -187,12 +188,16 @@
     item.click();
   }
 
-  async function walk({ mode, part = 0, parts = 1 }) {
-    const pages = [...document.querySelectorAll("aside.side .nav-item")].map((item) => item.dataset.page);
+  async function walk({ mode, part = 0, parts = 1, pages: only = null }) {
+    const pages = [...document.querySelectorAll("aside.side .nav-item")]
+      .map((item) => item.dataset.page)
+      .filter((page) => !only || only.includes(page));
     const all = everyPair(pages);
     // Neighbouring parts share their border visit, so every pair is walked once.
     const size = Math.ceil((all.length - 1) / parts);
     const visits = all.slice(part * size, (part + 1) * size + 1);
+    // A few pages in many parts leave some parts without a pair to walk.
+    if (visits.length < 2) return { steps: 0, checks: 0, failures: [], failureCount: 0 };
     const failures = [];
     let checks = 0;
     // The walk starts from the first page, standing, its pill on its row (a

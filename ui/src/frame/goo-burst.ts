@@ -54,9 +54,42 @@ export function gooDroplets(item: Box, sideWidth: number, colours: readonly stri
   });
 }
 
-function piece(layer: HTMLElement, box: Box, radius: string, colour: string): HTMLDivElement {
-  const element = document.createElement("div");
-  element.className = "goo-piece";
+/** The blob and the droplets of a layer, made once and played again for every burst. */
+interface Pieces {
+  elements: HTMLDivElement[];
+  animations: (Animation | null)[];
+}
+
+const piecesOf = new WeakMap<HTMLElement, Pieces>();
+
+// Every burst plays the same elements and animations again: made anew for
+// each switch of page, WebKit keeps memory for each one it has drawn.
+function layerPieces(layer: HTMLElement): Pieces {
+  let pieces = piecesOf.get(layer);
+  if (!pieces) {
+    const elements = Array.from({ length: DROPLETS + 1 }, () => {
+      const element = document.createElement("div");
+      element.className = "goo-piece";
+      layer.appendChild(element);
+      return element;
+    });
+    pieces = { elements, animations: elements.map(() => null) };
+    piecesOf.set(layer, pieces);
+  }
+  return pieces;
+}
+
+function play(
+  layer: HTMLElement,
+  pieces: Pieces,
+  index: number,
+  box: Box,
+  radius: string,
+  colour: string,
+  frames: Keyframe[],
+  timing: OptionalEffectTiming,
+): void {
+  const element = pieces.elements[index];
   Object.assign(element.style, {
     left: `${box.left}px`,
     top: `${box.top}px`,
@@ -65,26 +98,36 @@ function piece(layer: HTMLElement, box: Box, radius: string, colour: string): HT
     borderRadius: radius,
     background: colour,
   });
-  layer.appendChild(element);
-  return element;
-}
-
-function removeWhenDone(layer: HTMLElement, element: HTMLElement, animation: Animation): void {
-  const end = () => {
-    element.remove();
-    if (!layer.querySelector(".goo-piece")) layer.classList.remove("on");
-  };
-  animation.addEventListener("finish", end);
-  animation.addEventListener("cancel", end);
+  let animation = pieces.animations[index];
+  if (animation && animation.effect instanceof KeyframeEffect) {
+    animation.effect.setKeyframes(frames);
+    animation.effect.updateTiming(timing);
+    animation.currentTime = 0;
+    animation.play();
+  } else {
+    animation = element.animate(frames, timing);
+    pieces.animations[index] = animation;
+    const end = () => {
+      if (pieces.animations.every((other) => !other || other.playState !== "running")) layer.classList.remove("on");
+    };
+    animation.addEventListener("finish", end);
+    animation.addEventListener("cancel", end);
+  }
 }
 
 export function gooBurst(layer: HTMLElement, item: Box, sideWidth: number, background: string, random = Math.random): void {
   if (typeof layer.animate !== "function") return;
   const colours = tileColours(background);
   layer.classList.add("on");
+  const pieces = layerPieces(layer);
 
-  const blob = piece(layer, item, "14px", colours[0]);
-  const swell = blob.animate(
+  play(
+    layer,
+    pieces,
+    0,
+    item,
+    "14px",
+    colours[0],
     [
       { transform: "scale(0.86, 0.7)", opacity: 1 },
       { transform: "scale(1.03, 1.12)", opacity: 1, offset: 0.35 },
@@ -92,17 +135,16 @@ export function gooBurst(layer: HTMLElement, item: Box, sideWidth: number, backg
     ],
     { duration: 640, easing: EASING, fill: "forwards" },
   );
-  removeWhenDone(layer, blob, swell);
 
-  for (const drop of gooDroplets(item, sideWidth, colours, random)) {
+  gooDroplets(item, sideWidth, colours, random).forEach((drop, index) => {
     const half = drop.size / 2;
-    const element = piece(
+    play(
       layer,
+      pieces,
+      index + 1,
       { left: drop.x - half, top: drop.y - half, width: drop.size, height: drop.size },
       "50%",
       drop.colour,
-    );
-    const flight = element.animate(
       [
         { transform: "translate(0px, 0px) scale(0.4)" },
         { transform: `translate(${drop.dx.toFixed(1)}px, ${drop.dy.toFixed(1)}px) scale(1)`, offset: 0.4 },
@@ -110,6 +152,5 @@ export function gooBurst(layer: HTMLElement, item: Box, sideWidth: number, backg
       ],
       { duration: drop.duration, delay: drop.delay, easing: EASING, fill: "both" },
     );
-    removeWhenDone(layer, element, flight);
-  }
+  });
 }

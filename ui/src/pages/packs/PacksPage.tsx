@@ -2,28 +2,24 @@
 // preview of the selected one with the game's heads-up display, the item sheet
 // of what the pack redraws, and the switch of the pack the game uses next.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { Icon, Segmented, SurfaceRim, Switch } from "../../controls";
 import { PACK_INSTALLED_EVENT } from "../../drop";
 import { usePageShown } from "../../effects/page-shown";
 import { PageHead, PageView } from "../../page-parts";
-import { createPackPreview, loadPackLook, lookNeeds, PackGlyph, SHEET_ENTRIES, swordOf, TIERS } from "../../scene/packs";
-import type { PackLook, PackPreview, PreviewView, SheetEntry, Tier } from "../../scene/packs";
+import { PackGlyph, SHEET_ENTRIES, swordOf, TIERS } from "../../scene/packs";
+import type { PackLook, PreviewView, SheetEntry, Tier } from "../../scene/packs";
 import type { PackEntry } from "../../service/types";
 import { useApp } from "../../state";
 import { countText, errorText, formatBytes, formatCount, type TextFunction } from "../../texts";
 import { FoldControl } from "./FoldControl";
-import { isNewerFormat, lookKey, packDisplayName, packTextRuns, stripCodes, useButtonState } from "./pack-rules";
+import { isNewerFormat, packDisplayName, packTextRuns } from "./pack-rules";
+import { usePackLook, type Installed } from "./use-pack-look";
+import { usePackPreview } from "./use-pack-preview";
 import "./packs.css";
 
 const PAGE = "packs";
 const FOLD_KEY = "tesk.packs.sceneFolded";
-
-/** A pack the window's drop installed; `at` tells two imports of one name apart. */
-interface Installed {
-  name: string;
-  at: number;
-}
 
 export function PacksPage() {
   // Imports are followed even before the page is first shown, so the pack is selected then.
@@ -72,156 +68,16 @@ export function PackText({ text }: { text: string }) {
   );
 }
 
-interface LoadedLook {
-  key: string;
-  look: PackLook;
-}
-
 function PacksContent({ installed }: { installed: Installed | null }) {
-  const app = useApp();
-  const { t, service, showError, toast, account, skinOf } = app;
+  const { t, service, showError, account, skinOf } = useApp();
   const shown = usePageShown();
-  const [packs, setPacks] = useState<PackEntry[] | null>(null);
-  const [selected, setSelected] = useState<string | null>(null);
-  const [loaded, setLoaded] = useState<LoadedLook | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [failure, setFailure] = useState<unknown>(null);
   const [view, setView] = useState<PreviewView>("world");
   const [tier, setTier] = useState<Tier>("diamond");
   const [burning, setBurning] = useState(false);
-  const [comparing, setComparing] = useState(false);
-  const [ready, setReady] = useState(false);
-  const [noWebgl, setNoWebgl] = useState(false);
-  const [busy, setBusy] = useState(false);
-  const preview = useRef<PackPreview | null>(null);
-  const creating = useRef(false);
-  const cache = useRef(new Map<string, Promise<PackLook>>());
-  const canvas3d = useRef<HTMLCanvasElement>(null);
-  const hud = useRef<HTMLCanvasElement>(null);
-  const cross = useRef<HTMLCanvasElement>(null);
-  const box = useRef<HTMLDivElement>(null);
-
-  const reload = useCallback(
-    () =>
-      service.packList().then(
-        (list) => {
-          setPacks(list);
-          return list;
-        },
-        (error: unknown) => {
-          showError(error);
-          return null;
-        },
-      ),
-    [service, showError],
-  );
-
-  useEffect(() => {
-    if (shown) void reload();
-  }, [shown, reload]);
-
-  useEffect(() => {
-    if (!installed) return;
-    void reload().then((list) => {
-      if (list?.some((pack) => pack.id === installed.name)) setSelected(installed.name);
-    });
-  }, [installed, reload]);
-
-  // The preview is made the first time the page is shown, and lives as long as the page.
-  useEffect(() => {
-    if (!shown || creating.current || noWebgl || !canvas3d.current || !hud.current || !cross.current) return;
-    creating.current = true;
-    createPackPreview(canvas3d.current, hud.current, cross.current).then(
-      (made) => {
-        preview.current = made;
-        setReady(true);
-      },
-      (error: unknown) => {
-        console.error("pack preview", error);
-        setNoWebgl(true);
-      },
-    );
-  }, [shown, noWebgl]);
-  useEffect(
-    () => () => {
-      preview.current?.dispose();
-      preview.current = null;
-    },
-    [],
-  );
-  useEffect(() => {
-    if (ready) preview.current?.setActive(shown);
-  }, [ready, shown]);
-  useEffect(() => {
-    const element = box.current;
-    if (!ready || !element || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => preview.current?.resize());
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [ready]);
-  const skin = skinOf(account);
-  useEffect(() => {
-    if (ready) preview.current?.setSkin(skin).catch(() => undefined);
-  }, [ready, skin]);
-  useEffect(() => {
-    if (ready) preview.current?.setView(view);
-  }, [ready, view]);
-  useEffect(() => {
-    if (ready) preview.current?.setTier(tier);
-  }, [ready, tier]);
-  useEffect(() => {
-    if (ready) preview.current?.setBurning(burning);
-  }, [ready, burning]);
-
-  const selectedPack = packs?.find((pack) => pack.id === selected) ?? null;
-  const shownKey = comparing || selected === null ? "" : selectedPack ? lookKey(selectedPack) : null;
-  const needs = useMemo(() => lookNeeds(), []);
-
-  useEffect(() => {
-    if (!ready || !shown || packs === null || shownKey === null) {
-      if (packs !== null && selected !== null && !selectedPack) setSelected(null);
-      return;
-    }
-    const packId = shownKey === "" ? null : selected;
-    let current = true;
-    setLoading(true);
-    setFailure(null);
-    let promise = cache.current.get(shownKey);
-    if (!promise) {
-      promise = loadPackLook((paths) => service.packFiles(packId, paths), needs);
-      cache.current.set(shownKey, promise);
-      const key = shownKey;
-      promise.catch(() => cache.current.delete(key));
-    }
-    promise
-      .then((look) => {
-        if (!current) return;
-        preview.current?.show(look);
-        if (!comparing) setLoaded({ key: shownKey, look });
-      })
-      .catch((error: unknown) => current && setFailure(error))
-      .finally(() => current && setLoading(false));
-    return () => {
-      current = false;
-    };
-  }, [ready, shown, packs, shownKey]); // eslint-disable-line react-hooks/exhaustive-deps
-
-  const useState_ = useButtonState(selected, packs ?? []);
-  const use = async () => {
-    setBusy(true);
-    try {
-      const list = await service.packUse(selected);
-      setPacks(list);
-      toast(selectedPack ? t("packs.used", stripCodes(packDisplayName(selectedPack))) : t("packs.usedNone"));
-    } catch (error) {
-      showError(error);
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const look = loaded?.look ?? null;
-  const sheetLook = selected === null || loaded?.key === (selectedPack ? lookKey(selectedPack) : "") ? look : null;
+  const preview = usePackPreview(shown, { skin: skinOf(account), view, tier, burning });
+  const { noWebgl } = preview;
+  const choice = usePackLook({ shown, ready: preview.ready, installed, show: preview.show });
+  const { packs, selected, select, selectedPack, setComparing, look, sheetLook, loading, failure, busy, buttonState, use } = choice;
 
   return (
     <div className="packs-page">
@@ -237,7 +93,7 @@ function PacksContent({ installed }: { installed: Installed | null }) {
           <div className="pack-scroll" role="listbox" aria-label={t("packs.title")}>
             <PackRow
               selected={selected === null}
-              onSelect={() => setSelected(null)}
+              onSelect={() => select(null)}
               icon={<GrassTile />}
               name={t("packs.vanilla")}
               detail={t("packs.vanillaHint")}
@@ -254,7 +110,7 @@ function PacksContent({ installed }: { installed: Installed | null }) {
                 key={pack.id}
                 id={pack.id}
                 selected={selected === pack.id}
-                onSelect={() => setSelected(pack.id)}
+                onSelect={() => select(pack.id)}
                 icon={pack.icon ? <img className="pack-icon" src={pack.icon} alt="" /> : <span className="pack-icon plain" />}
                 name={<PackText text={packDisplayName(pack)} />}
                 detail={pack.description ? <PackText text={pack.description} /> : formatBytes(pack.bytes)}
@@ -265,10 +121,10 @@ function PacksContent({ installed }: { installed: Installed | null }) {
           <SurfaceRim />
         </section>
         <section className="block st glass pack-stage" data-rim="">
-          <div className="pack-box" ref={box}>
-            <canvas ref={canvas3d} className="pack-3d" />
-            <canvas ref={cross} className="pack-cross" />
-            <canvas ref={hud} className="pack-hud" />
+          <div className="pack-box" ref={preview.box}>
+            <canvas ref={preview.canvas3d} className="pack-3d" />
+            <canvas ref={preview.cross} className="pack-cross" />
+            <canvas ref={preview.hud} className="pack-hud" />
             {noWebgl ? (
               <div className="pack-cover">{t("packs.noWebgl")}</div>
             ) : failure !== null ? (
@@ -333,15 +189,15 @@ function PacksContent({ installed }: { installed: Installed | null }) {
               <button
                 type="button"
                 className="pill-button accent pack-use"
-                disabled={busy || useState_ === "current"}
+                disabled={busy || buttonState === "current"}
                 onClick={() => void use()}
               >
-                {useState_ === "current" ? (
+                {buttonState === "current" ? (
                   <>
                     <Icon name="check" /> {t("packs.using")}
                   </>
                 ) : (
-                  t(useState_ === "use" ? "packs.use" : "packs.useNone")
+                  t(buttonState === "use" ? "packs.use" : "packs.useNone")
                 )}
               </button>
             </div>
