@@ -322,7 +322,7 @@ int walk_main(int argc, char** argv) {
       ++launches;
     }
     std::map<std::string, double> by_name;
-    const double total = window_pss(driver.pid(), by_name);
+    const double total = tesk::bench::window_pss(driver.pid(), by_name);
     std::fprintf(stderr, "  round %d done after %.1f min: PSS %.0f MB (web %.0f, launcher %.0f)\n", round + 1,
                  std::chrono::duration<double, std::ratio<60>>(Clock::now() - begun).count(), total,
                  by_name["WebKitWebProces"], by_name["tesk-launcher"]);
