@@ -10,8 +10,19 @@ export interface Replayed {
   fresh: boolean;
 }
 
-/** Plays `element`'s `kind` motion from its start with these keyframes and timing. */
-export function replayAnimation(element: Element, kind: string, frames: Keyframe[], timing: OptionalEffectTiming): Replayed {
+/**
+ * Plays `element`'s `kind` motion from its start with these keyframes and
+ * timing. Animations draw in the order they were made, so a motion that must
+ * draw under another (`under`) drops that one when it is made itself: made
+ * again next time, the other draws on top as a new one would.
+ */
+export function replayAnimation(
+  element: Element,
+  kind: string,
+  frames: Keyframe[],
+  timing: OptionalEffectTiming,
+  under?: string,
+): Replayed {
   let kinds = made.get(element);
   const old = kinds?.get(kind);
   const effect = old?.effect as KeyframeEffect | null | undefined;
@@ -26,5 +37,6 @@ export function replayAnimation(element: Element, kind: string, frames: Keyframe
   const animation = element.animate(frames, timing);
   if (!kinds) made.set(element, (kinds = new Map()));
   kinds.set(kind, animation);
+  if (under) kinds.delete(under);
   return { animation, fresh: true };
 }

@@ -3,6 +3,7 @@
 // and easings of the soft spring come from the root's style variables.
 
 import { replayAnimation } from "../effects/replayed-animation";
+import { LEAVING } from "../state/pageFade";
 
 const ROW_EASING = "cubic-bezier(.2,1.3,.4,1)";
 
@@ -35,8 +36,9 @@ function canAnimate(element: Element): boolean {
 /** A shown page's entrance: blocks one after another, then its rows and theme tiles. */
 export function enterView(view: HTMLElement, soft: Motion): Animation[] {
   const running: Animation[] = [];
+  // Under the leaving fade, as when each switch made its motions anew.
   const enter = (element: Element, kind: string, frames: Keyframe[], timing: OptionalEffectTiming) =>
-    running.push(replayAnimation(element, kind, frames, timing).animation);
+    running.push(replayAnimation(element, kind, frames, timing, LEAVING).animation);
   view.querySelectorAll(".st").forEach((block, n) => {
     if (!canAnimate(block)) return;
     const blur = blurs(block);

@@ -8,6 +8,9 @@ import { replayAnimation } from "../effects/replayed-animation";
 
 const FADE_MS = 110;
 
+/** The leaving motion's kind among an element's replayed animations. */
+export const LEAVING = "leave";
+
 /** The running leaving motion of each view. */
 const leaving = new WeakMap<Element, Animation[]>();
 
@@ -36,7 +39,7 @@ export function fadeOutPageView(page: string, root: ParentNode = document): void
     const blur = !element.classList.contains("glass") && !hasBackdropFilter(element);
     const { animation, fresh } = replayAnimation(
       element,
-      "leave",
+      LEAVING,
       [
         { opacity: 1, transform: "translateY(0)", ...(blur ? { filter: "blur(0px)" } : {}) },
         { opacity: 0, transform: "translateY(-6px)", ...(blur ? { filter: "blur(6px)" } : {}) },
