@@ -2,6 +2,7 @@
 // entrance that lets those letters come in one after another.
 
 import { pageStill } from "../controls/motion";
+import { replayAnimation } from "./replayed-animation";
 
 function characters(text: string): string[] {
   if (typeof Intl !== "undefined" && "Segmenter" in Intl) {
@@ -32,14 +33,14 @@ export function blurTextIn(container: ParentNode): Animation[] {
   if (pageStill()) return [];
   const letters = Array.from(container.querySelectorAll<HTMLElement>(".bt"));
   return letters.flatMap((letter, index) =>
-    letter.animate
+    typeof letter.animate === "function"
       ? [
-          letter.animate(letterFrames, {
+          replayAnimation(letter, "letter", letterFrames, {
             duration: 620,
             delay: 140 + 42 * index,
             easing: "cubic-bezier(.2,.75,.25,1)",
             fill: "backwards",
-          }),
+          }).animation,
         ]
       : [],
   );

@@ -2,6 +2,9 @@
 // shown, and the one-time entrance of the home page at the start. Durations
 // and easings of the soft spring come from the root's style variables.
 
+import { replayAnimation } from "../effects/replayed-animation";
+import { LEAVING } from "../state/pageFade";
+
 const ROW_EASING = "cubic-bezier(.2,1.3,.4,1)";
 
 export interface Motion {
@@ -33,29 +36,32 @@ function canAnimate(element: Element): boolean {
 /** A shown page's entrance: blocks one after another, then its rows and theme tiles. */
 export function enterView(view: HTMLElement, soft: Motion): Animation[] {
   const running: Animation[] = [];
+  // Under the leaving fade, as when each switch made its motions anew.
+  const enter = (element: Element, kind: string, frames: Keyframe[], timing: OptionalEffectTiming) =>
+    running.push(replayAnimation(element, kind, frames, timing, LEAVING).animation);
   view.querySelectorAll(".st").forEach((block, n) => {
     if (!canAnimate(block)) return;
     const blur = blurs(block);
-    running.push(
-      block.animate(
-        [
-          { opacity: 0, transform: "translateY(16px) scale(.985)", ...(blur ? { filter: "blur(10px)" } : {}) },
-          { opacity: 1, transform: "none", ...(blur ? { filter: "blur(0px)" } : {}) },
-        ],
-        { duration: soft.duration, easing: soft.easing, delay: 32 * n, fill: "backwards" },
-      ),
+    enter(
+      block,
+      "enter-block",
+      [
+        { opacity: 0, transform: "translateY(16px) scale(.985)", ...(blur ? { filter: "blur(10px)" } : {}) },
+        { opacity: 1, transform: "none", ...(blur ? { filter: "blur(0px)" } : {}) },
+      ],
+      { duration: soft.duration, easing: soft.easing, delay: 32 * n, fill: "backwards" },
     );
   });
   view.querySelectorAll(".block > .row, .themes > .th").forEach((row, n) => {
     if (!canAnimate(row)) return;
-    running.push(
-      row.animate(
-        [
-          { opacity: 0, transform: "translateY(14px) scale(.97)" },
-          { opacity: 1, transform: "none" },
-        ],
-        { duration: 520, easing: ROW_EASING, delay: 90 + 34 * Math.min(n, 14), fill: "backwards" },
-      ),
+    enter(
+      row,
+      "enter-row",
+      [
+        { opacity: 0, transform: "translateY(14px) scale(.97)" },
+        { opacity: 1, transform: "none" },
+      ],
+      { duration: 520, easing: ROW_EASING, delay: 90 + 34 * Math.min(n, 14), fill: "backwards" },
     );
   });
   return running;

@@ -3,6 +3,7 @@
 // goo filter so they melt into one another. Positions are in design pixels
 // of the sidebar.
 
+import { replayAnimation } from "../effects/replayed-animation";
 import { tileColours } from "./nav-table";
 
 const EASING = "cubic-bezier(.2,.8,.3,1)";
@@ -98,15 +99,9 @@ function play(
     borderRadius: radius,
     background: colour,
   });
-  let animation = pieces.animations[index];
-  if (animation && animation.effect instanceof KeyframeEffect) {
-    animation.effect.setKeyframes(frames);
-    animation.effect.updateTiming(timing);
-    animation.currentTime = 0;
-    animation.play();
-  } else {
-    animation = element.animate(frames, timing);
-    pieces.animations[index] = animation;
+  const { animation, fresh } = replayAnimation(element, "goo", frames, timing);
+  pieces.animations[index] = animation;
+  if (fresh) {
     const end = () => {
       if (pieces.animations.every((other) => !other || other.playState !== "running")) layer.classList.remove("on");
     };

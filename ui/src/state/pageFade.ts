@@ -4,7 +4,12 @@
 // before the switch, and dropped once the view is hidden or shown again, so a
 // page is never left faded on a later visit.
 
+import { replayAnimation } from "../effects/replayed-animation";
+
 const FADE_MS = 110;
+
+/** The leaving motion's kind among an element's replayed animations. */
+export const LEAVING = "leave";
 
 /** The running leaving motion of each view. */
 const leaving = new WeakMap<Element, Animation[]>();
@@ -32,7 +37,9 @@ export function fadeOutPageView(page: string, root: ParentNode = document): void
   for (const element of view.querySelectorAll(".st")) {
     if (typeof element.animate !== "function") continue;
     const blur = !element.classList.contains("glass") && !hasBackdropFilter(element);
-    const animation = element.animate(
+    const { animation, fresh } = replayAnimation(
+      element,
+      LEAVING,
       [
         { opacity: 1, transform: "translateY(0)", ...(blur ? { filter: "blur(0px)" } : {}) },
         { opacity: 0, transform: "translateY(-6px)", ...(blur ? { filter: "blur(6px)" } : {}) },
@@ -40,9 +47,10 @@ export function fadeOutPageView(page: string, root: ParentNode = document): void
       { duration: FADE_MS, easing: "ease-in", fill: "forwards" },
     );
     // Once it has run back to the start it has nothing more to hold.
-    animation.addEventListener("finish", () => {
-      if (animation.playbackRate < 0) dropAnimation(view, animation);
-    });
+    if (fresh)
+      animation.addEventListener("finish", () => {
+        if (animation.playbackRate < 0) dropAnimation(view, animation);
+      });
     animations.push(animation);
   }
   if (animations.length > 0) leaving.set(view, animations);
