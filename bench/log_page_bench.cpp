@@ -372,13 +372,7 @@ int log_page_main(int argc, char** argv) {
   std::ofstream(world.game() / "test-game.txt")
       << "out:waiting\nwait-for:go\nlines:" << kLines << ":" << kLineText << "\nexit:0\n";
   tesk::bench::GameHost host(world.game());
-  std::vector<std::string> extra;
-  for (auto& entry : tesk::bench::refused_services(closed))
-    if (!entry.starts_with("TESK_GAME_MANIFEST_URL=")) extra.push_back(std::move(entry));
-  extra.push_back("TESK_GAME_MANIFEST_URL=" + host.manifest_url());
-  extra.push_back("XDG_CONFIG_HOME=" + (world.home() / ".config").string());
-  extra.push_back("XDG_CACHE_HOME=" + (world.home() / ".cache").string());
-  extra.push_back("XDG_DATA_HOME=" + (world.home() / ".local/share").string());
+  const auto extra = tesk::bench::window_environment(world, closed, host);
 
   const fs::path root = world.home().parent_path();
   tesk::test::WebDriverProcess driver(root, extra);

@@ -271,14 +271,7 @@ int walk_main(int argc, char** argv) {
   tesk::test::lay_out_game_folder(world.game());
   std::ofstream(world.game() / "test-game.txt") << "out:a walk's game\nsleep:4000\nexit:0\n";
   tesk::bench::GameHost host(world.game());
-  // Every service refused but the game's file host.
-  std::vector<std::string> extra;
-  for (auto& entry : tesk::bench::refused_services(closed))
-    if (!entry.starts_with("TESK_GAME_MANIFEST_URL=")) extra.push_back(std::move(entry));
-  extra.push_back("TESK_GAME_MANIFEST_URL=" + host.manifest_url());
-  extra.push_back("XDG_CONFIG_HOME=" + (world.home() / ".config").string());
-  extra.push_back("XDG_CACHE_HOME=" + (world.home() / ".cache").string());
-  extra.push_back("XDG_DATA_HOME=" + (world.home() / ".local/share").string());
+  const auto extra = tesk::bench::window_environment(world, closed, host);
 
   // The driver lays out data, game and home under the world's folder, as the world does.
   tesk::test::WebDriverProcess driver(world.home().parent_path(), extra);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,7 @@
 #include "fakes/loopback_http_server.h"
 #include "process_figures.h"
 #include "shell/webdriver_session.h"
+#include "window_world.h"
 
 namespace tesk::bench {
 
@@ -63,6 +65,20 @@ class GameHost {
  private:
   test::LoopbackHttpServer host_;
 };
+
+// The driver's environment for a window in `world`: every service refused but
+// the game's file host, and the desktop folders inside the world's home.
+inline std::vector<std::string> window_environment(const WindowWorld& world, const ClosedPort& closed,
+                                                   const GameHost& host) {
+  std::vector<std::string> extra;
+  for (auto& entry : refused_services(closed))
+    if (!entry.starts_with("TESK_GAME_MANIFEST_URL=")) extra.push_back(std::move(entry));
+  extra.push_back("TESK_GAME_MANIFEST_URL=" + host.manifest_url());
+  extra.push_back("XDG_CONFIG_HOME=" + (world.home() / ".config").string());
+  extra.push_back("XDG_CACHE_HOME=" + (world.home() / ".cache").string());
+  extra.push_back("XDG_DATA_HOME=" + (world.home() / ".local/share").string());
+  return extra;
+}
 
 // window.benchPage: what the benchmarks' page scripts build their steps from.
 inline constexpr const char* kPageHelpers = R"(
