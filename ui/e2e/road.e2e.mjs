@@ -170,8 +170,10 @@ export function roadTests({ browser, carrierPath, screenshotDir, testGame }) {
         assert.equal(downloading.title, "Downloading game files");
         const [done, of] = downloading.pct.split(" / ").map(Number);
         assert.ok(done < total && of === total, `download count ${downloading.pct}`);
+        // The held file is a few kB of the release's 46 MB, so the byte share the
+        // first download reading shows may already round up to 100 %.
         const fill = parseFloat(downloading.fill);
-        assert.ok(fill >= 28 && fill < 84, `download fill ${downloading.fill}`);
+        assert.ok(fill >= 28 && fill <= 84, `download fill ${downloading.fill}`);
         await shot(page, "dock-download");
         last.release();
 
