@@ -205,8 +205,8 @@ class Walk {
   std::map<std::string, int> failed_;
 };
 
-void print_sample(const char* when, double total, const std::map<std::string, double>& by_name) {
-  std::printf("%-6s PSS %6.0f MB:", when, total);
+void print_sample(const char* when, const char* figure, double total, const std::map<std::string, double>& by_name) {
+  std::printf("%-6s %-7s %6.0f MB:", when, figure, total);
   for (const auto& [name, megabytes] : by_name)
     if (megabytes >= 1) std::printf("  %s %.0f", name.c_str(), megabytes);
   std::printf("\n");
@@ -284,13 +284,19 @@ int walk_main(int argc, char** argv) {
   tesk::bench::prepare_player(session, driver, flags);
 
   Walk walk(session);
+  std::vector<double> privates;
   const auto rest_and_sample = [&](const char* when) {
     walk.load_helpers();
     walk.step("home");
     std::this_thread::sleep_for(20s);
     std::map<std::string, double> by_name;
     const double total = tesk::bench::window_pss(driver.pid(), by_name);
-    print_sample(when, total, by_name);
+    print_sample(when, "PSS", total, by_name);
+    // Pages other processes share move PSS; the private figure shows what the window itself holds.
+    std::map<std::string, double> private_by_name;
+    const double own = tesk::bench::window_pss(driver.pid(), private_by_name, tesk::bench::MemoryFigure::Private);
+    print_sample(when, "private", own, private_by_name);
+    privates.push_back(own);
     const auto census = session.execute(kCensus);
     std::printf("       page: %s\n", census ? census->dump().c_str() : census.error().c_str());
     return total;
@@ -324,8 +330,11 @@ int walk_main(int argc, char** argv) {
 
   const double last = rest_and_sample("end");
   walk.report();
-  std::printf("page walk over %.1f min: PSS %.0f MB at the start, %.0f MB at the end (%+.1f %%)\n", minutes, first,
-              last, 100.0 * (last - first) / first);
+  std::printf(
+      "page walk over %.1f min: PSS %.0f MB at the start, %.0f MB at the end (%+.1f %%); private %.0f MB, %.0f MB "
+      "(%+.1f %%)\n",
+      minutes, first, last, 100.0 * (last - first) / first, privates.front(), privates.back(),
+      100.0 * (privates.back() - privates.front()) / privates.front());
   return 0;
 }
 

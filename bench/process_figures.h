@@ -80,21 +80,33 @@ inline double busy_cores(pid_t root, std::chrono::seconds span) {
   return used / elapsed;
 }
 
-// PSS of the tree in MB, and of each of its processes by command name.
-inline double pss_megabytes(pid_t root, std::map<std::string, double>* by_name = nullptr) {
+// Which figure of /proc/<pid>/smaps_rollup to add up: the proportional set
+// size, or only the pages no other process maps (Private_Clean + Private_Dirty),
+// which other processes sharing the same libraries cannot move.
+enum class MemoryFigure { Proportional, Private };
+
+// The figure of the tree in MB, and of each of its processes by command name.
+inline double memory_megabytes(pid_t root, MemoryFigure figure, std::map<std::string, double>* by_name = nullptr) {
   double kilobytes = 0;
   for (pid_t pid : process_tree(root)) {
     const std::string folder = "/proc/" + std::to_string(pid);
     std::ifstream rollup(folder + "/smaps_rollup");
+    double own = 0;
     for (std::string line; std::getline(rollup, line);) {
-      if (!line.starts_with("Pss:")) continue;
-      const double own = std::stod(line.substr(4));
-      kilobytes += own;
-      if (by_name != nullptr) (*by_name)[process_name(pid)] += own / 1024.0;
-      break;
+      const bool counted = figure == MemoryFigure::Proportional
+                               ? line.starts_with("Pss:")
+                               : line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:");
+      if (counted) own += std::stod(line.substr(line.find(':') + 1));
     }
+    kilobytes += own;
+    if (by_name != nullptr) (*by_name)[process_name(pid)] += own / 1024.0;
   }
   return kilobytes / 1024.0;
+}
+
+// PSS of the tree in MB, and of each of its processes by command name.
+inline double pss_megabytes(pid_t root, std::map<std::string, double>* by_name = nullptr) {
+  return memory_megabytes(root, MemoryFigure::Proportional, by_name);
 }
 
 }  // namespace tesk::bench

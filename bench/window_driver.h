@@ -149,9 +149,11 @@ inline void prepare_player(test::WebDriverSession& session, const test::WebDrive
   if (!page_ready(session)) fail("the page did not start again\n" + driver.log());
 }
 
-// PSS of the browser and all it started (the driver itself left out), by process name.
-inline double window_pss(pid_t driver, std::map<std::string, double>& by_name) {
-  const double whole = pss_megabytes(driver, &by_name);
+// PSS (or private memory) of the browser and all it started (the driver itself
+// left out), by process name.
+inline double window_pss(pid_t driver, std::map<std::string, double>& by_name,
+                         MemoryFigure figure = MemoryFigure::Proportional) {
+  const double whole = memory_megabytes(driver, figure, &by_name);
   const double own = by_name["WebKitWebDriver"];
   by_name.erase("WebKitWebDriver");
   return whole - own;
