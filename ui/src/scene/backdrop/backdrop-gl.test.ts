@@ -1,10 +1,11 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from "vitest";
+import { framePacer } from "../../look/frame-pacer";
 import { createGlSurface, type FrameValues } from "./backdrop-gl";
 
 /** A WebGL2 stand-in: every call succeeds and does nothing; `compiles` decides the shader status. */
 function fakeGl(compiles = true) {
-  const state = { lost: false, draws: 0 };
+  const state = { lost: false, draws: 0, uploads: [] as string[], uniforms: new Map<unknown, number>() };
   const gl = new Proxy(
     {},
     {
@@ -12,6 +13,14 @@ function fakeGl(compiles = true) {
         if (name === "isContextLost") return () => state.lost;
         if (name === "getShaderParameter" || name === "getProgramParameter") return () => compiles;
         if (name === "drawArrays") return () => state.draws++;
+        // A picture's upload, by its size as it is uploaded (a copy may be dropped after).
+        if (name === "texImage2D")
+          return (...args: unknown[]) => {
+            const source = args.at(-1);
+            if (source instanceof HTMLCanvasElement) state.uploads.push(`${source.width}x${source.height}`);
+          };
+        if (name === "getUniformLocation") return (_: unknown, uniform: string) => uniform;
+        if (name === "uniform1f") return (uniform: unknown, value: number) => state.uniforms.set(uniform, value);
         if (name === "getExtension") return () => null;
         if (typeof name === "string" && /^[A-Z0-9_]+$/.test(name)) return 1;
         return () => ({});
@@ -110,6 +119,30 @@ describe("the backdrop canvas while it holds no frame", () => {
     surface.render(frame);
     expect(state.draws).toBe(0);
     expect(blank()).toBe(true);
+    vi.restoreAllMocks();
+  });
+});
+
+describe("the backdrop's photo", () => {
+  it.each([
+    // drawn in software, the photo's texture size as uploaded, its mip levels below the picture
+    [false, "1500x900", 0],
+    [true, "750x450", 1],
+  ])("drawn in software %s: uploaded at %s, %s levels below the picture", (software, size, shift) => {
+    vi.spyOn(framePacer, "software", "get").mockReturnValue(software);
+    // The 2d copies draw nothing here; the depth map goes without one (a flat map).
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(
+      (_: string, options?: { willReadFrequently?: boolean }) =>
+        options?.willReadFrequently ? null : ({ drawImage: () => {} } as unknown as CanvasRenderingContext2D),
+    );
+    const photo = document.createElement("canvas");
+    photo.width = 1500;
+    photo.height = 900;
+    const { surface, state } = setUp();
+    surface.setPicture(photo);
+    surface.render(frame);
+    expect(state.uploads).toEqual([size]);
+    expect(state.uniforms.get("uLodShift")).toBe(shift);
     vi.restoreAllMocks();
   });
 });

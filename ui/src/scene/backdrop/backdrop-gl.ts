@@ -12,6 +12,7 @@ import { watchContextLoss } from "./context-loss";
 import { depthMap } from "./depth-map";
 import { framePacer } from "../../look/frame-pacer";
 import { buildProgram, claimContext, releaseContextSoon } from "./gl-program";
+import { scaledPicture } from "./scaled-picture";
 import type { ViewWindow } from "./crop";
 
 /** Everything one drawn frame depends on. */
@@ -39,6 +40,12 @@ export interface BackdropSurface {
 
 /** The share of the asked size a software-drawn backdrop renders at; the canvas is stretched over the rest. */
 const SOFTWARE_RESOLUTION = 0.5;
+/**
+ * The share of its size the photo is kept at where the backdrop renders at
+ * SOFTWARE_RESOLUTION: its full-size level would only ever be sampled between
+ * the drawn pixels, and it is the largest part of the texture's memory.
+ */
+const SOFTWARE_PHOTO_SCALE = SOFTWARE_RESOLUTION;
 
 const uniformNames = [
   "uPhoto",
@@ -53,6 +60,7 @@ const uniformNames = [
   "uCustom",
   "uTint",
   "uDaylight",
+  "uLodShift",
 ] as const;
 
 type Uniforms = Record<(typeof uniformNames)[number], WebGLUniformLocation | null>;
@@ -62,21 +70,30 @@ interface Built {
   uniforms: Uniforms;
   vertexArray: WebGLVertexArrayObject | null;
   photo: WebGLTexture | null;
+  /** Mip levels the photo's texture lies below the picture's full size. */
+  lodShift: number;
   depth: WebGLTexture | null;
 }
 
-function uploadPhoto(gl: WebGL2RenderingContext, picture: CanvasImageSource): WebGLTexture | null {
+/** The photo's texture and the mip levels it lies below the picture's full size. */
+function uploadPhoto(
+  gl: WebGL2RenderingContext,
+  picture: CanvasImageSource,
+  scale: number,
+): { texture: WebGLTexture | null; lodShift: number } {
   const texture = gl.createTexture();
   gl.bindTexture(gl.TEXTURE_2D, texture);
   gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
-  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, picture as TexImageSource);
+  const scaled = scaledPicture(picture, scale);
+  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, scaled.source as TexImageSource);
+  scaled.done();
   gl.generateMipmap(gl.TEXTURE_2D);
   gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR_MIPMAP_LINEAR);
   gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
   // Shifted coordinates mirror the photo instead of smearing its edge.
   gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.MIRRORED_REPEAT);
   gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.MIRRORED_REPEAT);
-  return texture;
+  return { texture, lodShift: Math.log2(1 / scaled.scale) };
 }
 
 function uploadDepth(gl: WebGL2RenderingContext, picture: CanvasImageSource): WebGLTexture | null {
@@ -102,6 +119,7 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
   if (!gl) return null;
   const software = framePacer.software;
   const resolution = software ? SOFTWARE_RESOLUTION : 1;
+  const photoScale = software ? SOFTWARE_PHOTO_SCALE : 1;
   // A drawn frame reaches the screen a frame or two after the draw; shown at
   // once, the canvas would show its empty black buffer for that long. So it is
   // shown two animation frames after its first draw, unless cleared again since.
@@ -126,6 +144,8 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
     );
   };
   markBlank(true);
+  // A live surface with a drawn frame covers the stage's own photo (backdrop.css).
+  canvas.toggleAttribute("data-live", true);
 
   let picture: CanvasImageSource | null = null;
   let built: Built | null = null;
@@ -143,7 +163,9 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
   const uploadTextures = () => {
     if (!built || !picture) return;
     dropTextures();
-    built.photo = uploadPhoto(gl, picture);
+    const photo = uploadPhoto(gl, picture, photoScale);
+    built.photo = photo.texture;
+    built.lodShift = photo.lodShift;
     built.depth = uploadDepth(gl, picture);
   };
 
@@ -153,7 +175,7 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
     if (!program) return;
     const uniforms = {} as Uniforms;
     for (const name of uniformNames) uniforms[name] = gl.getUniformLocation(program, name);
-    built = { program, uniforms, vertexArray: gl.createVertexArray(), photo: null, depth: null };
+    built = { program, uniforms, vertexArray: gl.createVertexArray(), photo: null, lodShift: 0, depth: null };
     uploadTextures();
   };
 
@@ -207,6 +229,7 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
       gl.uniform1f(u.uCustom, frame.custom ? 1 : 0);
       gl.uniform4f(u.uTint, ...frame.tint);
       gl.uniform4f(u.uDaylight, ...frame.daylight);
+      gl.uniform1f(u.uLodShift, built.lodShift);
       gl.drawArrays(gl.TRIANGLES, 0, 3);
       markBlank(false);
     },
@@ -221,6 +244,7 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
       }
       built = null;
       markBlank(true);
+      canvas.toggleAttribute("data-live", false);
       releaseContextSoon(canvas, gl);
     },
   };

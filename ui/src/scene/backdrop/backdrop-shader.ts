@@ -30,6 +30,7 @@ uniform float uNight;
 uniform float uCustom;   // 1 for a photo other than the default picture
 uniform vec4 uTint;      // theme tint colour and alpha
 uniform vec4 uDaylight;  // daylight colour and amount
+uniform float uLodShift; // mip levels the uploaded photo lies below its full size
 
 const vec2 ASPECT = vec2(1.6667, 1.0);
 const vec2 LIGHT = vec2(-0.12, 0.08);
@@ -63,11 +64,13 @@ float noise(vec2 p) {
 vec3 blurred(vec2 uv) {
   float level = uFocus * 5.4;
   float radius = exp2(level) * 0.00085;
-  vec3 c = textureLod(uPhoto, uv, level).rgb * 0.22;
+  // The same picture's level in a photo kept smaller than its full size.
+  float lod = max(level - uLodShift, 0.0);
+  vec3 c = textureLod(uPhoto, uv, lod).rgb * 0.22;
   for (int i = 0; i < 6; i++) {
     float angle = float(i) * 1.0471976;
     vec2 offset = vec2(cos(angle), sin(angle)) * radius / ASPECT;
-    c += textureLod(uPhoto, uv + offset, level).rgb * 0.13;
+    c += textureLod(uPhoto, uv + offset, lod).rgb * 0.13;
   }
   return c;
 }
