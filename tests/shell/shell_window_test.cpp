@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -160,6 +162,27 @@ TEST_F(ShellWindow, PageLoadsFromTheEmbeddedFilesWithItsHeaders) {
   const json missing = fetch("/assets/missing.js");
   EXPECT_EQ(missing["status"], 404) << missing.dump();
   EXPECT_EQ(missing["csp"], page::content_security_policy());
+}
+
+// The photo and the first frame's faces are preloaded while the script
+// parses; the web view must use those loads, not fetch each file again.
+TEST_F(ShellWindow, TheFirstFramesFilesAreFetchedOnce) {
+  const json rendered = run_async(R"(
+    const until = Date.now() + 10000;
+    (function poll() {
+      const root = document.getElementById('root');
+      if ((root && root.childElementCount > 0) || Date.now() > until) done(!!root && root.childElementCount > 0);
+      else setTimeout(poll, 20);
+    })();
+  )");
+  ASSERT_EQ(rendered, true);
+  const std::string loads = host_log_lines(driver_->log(), "testhost: load tesk://app/assets/");
+  std::map<std::string, int> fetched;
+  std::istringstream lines(loads);
+  for (std::string line; std::getline(lines, line);)
+    if (line.ends_with(".jpg") || line.ends_with(".woff2") || line.ends_with(".ttf")) ++fetched[line];
+  EXPECT_GE(fetched.size(), 2U) << loads;  // the photo and at least one face
+  for (const auto& [line, count] : fetched) EXPECT_EQ(count, 1) << line << "\n" << loads;
 }
 
 TEST_F(ShellWindow, CommandsAnswerThroughTheBridge) {
