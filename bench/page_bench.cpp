@@ -186,6 +186,10 @@ void write_low_spec(const tesk::bench::WindowWorld& world) {
   std::ofstream(world.data() / "config" / "Config.json") << R"({"lowSpec":true})";
 }
 
+// TESK_BENCH_PAGE_START_ONLY set: only the start-up figures, for quick
+// comparisons of start-up work.
+bool start_only() { return std::getenv("TESK_BENCH_PAGE_START_ONLY") != nullptr; }
+
 // One start of a program: the start-up figures, PSS at 20 s, then the idle CPU
 // of each window state in turn (only the focused one in low-spec mode).
 std::optional<RunFigures> run_once(Display& display, const Program& program) {
@@ -206,6 +210,11 @@ std::optional<RunFigures> run_once(Display& display, const Program& program) {
   while (display.colours_shown(*window) < kContentColours && Clock::now() < started + 30s)
     std::this_thread::sleep_for(5ms);
   figures.painted_s = seconds_since(started);
+  if (start_only()) {
+    figures.load = load_average();
+    stop(pid);
+    return figures;
+  }
   display.focus(*window);
   std::this_thread::sleep_until(started + 20s);
   figures.pss_mb = pss_megabytes(pid, &figures.pss_by_process);

@@ -85,8 +85,11 @@ void Shell::Impl::build_context() {
 
   WebKitWebContext* web = context.get();
   webkit_web_context_set_sandbox_enabled(web, TRUE);
-  // One page, all of it in memory already: nothing worth caching.
-  webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // One page, all of it in memory already, but the document viewer's model
+  // keeps no memory cache at all: the page's preloads (the photo and the first
+  // frame's faces, fetched while the script parses) would be fetched again
+  // when used. The document browser's model keeps them, with small caches.
+  webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
   scheme.command = [this](WebKitURISchemeRequest* request) { bridge.handle(request); };
   scheme.window = [this](WebKitURISchemeRequest* request, std::string_view op) { window_op(request, op); };

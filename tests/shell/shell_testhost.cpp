@@ -7,6 +7,7 @@
 // "testhost: exit code N".
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <cstdio>
@@ -105,6 +106,17 @@ void point_sign_in_at_test_services(core::Dispatcher& dispatcher) {
   accounts::register_login_commands(dispatcher, std::make_shared<const accounts::SessionServices>(services));
 }
 
+// Every load the main view starts, so tests can tell a file fetched twice.
+void log_resource_loads(GtkWindow* window) {
+  GtkWidget* view = gtk_bin_get_child(GTK_BIN(window));
+  if (view == nullptr || !WEBKIT_IS_WEB_VIEW(view)) return;
+  g_signal_connect(view, "resource-load-started",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer) {
+                     std::fprintf(stderr, "testhost: load %s\n", webkit_web_resource_get_uri(resource));
+                   }),
+                   nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +149,7 @@ int main(int argc, char** argv) {
       shell.app().events().emit("test-taskbar", std::to_string(progress.percent));
     });
 
+    shell.on_main_window_created(log_resource_loads);
     shell.build_main_window();
     exit_code = shell.run();
   }

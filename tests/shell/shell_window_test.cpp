@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -117,6 +119,26 @@ TempDir* ShellWindow::root_ = nullptr;
 WebDriverProcess* ShellWindow::driver_ = nullptr;
 WebDriverSession* ShellWindow::session_ = nullptr;
 std::string* ShellWindow::setup_failure_ = nullptr;
+
+// The photo and the first frame's faces are preloaded while the script
+// parses; the web view must use those loads, not fetch each file again.
+// First in the suite: the later tests fetch the page's files themselves.
+TEST_F(ShellWindow, TheFirstFramesFilesAreFetchedOnce) {
+  ASSERT_TRUE(wait_until(
+      [] {
+        const auto rendered =
+            session_->execute("const r = document.getElementById('root'); return !!r && r.childElementCount > 0;");
+        return rendered && *rendered == true;
+      },
+      20s));
+  const std::string loads = host_log_lines(driver_->log(), "testhost: load tesk://app/assets/");
+  std::map<std::string, int> fetched;
+  std::istringstream lines(loads);
+  for (std::string line; std::getline(lines, line);)
+    if (line.ends_with(".jpg") || line.ends_with(".woff2") || line.ends_with(".ttf")) ++fetched[line];
+  EXPECT_GE(fetched.size(), 2U) << loads;  // the photo and at least one face
+  for (const auto& [line, count] : fetched) EXPECT_EQ(count, 1) << line << "\n" << loads;
+}
 
 TEST_F(ShellWindow, PageLoadsFromTheEmbeddedFilesWithItsHeaders) {
   const auto url = session_->current_url();
