@@ -10,6 +10,7 @@ import type { IconName } from "../look/icons";
 import { createHoldController, type HoldController, type HoldPhase } from "./hold-controller";
 import { Icon } from "./Icon";
 import { prefersReducedMotion } from "./motion";
+import { replayAnimation } from "../effects/replayed-animation";
 
 export interface HoldButtonProps {
   id?: string;
@@ -77,7 +78,8 @@ export function HoldButton({
       },
       shake() {
         if (prefersReducedMotion()) return;
-        button.current?.animate?.(shakeFrames, { duration: 320, easing: "ease-out" });
+        const element = button.current;
+        if (typeof element?.animate === "function") replayAnimation(element, "shake", shakeFrames, { duration: 320, easing: "ease-out" });
       },
       held: () => latest.current.onHeld(),
     })),

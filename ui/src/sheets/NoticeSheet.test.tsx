@@ -33,7 +33,7 @@ describe("the announcement sheet", () => {
 
   it("is dismissed as it closes, while its exit has not finished, and keeps drawing the notice until then", async () => {
     // A page drawing a few frames a second may finish the exit late: a motion that never finishes.
-    const stalled = { cancel() {}, finished: new Promise(() => {}), onfinish: null } as unknown as Animation;
+    const stalled = { cancel() {}, addEventListener() {}, finished: new Promise(() => {}), effect: null } as unknown as Animation;
     vi.spyOn(HTMLElement.prototype, "animate").mockImplementation(() => stalled);
     const fake = fakeService();
     fake.answer("announcements", () => ({ items: [{ id: "n 2", popupVersion: 1 }] }));

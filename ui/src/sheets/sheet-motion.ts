@@ -2,6 +2,8 @@
 // starts from wherever the card is drawn now, so a sheet opened again while it
 // leaves turns around instead of jumping.
 
+import { replayAnimation } from "../effects/replayed-animation";
+
 /** Where a hidden card enters from. */
 export const ENTER_FROM: Keyframe = { opacity: 0, transform: "translateY(26px) scale(0.93)" };
 /** Where a leaving card goes. */
@@ -29,13 +31,6 @@ function canAnimate(element: HTMLElement): boolean {
   return typeof element.animate === "function";
 }
 
-/** Starts a motion; cancelling it later is expected, so its finished promise may reject unread. */
-function play(element: HTMLElement, keyframes: Keyframe[], options: KeyframeAnimationOptions): Animation {
-  const animation = element.animate(keyframes, options);
-  animation.finished?.catch(() => {});
-  return animation;
-}
-
 /** The card's drawn opacity and transform, including a motion under way. */
 function currentPose(element: HTMLElement): Keyframe {
   const style = getComputedStyle(element);
@@ -51,10 +46,23 @@ function currentPose(element: HTMLElement): Keyframe {
 export function createSheetMotion() {
   let running: Animation | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
+  // What the exit calls when it ends; dropped when another motion replaces it.
+  let leaving: (() => void) | null = null;
+
+  // The entrance and the exit replay the card's one animation with their own
+  // keyframes: WebKit keeps memory for every animation made. Cancelling it
+  // later is expected, so its finished promise may reject unread.
+  const play = (element: HTMLElement, keyframes: Keyframe[], options: OptionalEffectTiming): Animation => {
+    const { animation, fresh } = replayAnimation(element, "sheet", keyframes, options);
+    animation.finished?.catch(() => {});
+    if (fresh) animation.addEventListener("finish", () => leaving?.());
+    return animation;
+  };
 
   const stop = () => {
     if (timer !== null) clearTimeout(timer);
     timer = null;
+    leaving = null;
     running?.cancel();
     running = null;
   };
@@ -65,7 +73,7 @@ export function createSheetMotion() {
       const from = fromLeaving && canAnimate(element) ? currentPose(element) : ENTER_FROM;
       stop();
       if (!canAnimate(element)) return;
-      running = play(element, [from, AT_REST], { duration: spring.duration, easing: spring.easing });
+      running = play(element, [from, AT_REST], { duration: spring.duration, easing: spring.easing, fill: "none" });
     },
     /** Leaves from the current pose over 260 ms, then calls `done` (not when replaced or stopped). */
     leave(element: HTMLElement, done: () => void): void {
@@ -78,8 +86,8 @@ export function createSheetMotion() {
           fill: "forwards",
         });
         running = animation;
-        animation.onfinish = () => {
-          if (running !== animation) return;
+        leaving = () => {
+          leaving = null;
           done();
         };
         return;

@@ -9,6 +9,7 @@ import { capeFront, capeFrontRect, skinFront } from "./card-pictures";
 import { Glyph, type ToolGlyph } from "./glyphs";
 import { useCapes } from "./state/WardrobeProvider";
 import { draftKey } from "./state/cape-view";
+import { replayAnimation } from "../effects/replayed-animation";
 
 const stagger = (order: number): CSSProperties => ({ "--i": Math.min(order, 20) }) as CSSProperties;
 
@@ -47,7 +48,7 @@ export function ShelfSection({ title, aside, children }: { title: string; aside?
       next.set(card, box);
       const old = places.current.get(card);
       if (!still && old && (old.left !== box.left || old.top !== box.top) && card instanceof HTMLElement)
-        card.animate([{ translate: `${old.left - box.left}px ${old.top - box.top}px` }, { translate: "0 0" }], {
+        replayAnimation(card, "glide", [{ translate: `${old.left - box.left}px ${old.top - box.top}px` }, { translate: "0 0" }], {
           duration: 440,
           easing: "cubic-bezier(.2, .78, .2, 1)",
         });

@@ -2,6 +2,7 @@
 // over 260 ms. The first drawing and still mode show the text as it is.
 
 import { useLayoutEffect, useRef } from "react";
+import { replayAnimation } from "../../effects/replayed-animation";
 
 const riseFrames: Keyframe[] = [
   { opacity: 0, transform: "translateY(7px)" },
@@ -16,7 +17,7 @@ export function useRiseOnChange<T extends HTMLElement>(text: string, still: bool
     last.current = text;
     const element = ref.current;
     if (before === null || before === text || still || typeof element?.animate !== "function") return;
-    element.animate(riseFrames, { duration: 260, easing: "ease-out" });
+    replayAnimation(element, "rise", riseFrames, { duration: 260, easing: "ease-out" });
   }, [text, still]);
   return ref;
 }
