@@ -403,29 +403,6 @@ export function sceneTests({ browser, pageServer, carrierPath, screenshotDir }) 
       assert.equal(await page.evaluate(() => window.__lostCanvas.isConnected), false, "the lost canvas is gone");
     }));
 
-  test("the stage's own photo is not painted under the drawn backdrop, and shows while the backdrop's context is lost", () =>
-    withPage(browser, async (page) => {
-      await openStage(page, pageServer.origin, "");
-      const photoUnder = (shown) =>
-        page.waitForFunction(
-          (shown) => {
-            const scene = document.getElementById("scene");
-            const painted = getComputedStyle(document.getElementById("app")).backgroundImage.includes("url(");
-            return painted === shown && scene.hasAttribute("data-blank") === shown;
-          },
-          shown,
-          { timeout: 20_000 },
-        );
-      await photoUnder(false);
-      await page.evaluate(() => {
-        window.__loseBackdrop = document.getElementById("scene").getContext("webgl2").getExtension("WEBGL_lose_context");
-        window.__loseBackdrop.loseContext();
-      });
-      await photoUnder(true);
-      await page.evaluate(() => window.__loseBackdrop.restoreContext());
-      await photoUnder(false);
-    }));
-
   test("low-spec mode mounts no light rays", () =>
     withCarrier(carrierPath, (carrier) =>
       withPage(browser, async (page) => {

@@ -11,7 +11,7 @@ import { ClickSpark } from "../effects";
 import { AppFrame, shellWindowHandle, WindowHandleContext, type WindowHandle } from "../frame";
 import { springEasing } from "../look/spring-easing";
 import { framePacer, pageLook } from "../look";
-import { firstFrameShown, SCENE_PENDING_CLASS, SceneStartContext, sceneStartAfter } from "../scene/scene-start";
+import { afterFirstFrame, firstFrameShown, SCENE_PENDING_CLASS, SceneStartContext } from "../scene/scene-start";
 import { firstFrameText, loadFirstFonts } from "../look/first-fonts";
 import { AppProvider, ExtrasProvider } from "../state";
 import { WardrobeProvider, useCapes } from "../wardrobe";
@@ -118,7 +118,7 @@ export async function pageBoot(): Promise<void> {
   const inShell = isShellPage();
   const transport: Transport | null = inShell ? createTransport(browserTransportEnv()) : null;
   const shellService = transport ? createShellBridge(transport) : null;
-  // The back end answers while the photo and the first frame's fonts load.
+  // The back end answers while the photo decodes and the first frame's fonts load.
   const booting = shellService?.boot();
   booting?.catch(() => {});
   // The preview service with its samples serves a plain browser only: the window never loads it.
@@ -131,6 +131,11 @@ export async function pageBoot(): Promise<void> {
   loadTexts(likelyLanguage).catch(() => {});
   const startSlots = loadStartSlots(startPage(previewFlags.page), previewSheet(previewFlags.modal));
   const assets = await loadPageAssets();
+  try {
+    await assets.photo.decode();
+  } catch {
+    // a photo that cannot be decoded still shows
+  }
   root.style.setProperty("--photo", `url(${JSON.stringify(assets.photo.src)})`);
 
   const service: Service =
@@ -144,12 +149,11 @@ export async function pageBoot(): Promise<void> {
   const element = document.getElementById("root");
   if (!element) return;
   const reactRoot = createRoot(element);
-  // The scene starts once the first frame is on screen (in a browser, once the
-  // page has painted) and the photo, which that frame does not show, is decoded.
+  // The scene starts once the first frame is on screen (in a browser, once the page has painted).
   let shown!: () => void;
   const showing = new Promise<void>((resolve) => (shown = resolve));
   const frameShown = firstFrameShown(showing);
-  const sceneStart = sceneStartAfter(frameShown, assets.photo);
+  const sceneStart = afterFirstFrame(frameShown);
   void sceneStart.then(loadAllSlots);
   root.classList.add(SCENE_PENDING_CLASS);
   flushSync(() => {

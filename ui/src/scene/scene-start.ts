@@ -115,18 +115,6 @@ export async function afterFirstFrame(shown: Promise<unknown>, waitMs = PAINT_WA
   await motionsEnded(ENTRANCE_WAIT_MS);
 }
 
-/**
- * Resolves once the scene may start: after the first frame (`afterFirstFrame`)
- * and once the photo is decoded, or could not be. The first frame does not
- * show the photo (the dark ground stands in until the scene takes over), so it
- * decodes while the first frame is drawn; the backdrop takes it as a texture,
- * which would otherwise decode it on this thread.
- */
-export async function sceneStartAfter(frameShown: Promise<unknown>, photo: Pick<HTMLImageElement, "decode">): Promise<void> {
-  const decoded = photo.decode().catch(() => undefined);
-  await Promise.all([afterFirstFrame(frameShown), decoded]);
-}
-
 /** Resolves once the first frame is on screen: after `shown`, at the first contentful paint, or after `waitMs`. */
 export async function firstFrameShown(shown: Promise<unknown>, waitMs = PAINT_WAIT_MS): Promise<void> {
   await shown.catch(() => undefined);

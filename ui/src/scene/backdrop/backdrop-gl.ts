@@ -144,8 +144,6 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
     );
   };
   markBlank(true);
-  // A live surface with a drawn frame covers the stage's own photo (backdrop.css).
-  canvas.toggleAttribute("data-live", true);
 
   let picture: CanvasImageSource | null = null;
   let built: Built | null = null;
@@ -244,7 +242,6 @@ export function createGlSurface(canvas: HTMLCanvasElement, onRestored: () => voi
       }
       built = null;
       markBlank(true);
-      canvas.toggleAttribute("data-live", false);
       releaseContextSoon(canvas, gl);
     },
   };
