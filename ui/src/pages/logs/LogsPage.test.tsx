@@ -33,15 +33,22 @@ async function mount(logs: LogLine[], fake: FakeService = fakeService()) {
 const logBox = () => document.getElementById("log") as HTMLElement;
 const labelOf = (id: string) => document.querySelector(`#${id} .doc-label`)?.textContent;
 
-/** Gives the box the scroll metrics a laid-out box would have: fixed-height rows in a 200 px window. */
-function layOut(box: HTMLElement) {
+/**
+ * Gives the box the scroll metrics a laid-out box would have: rows of one
+ * line (20 px unless told) in a 200 px window, and the blank space that stands
+ * in for the rows not drawn.
+ */
+function layOut(box: HTMLElement, rowPx = ROW_PX) {
   let top = 0;
+  box.style.setProperty("--row", `${rowPx}px`);
+  const space = (name: string) => parseFloat(box.style.getPropertyValue(name)) || 0;
+  const height = () => space("--rows-above") + box.children.length * rowPx + space("--rows-below");
   Object.defineProperty(box, "clientHeight", { configurable: true, get: () => BOX_PX });
-  Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => box.children.length * ROW_PX });
+  Object.defineProperty(box, "scrollHeight", { configurable: true, get: height });
   Object.defineProperty(box, "scrollTop", {
     configurable: true,
     get: () => top,
-    set: (value: number) => (top = Math.max(0, Math.min(value, box.children.length * ROW_PX - BOX_PX))),
+    set: (value: number) => (top = Math.max(0, Math.min(value, height() - BOX_PX))),
   });
 }
 
@@ -94,22 +101,49 @@ describe("LogsPage", () => {
     expect(box.scrollTop).toBe(45 * ROW_PX - BOX_PX);
   });
 
-  it("keeps the last 2,000 of 2,500 streamed lines", async () => {
+  it("still follows when the rows turn out taller than first drawn", async () => {
+    const fake = await mount(lines(100));
+    const box = logBox();
+    layOut(box, 30);
+    await stream(fake, lines(5, 100));
+    // The box's own scroll event comes after the rows were measured and drawn again.
+    fireEvent.scroll(box);
+    await stream(fake, lines(5, 105));
+    expect(box.scrollTop).toBe(110 * 30 - BOX_PX);
+    expect(box.lastElementChild?.textContent).toBe("INFO line 109");
+  });
+
+  it("keeps the last 2,000 of 2,500 streamed lines and draws those near the view only", async () => {
     const fake = await mount([]);
+    const box = logBox();
+    layOut(box);
     await stream(fake, lines(2500));
-    expect(logBox().children).toHaveLength(2000);
-    expect(logBox().firstElementChild?.textContent).toBe("INFO line 500");
     expect(screen.getByText("2,000 lines")).toBeTruthy();
+    // The view holds 10 rows; a view's height more is drawn on each side, in steps of 16 rows.
+    expect(box.children.length).toBeLessThanOrEqual(48);
+    expect(box.lastElementChild?.textContent).toBe("INFO line 2499");
+    expect(box.scrollHeight).toBe(2000 * ROW_PX);
+
+    await stream(fake, lines(3, 2500));
+    expect(box.lastElementChild?.textContent).toBe("INFO line 2502");
+    expect(box.scrollTop).toBe(2000 * ROW_PX - BOX_PX);
+
+    scrollTo(box, box.scrollHeight);
+    expect(box.firstElementChild?.textContent).toBe("INFO line 503");
+    expect(box.children.length).toBeLessThanOrEqual(48);
   });
 
   it("keeps each shown line's row while older lines leave the front", async () => {
     const fake = await mount([]);
+    const box = logBox();
+    layOut(box);
     await stream(fake, lines(2000));
-    const row = logBox().lastElementChild;
+    const row = box.lastElementChild;
     await stream(fake, lines(5, 2000));
     expect(row?.textContent).toBe("INFO line 1999");
     expect(row?.isConnected).toBe(true);
-    expect(logBox().firstElementChild?.textContent).toBe("INFO line 5");
+    scrollTo(box, box.scrollHeight);
+    expect(box.firstElementChild?.textContent).toBe("INFO line 5");
   });
 
   it("copies the kept texts joined by line feeds and says how it went for 1.4 s", async () => {
