@@ -14,6 +14,7 @@ afterEach(() => {
   cleanup();
   vi.useRealTimers();
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 function lines(count: number, from = 0): LogLine[] {
@@ -35,14 +36,15 @@ const labelOf = (id: string) => document.querySelector(`#${id} .doc-label`)?.tex
 
 /**
  * Gives the box the scroll metrics a laid-out box would have: rows of one
- * line (20 px unless told) in a 200 px window, and the blank space that stands
- * in for the rows not drawn.
+ * line (20 px unless told) or of the height a test gives them, in a 200 px
+ * window, and the blank space that stands in for the rows not drawn.
  */
 function layOut(box: HTMLElement, rowPx = ROW_PX) {
   let top = 0;
   box.style.setProperty("--row", `${rowPx}px`);
   const space = (name: string) => parseFloat(box.style.getPropertyValue(name)) || 0;
-  const height = () => space("--rows-above") + box.children.length * rowPx + space("--rows-below");
+  const rows = () => Array.from(box.children, (row) => (row as HTMLElement).offsetHeight || rowPx);
+  const height = () => space("--rows-above") + rows().reduce((sum, px) => sum + px, 0) + space("--rows-below");
   Object.defineProperty(box, "clientHeight", { configurable: true, get: () => BOX_PX });
   Object.defineProperty(box, "scrollHeight", { configurable: true, get: height });
   Object.defineProperty(box, "scrollTop", {
@@ -144,6 +146,42 @@ describe("LogsPage", () => {
     expect(row?.isConnected).toBe(true);
     scrollTo(box, box.scrollHeight);
     expect(box.firstElementChild?.textContent).toBe("INFO line 5");
+  });
+
+  it("keeps the rows holding a selection drawn while the box scrolls away from them", async () => {
+    const fake = await mount([]);
+    const box = logBox();
+    layOut(box);
+    await stream(fake, lines(2000));
+    scrollTo(box, box.scrollHeight);
+    const row = box.children[3];
+    const select = (pick: (selection: Selection) => void) =>
+      act(() => {
+        pick(document.getSelection() as Selection);
+        document.dispatchEvent(new Event("selectionchange"));
+      });
+    select((selection) => selection.selectAllChildren(row));
+    scrollTo(box, 0);
+    expect(row.isConnected).toBe(true);
+    expect(box.lastElementChild?.textContent).toBe("INFO line 1999");
+
+    select((selection) => selection.removeAllRanges());
+    expect(row.isConnected).toBe(false);
+    expect(box.children.length).toBeLessThanOrEqual(48);
+  });
+
+  it("stands in for a wrapped row that left the view with the height it was drawn at", async () => {
+    const failure = { cls: "l-err", text: "ERROR launch.startFailed: no such file" };
+    vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains("failure") ? 3 * ROW_PX : 0;
+    });
+    const fake = await mount([...lines(100), failure]);
+    const box = logBox();
+    layOut(box);
+    await stream(fake, lines(200, 100));
+    expect(box.querySelector(".failure")).toBeNull();
+    expect(box.scrollHeight).toBe(303 * ROW_PX);
+    expect(box.scrollTop).toBe(303 * ROW_PX - BOX_PX);
   });
 
   it("copies the kept texts joined by line feeds and says how it went for 1.4 s", async () => {
