@@ -58,8 +58,8 @@ export function useLogWindow(box: RefObject<HTMLElement | null>, lines: readonly
     return () => observer.disconnect();
   }, [box, measureView]);
 
-  // The box's line and view heights, and the drawn rows of another height
-  // than assumed, measured before they are painted.
+  // The row and view heights, and the drawn rows of another height than
+  // assumed, measured before they are painted.
   useLayoutEffect(() => {
     const element = box.current;
     if (!element) return;

@@ -2,7 +2,7 @@
 // drawn while the player scrolls away, so a selection dragged past the drawn
 // rows keeps its start, and copying it copies every row between its ends.
 
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 import type { LogLine } from "../../service/types";
 import type { RowSpan } from "./row-window";
 
@@ -26,7 +26,7 @@ function rowOf(box: HTMLElement, node: Node | null): Element | null {
 export function useSelectedRows(box: RefObject<HTMLElement | null>, lines: readonly LogLine[], from: number): RowSpan | null {
   const [held, setHeld] = useState<HeldLines | null>(null);
   const drawn = useRef({ lines, from });
-  useEffect(() => {
+  useLayoutEffect(() => {
     drawn.current = { lines, from };
   }, [lines, from]);
 
