@@ -21,9 +21,9 @@ function lines(count: number, from = 0): LogLine[] {
   return Array.from({ length: count }, (_, i) => ({ cls: "l-info", text: `INFO line ${from + i}` }));
 }
 
-async function mount(logs: LogLine[], fake: FakeService = fakeService()) {
+async function mount(logs: LogLine[], fake: FakeService = fakeService(), query = "still&page=logs") {
   render(
-    <AppProvider service={fake.service} boot={sampleBoot({ logs })} assets={{ defaultSkin: "s", defaultHead: "h" }} flags={flags("still&page=logs")}>
+    <AppProvider service={fake.service} boot={sampleBoot({ logs })} assets={{ defaultSkin: "s", defaultHead: "h" }} flags={flags(query)}>
       <LogsPage />
     </AppProvider>,
   );
@@ -146,6 +146,23 @@ describe("LogsPage", () => {
     expect(row?.isConnected).toBe(true);
     scrollTo(box, box.scrollHeight);
     expect(box.firstElementChild?.textContent).toBe("INFO line 5");
+  });
+
+  it("slides in the new rows it draws, and none while the view is away from the end", async () => {
+    const slid: string[] = [];
+    vi.spyOn(HTMLElement.prototype, "animate").mockImplementation(function (this: HTMLElement) {
+      if (this.parentElement?.id === "log") slid.push(this.textContent ?? "");
+      return {} as Animation;
+    });
+    const fake = await mount([], fakeService(), "page=logs");
+    const box = logBox();
+    layOut(box);
+    await stream(fake, lines(300));
+    expect(slid.splice(0)).toEqual(lines(8, 292).map((line) => line.text));
+
+    scrollTo(box, 1000);
+    await stream(fake, lines(3, 300));
+    expect(slid).toEqual([]);
   });
 
   it("keeps the rows holding a selection drawn while the box scrolls away from them", async () => {
