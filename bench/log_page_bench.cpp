@@ -5,8 +5,8 @@
 // are shown, the CPU and PSS of the launcher and of its web process meanwhile,
 // and how the page answers meanwhile: the gaps between its animation frames,
 // the time a page command takes to answer and a click to another page and back
-// (beside the same figures on the idle page). Then the page's rows and
-// "launch.log" are checked for every line in order.
+// (beside the same figures on the idle page). Then the page's rows, scrolled
+// through, and "launch.log" are checked for every line in order.
 //
 // The floor: the same game printing the same lines straight into a pipe that
 // the bench empties and drops, from its first byte to its end.
@@ -131,7 +131,22 @@ window.benchLogs = (() => {
       return true;
     },
     result: () => result,
-    rows: () => [...document.getElementById('log').children].map((row) => row.textContent),
+    // Every kept row in order. The box draws the rows near its view only, so it is
+    // scrolled through from the top, each row taken by where it stands, and left at its end.
+    async rows(done) {
+      const box = document.getElementById('log');
+      const byTop = new Map();
+      const drawn = (y) => [...box.children].some((row) => row.offsetTop <= y && row.offsetTop + row.offsetHeight > y);
+      for (let top = 0; ; top += box.clientHeight / 2) {
+        box.scrollTop = top;
+        for (let i = 0; i < 300 && !(drawn(box.scrollTop + 15) && drawn(box.scrollTop + box.clientHeight - 17)); i++) await frame();
+        for (const row of box.children) byTop.set(row.offsetTop, row.textContent);
+        if (box.scrollTop + box.clientHeight >= box.scrollHeight - 1) break;
+      }
+      box.scrollTop = box.scrollHeight;
+      await frame();
+      done([...byTop].sort((a, b) => a[0] - b[0]).map(([, text]) => text));
+    },
   };
 })();
 return true;
@@ -315,7 +330,7 @@ class LogRun {
 
     wait_for("the game ended", "document.documentElement.dataset.dock !== 'run'", 180s);
     std::this_thread::sleep_for(500ms);
-    const auto rows = session_.execute("return benchLogs.rows();");
+    const auto rows = session_.execute_async("benchLogs.rows(done);");
     if (!rows) fail("the rows: " + rows.error());
     figures.complete = rows_complete(rows->get<std::vector<std::string>>()) &&
                        log_file_complete(root_ / "data" / "logs" / "launch.log");

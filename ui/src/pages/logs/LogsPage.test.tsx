@@ -14,15 +14,16 @@ afterEach(() => {
   cleanup();
   vi.useRealTimers();
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 function lines(count: number, from = 0): LogLine[] {
   return Array.from({ length: count }, (_, i) => ({ cls: "l-info", text: `INFO line ${from + i}` }));
 }
 
-async function mount(logs: LogLine[], fake: FakeService = fakeService()) {
+async function mount(logs: LogLine[], fake: FakeService = fakeService(), query = "still&page=logs") {
   render(
-    <AppProvider service={fake.service} boot={sampleBoot({ logs })} assets={{ defaultSkin: "s", defaultHead: "h" }} flags={flags("still&page=logs")}>
+    <AppProvider service={fake.service} boot={sampleBoot({ logs })} assets={{ defaultSkin: "s", defaultHead: "h" }} flags={flags(query)}>
       <LogsPage />
     </AppProvider>,
   );
@@ -33,15 +34,23 @@ async function mount(logs: LogLine[], fake: FakeService = fakeService()) {
 const logBox = () => document.getElementById("log") as HTMLElement;
 const labelOf = (id: string) => document.querySelector(`#${id} .doc-label`)?.textContent;
 
-/** Gives the box the scroll metrics a laid-out box would have: fixed-height rows in a 200 px window. */
-function layOut(box: HTMLElement) {
+/**
+ * Gives the box the scroll metrics a laid-out box would have: rows of one
+ * line (20 px unless told) or of the height a test gives them, in a 200 px
+ * window, and the blank space that stands in for the rows not drawn.
+ */
+function layOut(box: HTMLElement, rowPx = ROW_PX) {
   let top = 0;
+  box.style.setProperty("--row", `${rowPx}px`);
+  const space = (name: string) => parseFloat(box.style.getPropertyValue(name)) || 0;
+  const rows = () => Array.from(box.children, (row) => (row as HTMLElement).offsetHeight || rowPx);
+  const height = () => space("--rows-above") + rows().reduce((sum, px) => sum + px, 0) + space("--rows-below");
   Object.defineProperty(box, "clientHeight", { configurable: true, get: () => BOX_PX });
-  Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => box.children.length * ROW_PX });
+  Object.defineProperty(box, "scrollHeight", { configurable: true, get: height });
   Object.defineProperty(box, "scrollTop", {
     configurable: true,
     get: () => top,
-    set: (value: number) => (top = Math.max(0, Math.min(value, box.children.length * ROW_PX - BOX_PX))),
+    set: (value: number) => (top = Math.max(0, Math.min(value, height() - BOX_PX))),
   });
 }
 
@@ -94,22 +103,102 @@ describe("LogsPage", () => {
     expect(box.scrollTop).toBe(45 * ROW_PX - BOX_PX);
   });
 
-  it("keeps the last 2,000 of 2,500 streamed lines", async () => {
+  it("still follows when the rows turn out taller than first drawn", async () => {
+    const fake = await mount(lines(100));
+    const box = logBox();
+    layOut(box, 30);
+    await stream(fake, lines(5, 100));
+    // The box's own scroll event comes after the rows were measured and drawn again.
+    fireEvent.scroll(box);
+    await stream(fake, lines(5, 105));
+    expect(box.scrollTop).toBe(110 * 30 - BOX_PX);
+    expect(box.lastElementChild?.textContent).toBe("INFO line 109");
+  });
+
+  it("keeps the last 2,000 of 2,500 streamed lines and draws those near the view only", async () => {
     const fake = await mount([]);
+    const box = logBox();
+    layOut(box);
     await stream(fake, lines(2500));
-    expect(logBox().children).toHaveLength(2000);
-    expect(logBox().firstElementChild?.textContent).toBe("INFO line 500");
     expect(screen.getByText("2,000 lines")).toBeTruthy();
+    // The view holds 10 rows; a view's height more is drawn on each side, in steps of 16 rows.
+    expect(box.children.length).toBeLessThanOrEqual(48);
+    expect(box.lastElementChild?.textContent).toBe("INFO line 2499");
+    expect(box.scrollHeight).toBe(2000 * ROW_PX);
+
+    await stream(fake, lines(3, 2500));
+    expect(box.lastElementChild?.textContent).toBe("INFO line 2502");
+    expect(box.scrollTop).toBe(2000 * ROW_PX - BOX_PX);
+
+    scrollTo(box, box.scrollHeight);
+    expect(box.firstElementChild?.textContent).toBe("INFO line 503");
+    expect(box.children.length).toBeLessThanOrEqual(48);
   });
 
   it("keeps each shown line's row while older lines leave the front", async () => {
     const fake = await mount([]);
+    const box = logBox();
+    layOut(box);
     await stream(fake, lines(2000));
-    const row = logBox().lastElementChild;
+    const row = box.lastElementChild;
     await stream(fake, lines(5, 2000));
     expect(row?.textContent).toBe("INFO line 1999");
     expect(row?.isConnected).toBe(true);
-    expect(logBox().firstElementChild?.textContent).toBe("INFO line 5");
+    scrollTo(box, box.scrollHeight);
+    expect(box.firstElementChild?.textContent).toBe("INFO line 5");
+  });
+
+  it("slides in the new rows it draws, and none while the view is away from the end", async () => {
+    const slid: string[] = [];
+    vi.spyOn(HTMLElement.prototype, "animate").mockImplementation(function (this: HTMLElement) {
+      if (this.parentElement?.id === "log") slid.push(this.textContent ?? "");
+      return {} as Animation;
+    });
+    const fake = await mount([], fakeService(), "page=logs");
+    const box = logBox();
+    layOut(box);
+    await stream(fake, lines(300));
+    expect(slid.splice(0)).toEqual(lines(8, 292).map((line) => line.text));
+
+    scrollTo(box, 1000);
+    await stream(fake, lines(3, 300));
+    expect(slid).toEqual([]);
+  });
+
+  it("keeps the rows holding a selection drawn while the box scrolls away from them", async () => {
+    const fake = await mount([]);
+    const box = logBox();
+    layOut(box);
+    await stream(fake, lines(2000));
+    scrollTo(box, box.scrollHeight);
+    const row = box.children[3];
+    const select = (pick: (selection: Selection) => void) =>
+      act(() => {
+        pick(document.getSelection() as Selection);
+        document.dispatchEvent(new Event("selectionchange"));
+      });
+    select((selection) => selection.selectAllChildren(row));
+    scrollTo(box, 0);
+    expect(row.isConnected).toBe(true);
+    expect(box.lastElementChild?.textContent).toBe("INFO line 1999");
+
+    select((selection) => selection.removeAllRanges());
+    expect(row.isConnected).toBe(false);
+    expect(box.children.length).toBeLessThanOrEqual(48);
+  });
+
+  it("stands in for a wrapped row that left the view with the height it was drawn at", async () => {
+    const failure = { cls: "l-err", text: "ERROR launch.startFailed: no such file" };
+    vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (this: HTMLElement) {
+      return this.classList.contains("failure") ? 3 * ROW_PX : 0;
+    });
+    const fake = await mount([...lines(100), failure]);
+    const box = logBox();
+    layOut(box);
+    await stream(fake, lines(200, 100));
+    expect(box.querySelector(".failure")).toBeNull();
+    expect(box.scrollHeight).toBe(303 * ROW_PX);
+    expect(box.scrollTop).toBe(303 * ROW_PX - BOX_PX);
   });
 
   it("copies the kept texts joined by line feeds and says how it went for 1.4 s", async () => {

@@ -8,9 +8,10 @@ import { useApp } from "../../state";
 import { countText, formatCount } from "../../texts";
 import { useCopyLog } from "./copy-log";
 import { useDiagnosticsExport } from "../../state/diagnostics-export";
-import { useFollowTail } from "./follow-tail";
+import { useFollowFlag, useFollowTail } from "./follow-tail";
 import { useFreshRows } from "./fresh-rows";
 import { LogRows } from "./log-rows";
+import { useLogWindow } from "./log-window";
 import "./logs.css";
 
 const PAGE = "logs";
@@ -27,8 +28,11 @@ function LogsContent() {
   const { t, logs, shownPage, still } = useApp();
   const shown = shownPage === PAGE;
   const box = useRef<HTMLDivElement>(null);
-  const onScroll = useFollowTail(box, logs.length, shown);
-  useFreshRows(box, logs, shown && !still);
+  const follow = useFollowFlag(box);
+  const drawn = useLogWindow(box, logs, follow.following);
+  // After the window's own measuring, which can change the content's height.
+  useFollowTail(box, follow, logs, drawn.extent, shown);
+  useFreshRows(box, logs, drawn.span.from, shown && !still);
   const diagnostics = useDiagnosticsExport();
   const copying = useCopyLog(logs);
   const copyState = copying.label === "logs.copied" ? " done" : copying.label === "logs.copyFailed" ? " failed" : "";
@@ -65,12 +69,16 @@ function LogsContent() {
           aria-label={t("logs.title")}
           tabIndex={0}
           data-select=""
-          onScroll={onScroll}
+          style={drawn.style}
+          onScroll={() => {
+            follow.onScroll();
+            drawn.onScroll();
+          }}
         >
           {logs.length === 0 ? (
             <div className="l-info">{t("logs.empty")}</div>
           ) : (
-            <LogRows lines={logs} t={t} />
+            <LogRows lines={logs} span={drawn.span} t={t} />
           )}
         </div>
         <SurfaceRim />

@@ -17,25 +17,29 @@ export function addedLineCount(previous: readonly LogLine[], next: readonly LogL
   return at < 0 ? next.length : next.length - 1 - at;
 }
 
-export function useFreshRows(list: RefObject<HTMLElement | null>, lines: readonly LogLine[], animate: boolean): void {
+/**
+ * Slides in the rows of the lines new since the last change, those of them
+ * drawn: the box's rows are the lines from `from` on.
+ */
+export function useFreshRows(list: RefObject<HTMLElement | null>, lines: readonly LogLine[], from: number, animate: boolean): void {
   const previous = useRef(lines);
   useLayoutEffect(() => {
     const before = previous.current;
     previous.current = lines;
     const element = list.current;
     if (!animate || !element || before === lines) return;
-    const fresh = Math.min(FRESH_ROW_LIMIT, addedLineCount(before, lines));
+    const first = lines.length - Math.min(FRESH_ROW_LIMIT, addedLineCount(before, lines));
     const rows = element.children;
-    for (let i = rows.length - fresh; i < rows.length; i++) {
-      const row = rows[i] as HTMLElement;
+    for (let i = Math.max(first, from); i < lines.length && i - from < rows.length; i++) {
+      const row = rows[i - from] as HTMLElement;
       if (typeof row.animate !== "function") continue;
       row.animate(
         [
           { opacity: 0, transform: "translateY(10px)" },
           { opacity: 1, transform: "translateY(0)" },
         ],
-        { duration: 320, delay: (i - (rows.length - fresh)) * 24, easing: "cubic-bezier(.2,.8,.3,1)", fill: "backwards" },
+        { duration: 320, delay: (i - first) * 24, easing: "cubic-bezier(.2,.8,.3,1)", fill: "backwards" },
       );
     }
-  }, [list, lines, animate]);
+  }, [list, lines, from, animate]);
 }
