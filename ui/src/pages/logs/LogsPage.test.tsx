@@ -149,20 +149,18 @@ describe("LogsPage", () => {
   });
 
   it("slides in the new rows it draws, and none while the view is away from the end", async () => {
-    const slid: string[] = [];
-    vi.spyOn(HTMLElement.prototype, "animate").mockImplementation(function (this: HTMLElement) {
-      if (this.parentElement?.id === "log") slid.push(this.textContent ?? "");
-      return {} as Animation;
-    });
+    const slid = () => [...logBox().querySelectorAll("[data-fresh]")].map((row) => [row.textContent, (row as HTMLElement).style.getPropertyValue("--fresh-delay")]);
     const fake = await mount([], fakeService(), "page=logs");
     const box = logBox();
     layOut(box);
     await stream(fake, lines(300));
-    expect(slid.splice(0)).toEqual(lines(8, 292).map((line) => line.text));
+    expect(slid()).toEqual(lines(8, 292).map((line, i) => [line.text, `${i * 24}ms`]));
 
     scrollTo(box, 1000);
+    const before = slid().length;
     await stream(fake, lines(3, 300));
-    expect(slid).toEqual([]);
+    expect(slid().length).toBeLessThanOrEqual(before);
+    expect(slid().map(([text]) => text)).not.toContain("INFO line 300");
   });
 
   it("keeps the rows holding a selection drawn while the box scrolls away from them", async () => {

@@ -1,9 +1,12 @@
-// The slide-in of newly arrived log rows (at most the last eight).
+// The slide-in of newly arrived log rows (at most the last eight), drawn by
+// the style sheet for the rows marked fresh.
 
 import { useLayoutEffect, useRef, type RefObject } from "react";
 import type { LogLine } from "../../service/types";
 
 export const FRESH_ROW_LIMIT = 8;
+/** The mark of a row that slides in (logs.css). */
+export const FRESH_ATTRIBUTE = "data-fresh";
 
 /**
  * How many lines at the end of `next` are new since `previous`. The kept list
@@ -31,15 +34,11 @@ export function useFreshRows(list: RefObject<HTMLElement | null>, lines: readonl
     const first = lines.length - Math.min(FRESH_ROW_LIMIT, addedLineCount(before, lines));
     const rows = element.children;
     for (let i = Math.max(first, from); i < lines.length && i - from < rows.length; i++) {
+      // A style sheet animation rather than a script one: each new row would
+      // make a new animation, and WebKit keeps memory for every one it made.
       const row = rows[i - from] as HTMLElement;
-      if (typeof row.animate !== "function") continue;
-      row.animate(
-        [
-          { opacity: 0, transform: "translateY(10px)" },
-          { opacity: 1, transform: "translateY(0)" },
-        ],
-        { duration: 320, delay: (i - first) * 24, easing: "cubic-bezier(.2,.8,.3,1)", fill: "backwards" },
-      );
+      row.style.setProperty("--fresh-delay", `${(i - first) * 24}ms`);
+      row.setAttribute(FRESH_ATTRIBUTE, "");
     }
   }, [list, lines, from, animate]);
 }
