@@ -4,7 +4,8 @@
 //
 // It reports on standard error what the window tests check from outside:
 // "testhost: close requested: allowed|refused", "testhost: exit requested",
-// "testhost: exit code N".
+// "testhost: exit code N"; and every load the main view starts,
+// "testhost load: <address>".
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -112,7 +113,7 @@ void log_resource_loads(GtkWindow* window) {
   if (view == nullptr || !WEBKIT_IS_WEB_VIEW(view)) return;
   g_signal_connect(view, "resource-load-started",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer) {
-                     std::fprintf(stderr, "testhost: load %s\n", webkit_web_resource_get_uri(resource));
+                     std::fprintf(stderr, "testhost load: %s\n", webkit_web_resource_get_uri(resource));
                    }),
                    nullptr);
 }

@@ -131,7 +131,7 @@ TEST_F(ShellWindow, TheFirstFramesFilesAreFetchedOnce) {
         return rendered && *rendered == true;
       },
       20s));
-  const std::string loads = host_log_lines(driver_->log(), "testhost: load tesk://app/assets/");
+  const std::string loads = host_log_lines(driver_->log(), "testhost load: tesk://app/assets/");
   std::map<std::string, int> fetched;
   std::istringstream lines(loads);
   for (std::string line; std::getline(lines, line);)
