@@ -75,13 +75,19 @@ async function dropPicture(page, name, bytes) {
   );
 }
 
-/** Notes every animation started on the lock note, which may end between two polls. */
+/** Notes every nudge of the lock note, made or played again, which may end between two polls. */
 function recordLockNudges() {
   window.lockNudges = 0;
+  const onNote = (element) => element?.id === "capeLockNote";
   const animate = Element.prototype.animate;
   Element.prototype.animate = function (...args) {
-    if (this.id === "capeLockNote") window.lockNudges += 1;
+    if (onNote(this)) window.lockNudges += 1;
     return animate.apply(this, args);
+  };
+  const play = Animation.prototype.play;
+  Animation.prototype.play = function (...args) {
+    if (onNote(this.effect?.target)) window.lockNudges += 1;
+    return play.apply(this, args);
   };
 }
 
