@@ -274,12 +274,7 @@ class LogRun {
   }
 
   void wait_for(const std::string& what, const std::string& condition, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      const auto met = session_.execute("return " + condition + ";");
-      if (met && *met == true) return;
-      std::this_thread::sleep_for(250ms);
-    }
+    if (tesk::bench::page_condition_within(session_, condition, limit)) return;
     fail(what + ": not within " + std::to_string(limit.count()) + " s");
   }
 

@@ -131,12 +131,7 @@ class Walk {
 
   // Waits for a condition of the page (a script's value) that a step set going.
   void wait_for(const std::string& what, const std::string& condition, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      const auto met = session_.execute("return " + condition + ";");
-      if (met && *met == true) return;
-      std::this_thread::sleep_for(250ms);
-    }
+    if (tesk::bench::page_condition_within(session_, condition, limit)) return;
     ++failed_[what];
     const auto open = session_.execute(
         "const s = [...document.querySelectorAll('section.sheet')].find((e) => e.offsetParent !== null);"

@@ -115,18 +115,28 @@ inline void load_page_helpers(test::WebDriverSession& session) {
   if (!loaded) fail("the page helpers: " + loaded.error());
 }
 
+// Whether the page's `condition` (a script expression) turns true within
+// `limit`, asked every `every`: each question is a round trip through the
+// driver that the page answers, so a bench asks seldom.
+inline bool page_condition_within(test::WebDriverSession& session, const std::string& condition,
+                                  std::chrono::milliseconds limit,
+                                  std::chrono::milliseconds every = std::chrono::milliseconds(250)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto met = session.execute("return " + condition + ";");
+    if (met && *met == true) return true;
+    std::this_thread::sleep_for(every);
+  }
+  return false;
+}
+
 // Whether the page has booted with its fonts, within 90 s.
 inline bool page_ready(test::WebDriverSession& session) {
   using namespace std::chrono_literals;
-  const auto deadline = std::chrono::steady_clock::now() + 90s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto ready = session.execute(
-        "return window.__ready === true && document.fonts.status === 'loaded' && "
-        "!!document.querySelector('#stage[data-booted]');");
-    if (ready && *ready == true) return true;
-    std::this_thread::sleep_for(200ms);
-  }
-  return false;
+  return page_condition_within(session,
+                               "window.__ready === true && document.fonts.status === 'loaded' && "
+                               "!!document.querySelector('#stage[data-booted]')",
+                               90s, 200ms);
 }
 
 // English labels and an offline account to play with; then the page as it starts for that player.
