@@ -94,12 +94,12 @@ export async function createFigureViewer(
 
 /** The library's animation of `name`, posed at a moment of the outer clock. */
 export function libraryAnimation(player: PlayerObject, name: ActionName): (time: number) => void {
-  const spec = libraryActions[name as keyof typeof libraryActions];
+  const action = libraryActions[name as keyof typeof libraryActions];
   const base: PlayerAnimation =
-    spec.base === "walking" ? new WalkingAnimation() : spec.base === "hit" ? new HitAnimation() : new IdleAnimation();
+    action.base === "walking" ? new WalkingAnimation() : action.base === "hit" ? new HitAnimation() : new IdleAnimation();
   let overlay: PlayerAnimation | null = null;
-  if (spec.overlay === "wave") overlay = new WaveAnimation("right");
-  if (spec.overlay === "crouch") {
+  if (action.overlay === "wave") overlay = new WaveAnimation("right");
+  if (action.overlay === "crouch") {
     const crouch = new CrouchAnimation();
     crouch.showProgress = true;
     crouch.runOnce = true;
@@ -107,7 +107,7 @@ export function libraryAnimation(player: PlayerObject, name: ActionName): (time:
   }
   // Each member is posed at the outer clock times its own speed, with no time step.
   return (time) => {
-    base.progress = time * spec.speed;
+    base.progress = time * action.speed;
     base.update(player, 0);
     if (overlay) {
       overlay.progress = time;
