@@ -25,9 +25,14 @@ export interface FramePacer {
    * per frame; those of one gap share their beat.
    */
   due(own: number, now: number, last: number | null): boolean;
+  /**
+   * Milliseconds from `now` until `due` can next answer true for that loop (0:
+   * now), Infinity while no loop draws; what `paced-frames` sleeps on.
+   */
+  wait(own: number, now: number, last: number | null): number;
   /** What the shell reports of the window; absent fields keep their value. */
   setWindowState(state: { focused?: boolean; visible?: boolean; minimized?: boolean }): void;
-  /** Calls `listener` whenever `away` or `resting` changes; answers the removal. */
+  /** Calls `listener` whenever `away`, `resting` or `lowSpec` changes; answers the removal. */
   onChange(listener: () => void): () => void;
   /** Turns low-spec mode on or off, with the root attribute `data-lowspec`. */
   setLowSpec(on: boolean): void;
@@ -72,9 +77,9 @@ export function createFramePacer(env: PacerEnv): FramePacer {
   // The root says so too, so that the style sheet can hold its animations.
   const mark = () => env.root?.toggleAttribute("data-rest", resting());
   const changed = (update: () => void) => {
-    const before = [away(), resting()];
+    const before = [away(), resting(), lowSpec];
     update();
-    if (before[0] === away() && before[1] === resting()) return;
+    if (before[0] === away() && before[1] === resting() && before[2] === lowSpec) return;
     mark();
     for (const listener of [...listeners]) listener();
   };
@@ -123,6 +128,15 @@ export function createFramePacer(env: PacerEnv): FramePacer {
       beats.set(least, now);
       return true;
     },
+    wait(own, now, last) {
+      if (resting()) return Infinity;
+      const least = gap(own);
+      const beat = beats.get(least);
+      if (least <= 0 || beat === now) return 0;
+      let next = last === null ? now : last + least - BEAT_SLACK_MS;
+      if (beat !== undefined && beat < now) next = Math.max(next, beat + least - BEAT_SLACK_MS);
+      return Math.max(0, next - now);
+    },
     setWindowState(state) {
       changed(() => {
         if (typeof state.focused === "boolean") shellFocused = state.focused;
@@ -135,7 +149,7 @@ export function createFramePacer(env: PacerEnv): FramePacer {
       return () => listeners.delete(listener);
     },
     setLowSpec(on) {
-      lowSpec = on;
+      changed(() => (lowSpec = on));
       if (on) env.root?.setAttribute("data-lowspec", "");
       else env.root?.removeAttribute("data-lowspec");
     },

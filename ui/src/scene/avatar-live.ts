@@ -5,6 +5,7 @@
 
 import * as THREE from "three";
 import { framePacer } from "../look/frame-pacer";
+import { pacedFrames } from "../look/paced-frames";
 import {
   type ActionName,
   CAPE_REST,
@@ -93,7 +94,6 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
   let shown: ShownAnimation = animationFor(initial);
   let skinGeneration = 0;
   let fitRatio = pixelRatioFor(options.fit);
-  let frameId = 0;
   const capes = new CapeEffects({
     three: THREE,
     viewer,
@@ -302,14 +302,23 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
 
   function loop(now: number): void {
     if (disposed) return;
-    frameId = requestAnimationFrame(loop);
-    if (!active || still || document.hidden) return;
-    if (!framePacer.due(ownFrameGap(settled(), director.shown), now, lastDrawn)) return;
-    const dt = frameTime(now - lastDrawn, framePacer.away);
-    const timeline = timelineStep(now - lastDrawn);
-    lastDrawn = now;
-    frame(dt, now, timeline);
+    // An idle figure asks for nothing until it is set active again.
+    if (!active || still) return;
+    if (document.hidden) return frames.wake();
+    let own = ownFrameGap(settled(), director.shown);
+    if (framePacer.due(own, now, lastDrawn)) {
+      const dt = frameTime(now - lastDrawn, framePacer.away);
+      const timeline = timelineStep(now - lastDrawn);
+      lastDrawn = now;
+      frame(dt, now, timeline);
+      own = ownFrameGap(settled(), director.shown);
+    }
+    frames.next(own, now, lastDrawn);
   }
+  // Between the frames of a settled figure the loop sleeps; whatever can
+  // unsettle it (input, a gesture, a cape, the wardrobe) wakes it.
+  const frames = pacedFrames(loop);
+  const stir = () => frames.wake();
 
   // Input: the quiet time restarts, a bored figure stands up, a gesture fades out.
   let lastScreen = { x: Number.NaN, y: Number.NaN };
@@ -317,6 +326,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     const now = clock();
     director.input(now);
     figure = figureInput(figure, now, fidgetFlag);
+    stir();
   }
   function onPointerMove(event: PointerEvent): void {
     if (event.screenX === lastScreen.x && event.screenY === lastScreen.y) return;
@@ -343,7 +353,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
     history.record(first, 0, createdAt);
     history.record(readPose(joints), 0, createdAt);
     viewer.render();
-    frameId = requestAnimationFrame(loop);
+    stir();
   }
 
   const live = () => !disposed;
@@ -374,6 +384,7 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
       pendingStop = false;
       if (on && !active) lastDrawn = clock();
       active = on;
+      if (on) stir();
     },
     setFit(scale) {
       if (!live()) return;
@@ -390,32 +401,39 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
       director.task = action;
       if (still) drawStill();
       else switchNow(clock());
+      stir();
     },
     setAction(name) {
       if (!live()) return;
       director.request(isActionName(name) ? name : "idle");
       if (still) drawStill();
+      stir();
     },
     setStudio(on, showFront = false) {
       if (!live() || (on === figure.studio && showFront === figure.front)) return;
       if (on && !figure.studio) director.wake();
       figure = figureStudio(figure, on, showFront);
       if (still) drawStill();
+      stir();
     },
     spin(radians) {
       if (!live()) return;
       figure = { ...figure, spinOffset: figure.spinOffset + radians };
       if (still) drawStill();
+      stir();
     },
     swing() {
       if (moving()) startSwing(reactions, director.shown === "hit");
+      stir();
     },
     duck() {
       if (moving()) startDuck(reactions, director.shown === "crouch" || director.shown === "sit");
+      stir();
     },
     greet() {
       if (!moving() || director.shown === "rummage") return;
       figure = kickCape(figure, startGreet(reactions));
+      stir();
     },
     async setCape(picture: CapePicture | null) {
       if (!live()) return;
@@ -423,20 +441,24 @@ export async function buildAvatar(canvas: HTMLCanvasElement, options: AvatarOpti
       if (!live()) return;
       markCape();
       redraw();
+      stir();
     },
     erodeCape(share) {
       if (live()) capes.erode(share);
+      stir();
     },
     breakCape() {
       if (live()) capes.breakApart();
+      stir();
     },
     celebrateCape() {
       if (live()) capes.celebrate();
+      stir();
     },
     dispose() {
       if (disposed) return;
       disposed = true;
-      cancelAnimationFrame(frameId);
+      frames.dispose();
       window.removeEventListener("pointermove", onPointerMove);
       for (const name of inputEvents) window.removeEventListener(name, onInput);
       root?.removeAttribute("data-act");

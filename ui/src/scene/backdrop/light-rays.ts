@@ -4,6 +4,7 @@
 // even where the engine composites it without its blend mode.
 
 import { framePacer } from "../../look/frame-pacer";
+import { pacedFrames } from "../../look/paced-frames";
 import { stageScale } from "../../look/stage";
 import { watchContextLoss } from "./context-loss";
 import { buildProgram, claimContext, releaseContextSoon } from "./gl-program";
@@ -139,13 +140,13 @@ export function runLightRays(canvas: HTMLCanvasElement, isOn: () => boolean): ()
     },
   });
 
-  let frameId = 0;
   const frame = (now: number) => {
-    frameId = requestAnimationFrame(frame);
-    if (document.hidden || !framePacer.due(raysGapMs, now, lastDrawn)) return;
+    if (document.hidden) return frames.wake();
+    if (!framePacer.due(raysGapMs, now, lastDrawn)) return frames.next(raysGapMs, now, lastDrawn);
     const since = lastDrawn === null ? Infinity : now - lastDrawn;
     const dt = lastDrawn === null ? 0 : Math.min(since / 1000, longestStepS);
     lastDrawn = now;
+    frames.next(raysGapMs, now, lastDrawn);
     const on = isOn();
     j = fadeStep(j, on, dt);
     const share = pointerShare(dt);
@@ -162,10 +163,11 @@ export function runLightRays(canvas: HTMLCanvasElement, isOn: () => boolean): ()
     gl.uniform1f(programme.amount, fullAmount * j);
     gl.drawArrays(gl.TRIANGLES, 0, 3);
   };
-  frameId = requestAnimationFrame(frame);
+  const frames = pacedFrames(frame);
+  frames.wake();
 
   return () => {
-    cancelAnimationFrame(frameId);
+    frames.dispose();
     window.removeEventListener("pointermove", onMove);
     observer?.disconnect();
     stopWatching();

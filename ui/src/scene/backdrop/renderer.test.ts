@@ -18,11 +18,16 @@ function harness(options: Partial<BackdropOptions> = {}, drawing: Drawing = "gpu
   };
   let pending: ((now: number) => void) | null = null;
   let now = 0;
+  let asked = 0;
+  const timers = new Map<number, { at: number; callback: () => void }>();
   const state = { hidden: false, lowSpec: drawing === "lowSpec" };
+  const gap = (own: number) => Math.max(own, state.lowSpec ? 32 : 0);
   const env: BackdropEnv = {
     pacer: {
-      gap: (own) => Math.max(own, state.lowSpec ? 32 : 0),
-      due: (own, at, last) => last === null || at - last >= Math.max(own, state.lowSpec ? 32 : 0),
+      gap,
+      due: (own, at, last) => last === null || at - last >= gap(own),
+      wait: (own, at, last) => (last === null ? 0 : Math.max(0, last + gap(own) - at)),
+      onChange: () => () => {},
       get lowSpec() {
         return state.lowSpec;
       },
@@ -31,10 +36,17 @@ function harness(options: Partial<BackdropOptions> = {}, drawing: Drawing = "gpu
     hidden: () => state.hidden,
     now: () => now,
     requestFrame: (callback) => {
+      asked += 1;
       pending = callback;
       return 1;
     },
     cancelFrame: () => (pending = null),
+    setTimer: (callback, ms) => {
+      const id = timers.size + 1;
+      timers.set(id, { at: now + ms, callback });
+      return id;
+    },
+    clearTimer: (id) => timers.delete(id),
   };
   const defaultPicture = {} as CanvasImageSource;
   const backdrop = createBackdrop(
@@ -47,10 +59,19 @@ function harness(options: Partial<BackdropOptions> = {}, drawing: Drawing = "gpu
   const run = (totalMs: number, stepMs = 16) => {
     for (let t = 0; t < totalMs; t += stepMs) {
       now += stepMs;
-      pending?.(now);
+      for (const [id, timer] of [...timers]) {
+        if (timer.at > now) continue;
+        timers.delete(id);
+        timer.callback();
+      }
+      const callback = pending;
+      pending = null;
+      callback?.(now);
     }
   };
-  return { backdrop, frames, pictures, run, state, defaultPicture };
+  /** Animation frames and timers the loop has asked for so far. */
+  const requests = () => asked + timers.size;
+  return { backdrop, frames, pictures, run, state, defaultPicture, requests };
 }
 
 describe("backdrop camera", () => {
@@ -141,13 +162,16 @@ describe("backdrop camera", () => {
   });
 
   it.each(["lowSpec", "software"] as const)("keeps the picture still (%s) and redraws only during camera changes", (drawing) => {
-    const { backdrop, frames, run } = harness({}, drawing);
+    const { backdrop, frames, run, requests } = harness({}, drawing);
     backdrop.start();
     run(5000);
     expect(backdrop.clock).toBe(0);
     const drawn = frames.length;
+    const asked = requests();
     run(1000);
     expect(frames.length).toBe(drawn);
+    // Settled, it sleeps: no animation frame is asked for only to be skipped.
+    expect(requests()).toBe(asked);
     backdrop.mode("studio");
     run(500);
     expect(frames.length).toBeGreaterThan(drawn);

@@ -3,6 +3,7 @@
 // WebGL surface.
 
 import { framePacer, type FramePacer } from "../../look/frame-pacer";
+import { type FrameClock, pacedFrames, pageFrameClock } from "../../look/paced-frames";
 import { themeLook } from "../../look/themes";
 import { createGlSurface, type BackdropSurface, type FrameValues } from "./backdrop-gl";
 import { approach, cameraFor, cameraMoving, easeShare } from "./camera";
@@ -12,14 +13,12 @@ import type { BackdropOptions, BackdropRenderer, Camera, CameraModeName, Picture
 import "./backdrop.css";
 
 /** What the loop needs from the page; tests pass their own. */
-export interface BackdropEnv {
-  pacer: Pick<FramePacer, "gap" | "lowSpec" | "software" | "due">;
+export interface BackdropEnv extends FrameClock {
+  pacer: Pick<FramePacer, "gap" | "lowSpec" | "software" | "due" | "wait" | "onChange">;
   /** True while the document is hidden. */
   hidden(): boolean;
   /** Milliseconds on the animation-frame clock. */
   now(): number;
-  requestFrame(callback: (now: number) => void): number;
-  cancelFrame(id: number): void;
 }
 
 /** The least gap between two frames of a settled backdrop. */
@@ -75,7 +74,6 @@ export function createBackdrop(
   let aspect = { mx: 1, my: 1 };
   let shift: PicturePoint | null = null;
   let lastDrawn: number | null = null;
-  let frameId = 0;
   let running = false;
   let disposed = false;
 
@@ -107,14 +105,18 @@ export function createBackdrop(
 
   const pointerMoving = () =>
     Math.abs(pointerTarget.x - ptr.x) >= pointerSettledWithin || Math.abs(pointerTarget.y - ptr.y) >= pointerSettledWithin;
+  // Low-spec mode leaves the parallax be; software drawing follows the pointer.
+  const followsPointer = () => env.pacer.software && !env.pacer.lowSpec;
 
   const frame = (now: number) => {
-    frameId = env.requestFrame(frame);
-    if (still || env.hidden()) return;
-    // Low-spec mode leaves the parallax be; software drawing follows the pointer.
-    const moving = cameraMoving(camera, target) || (env.pacer.software && !env.pacer.lowSpec && pointerMoving());
-    if ((paused || frozen()) && !moving) return;
-    if (!env.pacer.due(moving ? 0 : settledGapMs, now, lastDrawn)) return;
+    if (still) return;
+    if (env.hidden()) return frames.wake();
+    const moving = cameraMoving(camera, target) || (followsPointer() && pointerMoving());
+    // A settled picture that keeps its moment is drawn already: nothing to
+    // ask for until the camera or the pointer has somewhere to go.
+    if ((paused || frozen()) && !moving) return frames.idle();
+    const own = moving ? 0 : settledGapMs;
+    if (!env.pacer.due(own, now, lastDrawn)) return frames.next(own, now, lastDrawn);
     const since = lastDrawn === null ? Infinity : now - lastDrawn;
     const dt = lastDrawn === null ? 0 : Math.min(since / 1000, longestStepS);
     lastDrawn = now;
@@ -124,7 +126,9 @@ export function createBackdrop(
     ptr.x += (pointerTarget.x - ptr.x) * follow;
     ptr.y += (pointerTarget.y - ptr.y) * follow;
     render();
+    frames.next(own, now, lastDrawn);
   };
+  const frames = pacedFrames(frame, env.pacer, env);
 
   if (defaultReady) surface.setPicture(defaultPicture);
 
@@ -147,7 +151,7 @@ export function createBackdrop(
       lastDrawn = env.now();
       if (running) return;
       running = true;
-      frameId = env.requestFrame(frame);
+      frames.wake();
     },
     mode(name, modeOptions) {
       if (disposed) return;
@@ -157,7 +161,7 @@ export function createBackdrop(
       if (still) {
         camera = { ...target };
         render();
-      }
+      } else if (running) frames.wake();
     },
     tint(theme) {
       if (disposed) return;
@@ -169,12 +173,14 @@ export function createBackdrop(
       if (modeName === "page") {
         target = { ...target, dim: pageDim };
         if (still) camera = { ...camera, dim: pageDim };
+        else if (running) frames.wake();
       }
       redrawNowIfIdle();
     },
     pointer(x, y) {
       pointerTarget.x = x;
       pointerTarget.y = y;
+      if (running && followsPointer()) frames.wake();
     },
     resize(width, height) {
       if (disposed) return;
@@ -198,7 +204,7 @@ export function createBackdrop(
     dispose() {
       if (disposed) return;
       disposed = true;
-      if (running) env.cancelFrame(frameId);
+      frames.dispose();
       running = false;
       surface.dispose();
     },
@@ -207,11 +213,10 @@ export function createBackdrop(
 
 function pageEnv(): BackdropEnv {
   return {
+    ...pageFrameClock(),
     pacer: framePacer,
     hidden: () => document.hidden || framePacer.resting,
     now: () => performance.now(),
-    requestFrame: (callback) => requestAnimationFrame(callback),
-    cancelFrame: (id) => cancelAnimationFrame(id),
   };
 }
 
