@@ -8,20 +8,34 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace tesk::shell {
 
-// At most this many events, and no more bytes than this unless one event alone is larger, go in one script.
-inline constexpr std::size_t kMaxBatchEvents = 1000;
+// At most this many events, and no more payload bytes than this unless one
+// event alone is larger, go in one script. Each script is one turn of the
+// page's main loop: the bounds keep a turn short, and large enough that a
+// flood needs few of them.
+inline constexpr std::size_t kMaxBatchEvents = 10000;
 inline constexpr std::size_t kMaxBatchBytes = std::size_t{1} << 20;
+
+struct PageEvent {
+  std::string name;
+  std::string payload_json;  // empty for none
+};
+
+// The script that dispatches the events on the page's window, in order. The
+// payloads travel as one JSON text in a string, which the page's JSON parser
+// reads many times faster than the script parser reads the same values as code.
+[[nodiscard]] std::string events_script(std::span<const PageEvent> events);
 
 class EventBatch {
  public:
   // Any thread. True when the caller is to start the sending with take():
   // nothing was waiting or in flight.
-  [[nodiscard]] bool add(std::string_view name, std::string_view payload_json);
+  [[nodiscard]] bool add(std::string_view name, std::string payload_json);
   // The script of the oldest waiting events, which are then in flight until
   // the next take(). Empty when none wait: the sending ends there, and the
   // next add() starts it again.
@@ -29,7 +43,7 @@ class EventBatch {
 
  private:
   std::mutex mutex_;
-  std::deque<std::string> waiting_;  // each event's own script
+  std::deque<PageEvent> waiting_;
   bool sending_ = false;
 };
 

@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/dispatcher.h"
 #include "core/reply_http.h"
 #include "shell/gobject_ref.h"
@@ -231,18 +229,6 @@ void send_batch(const std::weak_ptr<EventTarget>& target, const std::shared_ptr<
 
 }  // namespace
 
-std::string event_script(std::string_view name, std::string_view payload_json) {
-  const std::string event = nlohmann::json("tesk:" + std::string(name)).dump();
-  std::string script;
-  script.reserve(event.size() + payload_json.size() + 64);
-  script += "window.dispatchEvent(new CustomEvent(";
-  script += event;
-  script += ", {detail: ";
-  script += payload_json.empty() ? std::string_view("null") : payload_json;
-  script += "}));";
-  return script;
-}
-
 void add_shell_flag(WebKitUserContentManager* content) {
   const std::string flag =
       std::string(kShellFlagStart) + (draws_in_software() ? "true" : "false") + std::string(kShellFlagRest);
@@ -253,7 +239,8 @@ void add_shell_flag(WebKitUserContentManager* content) {
 }
 
 void PageEvents::emit(std::string_view event, std::string payload_json) {
-  if (batch_->add(event, payload_json)) run_on_ui([target = target_, batch = batch_] { send_batch(target, batch); });
+  if (batch_->add(event, std::move(payload_json)))
+    run_on_ui([target = target_, batch = batch_] { send_batch(target, batch); });
 }
 
 CommandBridge::CommandBridge(core::Dispatcher& dispatcher) : state_(std::make_shared<State>(State{dispatcher})) {}

@@ -50,9 +50,6 @@ namespace tesk::shell {
 // left unread and its command told so, to answer with its own error.
 inline constexpr std::size_t kMaxCommandBody = std::size_t{1} << 30;
 
-// The script that hands one event to the page.
-[[nodiscard]] std::string event_script(std::string_view name, std::string_view payload_json);
-
 // Adds the shell flag script to the views that use this content manager.
 void add_shell_flag(WebKitUserContentManager* content);
 

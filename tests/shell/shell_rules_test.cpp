@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "shell/event_batch.h"
 #include "shell/page_bridge.h"
@@ -13,6 +17,8 @@
 
 namespace tesk::shell {
 namespace {
+
+using nlohmann::json;
 
 TEST(ShellRules, RequestPathsRouteByPrefixOnly) {
   struct Case {
@@ -65,13 +71,36 @@ TEST(ShellRules, ResizeBandIsSixPixelsWithCornersWhereSidesMeet) {
   EXPECT_EQ(edge_cursor_name(ResizeEdge::None), "");
 }
 
-TEST(ShellRules, EventScriptQuotesTheNameAndPassesThePayloadAsAValue) {
-  EXPECT_EQ(event_script("launch-event", R"({"kind":"log"})"),
-            R"(window.dispatchEvent(new CustomEvent("tesk:launch-event", {detail: {"kind":"log"}}));)");
-  // An event without payload gets null, and a hostile name stays one string.
-  EXPECT_EQ(event_script("close-blocked", ""),
-            R"(window.dispatchEvent(new CustomEvent("tesk:close-blocked", {detail: null}));)");
-  EXPECT_EQ(event_script("a\"b</x>", "1"), R"(window.dispatchEvent(new CustomEvent("tesk:a\"b</x>", {detail: 1}));)");
+// The events a batch script carries, as [[name, [detail, ...]], ...]: the
+// JSON text inside its string literal, read back (by a reader that, like the
+// script's, refuses a raw control character in a string).
+json carried(const std::string& script) {
+  const auto begin = script.find("JSON.parse(");
+  const auto end = script.rfind("\"))");
+  if (begin == std::string::npos || end == std::string::npos) return "no JSON text";
+  const std::string literal = script.substr(begin + 11, end + 1 - (begin + 11));
+  return json::parse(json::parse(literal).get<std::string>());
+}
+
+// Numbered events "e" from `from` up to `to` as one run.
+json numbered(int from, int to) {
+  json details = json::array();
+  for (int i = from; i < to; ++i) details.push_back(i);
+  return json::array({json::array({"tesk:e", details})});
+}
+
+TEST(ShellRules, TheEventScriptCarriesNamesAndPayloadsAsTheyAre) {
+  // Quotes, backslashes, control characters and line separators in a payload,
+  // a payload of none, and a hostile name; runs of one name share it.
+  const std::string text = "a\"b\\c\n\t\u2028</script>";
+  const std::vector<PageEvent> events = {{"launch-event", json({{"text", text}}).dump()},
+                                         {"launch-event", "2"},
+                                         {"close-blocked", ""},
+                                         {"a\"b</x>", "[1]"},
+                                         {"launch-event", "3"}};
+  EXPECT_EQ(carried(events_script(events)),
+            json::parse(R"([["tesk:launch-event", [{"text": "a\"b\\c\n\t\u2028</script>"}, 2]],
+                            ["tesk:close-blocked", [null]], ["tesk:a\"b</x>", [[1]]], ["tesk:launch-event", [3]]])"));
   EXPECT_EQ(window_state_payload({.maximized = true, .minimized = false, .focused = true, .visible = true}),
             R"({"maximized":true,"minimized":false,"focused":true,"visible":true})");
 }
@@ -80,35 +109,40 @@ TEST(ShellRules, EventsGoOutInOrderInBoundedScriptsOneAtATime) {
   EventBatch batch;
   // The first event starts the sending; later ones wait for the script in flight.
   EXPECT_TRUE(batch.add("e", "0"));
-  std::string expected = event_script("e", "0");
-  for (std::size_t i = 1; i < kMaxBatchEvents + 5; ++i) {
-    EXPECT_FALSE(batch.add("e", std::to_string(i)));
-    if (i < kMaxBatchEvents) expected += event_script("e", std::to_string(i));
-  }
-  EXPECT_EQ(batch.take(), expected);  // the first kMaxBatchEvents, in order
-  std::string rest;
-  for (std::size_t i = kMaxBatchEvents; i < kMaxBatchEvents + 5; ++i) rest += event_script("e", std::to_string(i));
-  EXPECT_EQ(batch.take(), rest);
+  constexpr int kMore = static_cast<int>(kMaxBatchEvents) + 5;
+  for (int i = 1; i < kMore; ++i) EXPECT_FALSE(batch.add("e", std::to_string(i)));
+  EXPECT_EQ(carried(batch.take()), numbered(0, static_cast<int>(kMaxBatchEvents)));
+  EXPECT_EQ(carried(batch.take()), numbered(static_cast<int>(kMaxBatchEvents), kMore));
   // Nothing left: the sending ends, and the next event starts it again.
   EXPECT_EQ(batch.take(), "");
-  EXPECT_TRUE(batch.add("e", "again"));
-  EXPECT_FALSE(batch.add("e", "more"));
-  EXPECT_EQ(batch.take(), event_script("e", "again") + event_script("e", "more"));
+  EXPECT_TRUE(batch.add("e", "7"));
+  EXPECT_FALSE(batch.add("e", "8"));
+  EXPECT_EQ(carried(batch.take()), numbered(7, 9));
   EXPECT_EQ(batch.take(), "");
 
   // The byte bound: an event that would pass it waits for the next script,
   // and an event larger than the bound goes alone.
-  const std::string half(kMaxBatchBytes / 2, 'x');
-  const std::string huge(kMaxBatchBytes + 1, 'y');
+  const std::string half = json(std::string(kMaxBatchBytes / 2, 'x')).dump();  // a little more than half
+  const std::string huge = json(std::string(kMaxBatchBytes + 1, 'y')).dump();
   EXPECT_TRUE(batch.add("a", half));
   EXPECT_FALSE(batch.add("b", half));
   EXPECT_FALSE(batch.add("c", huge));
   EXPECT_FALSE(batch.add("d", "1"));
-  EXPECT_EQ(batch.take(), event_script("a", half));
-  EXPECT_EQ(batch.take(), event_script("b", half));
-  EXPECT_EQ(batch.take(), event_script("c", huge));
-  EXPECT_EQ(batch.take(), event_script("d", "1"));
+  for (const auto& [name, payload] : {std::pair{"a", half}, {"b", half}, {"c", huge}, {"d", std::string("1")}})
+    EXPECT_EQ(carried(batch.take()), json::array({json::array({std::string("tesk:") + name, {json::parse(payload)}})}));
   EXPECT_EQ(batch.take(), "");
+}
+
+// A game's flood comes faster than the page runs scripts: what waits goes in
+// few large scripts, not one per thousand events.
+TEST(ShellRules, AFloodOfLogLinesWaitingGoesInFewScripts) {
+  EventBatch batch;
+  const std::string line =
+      R"({"type":"log","cls":"l-out","text":"OUT [12:00:00] [Client thread/INFO]: Loaded chunk section 12345"})";
+  for (int i = 0; i < 10000; ++i) (void)batch.add("launch-event", line);
+  int scripts = 0;
+  while (!batch.take().empty()) ++scripts;
+  EXPECT_LE(scripts, 4);
 }
 
 }  // namespace

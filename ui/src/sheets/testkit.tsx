@@ -4,13 +4,13 @@
 import { act, render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import type { BootInfo } from "../service/types";
-import { AppProvider, ExtrasProvider, useApp, type AppValue } from "../state";
+import { AppProvider, ExtrasProvider, useApp, type AppView } from "../state";
 import { fakeService, flags, sampleBoot, settle, type FakeService } from "../state/testkit";
 
 export interface Mounted {
   fake: FakeService;
   /** The application state as last rendered. */
-  app(): AppValue;
+  app(): AppView;
   toastTexts(): string[];
 }
 
@@ -21,7 +21,7 @@ export async function mountSheet(
   const fake = options.fake ?? fakeService();
   const boot = options.boot ?? sampleBoot();
   const query = options.query ?? "still";
-  let latest: AppValue | null = null;
+  let latest: AppView | null = null;
   function Spy() {
     latest = useApp();
     return null;

@@ -3,7 +3,8 @@
 import { createContext, useContext, useLayoutEffect, useState, useSyncExternalStore, type ReactNode } from "react";
 import type { BootInfo, PageAssets, Service } from "../service/types";
 import { previewFlags as pagePreviewFlags, type PreviewFlags } from "../service/preview-flags";
-import { createAppStore, type AppStore, type AppValue } from "./appStore";
+import type { LogLine } from "../service/types";
+import { createAppStore, type AppStore, type AppView } from "./appStore";
 import { useStoreLifecycle } from "./lifecycle";
 import { quietLook, type LookHooks } from "./lookHooks";
 import { fadeOutPageView, returnToPageView } from "./pageFade";
@@ -11,7 +12,7 @@ import { LayoutFirst } from "./layout-first";
 import { applyRootAttributes } from "./rootAttributes";
 import { browserStorage } from "./storage";
 
-const AppContext = createContext<AppValue | null>(null);
+const AppContext = createContext<AppView | null>(null);
 const AppStoreContext = createContext<AppStore | null>(null);
 
 export interface AppProviderProps {
@@ -57,7 +58,7 @@ export function AppProvider({ service, boot, assets, flags = pagePreviewFlags, l
       returnToPage: (page) => returnToPageView(page),
     }),
   );
-  const value = useSyncExternalStore(store.subscribe, store.getSnapshot);
+  const value = useSyncExternalStore(store.subscribe, store.getView);
   useStoreLifecycle(store);
   useEscape(store);
   return (
@@ -70,12 +71,18 @@ export function AppProvider({ service, boot, assets, flags = pagePreviewFlags, l
   );
 }
 
-const applyToRoot = (value: AppValue) => applyRootAttributes(document.documentElement, value);
+const applyToRoot = (value: AppView) => applyRootAttributes(document.documentElement, value);
 
-export function useApp(): AppValue {
+export function useApp(): AppView {
   const value = useContext(AppContext);
   if (!value) throw new Error("useApp needs AppProvider");
   return value;
+}
+
+/** The launch log as the page keeps it; only its readers draw again when lines come. */
+export function useLogs(): readonly LogLine[] {
+  const store = useAppStore();
+  return useSyncExternalStore(store.subscribe, () => store.getSnapshot().logs);
 }
 
 /** The store itself, for the providers nested inside that follow it. */

@@ -12,7 +12,7 @@ import { createNavigationSlice } from "./app/navigation-slice";
 import { createRepairSlice } from "./app/repair-slice";
 import { createSettingsSlice } from "./app/settings-slice";
 import { createToastSlice } from "./app/toast-slice";
-import type { AppData, AppDeps, AppOperations, AppStore, AppValue, Language, SliceContext, StoreCore } from "./app/types";
+import type { AppData, AppDeps, AppOperations, AppStore, AppValue, AppView, Language, SliceContext, StoreCore } from "./app/types";
 import { createUpdateSlice } from "./app/update-slice";
 import { currentAccount, otherAccounts } from "./accounts";
 import { idleDirectory } from "./directoryRun";
@@ -25,7 +25,7 @@ import { makeText, shownLanguage, type TextFunction } from "./texts";
 import { tintOf } from "./themes";
 import { idleUpdate } from "./updateRun";
 
-export type { AppData, AppDeps, AppOperations, AppStore, AppValue, ChangelogState, Language } from "./app/types";
+export type { AppData, AppDeps, AppOperations, AppStore, AppValue, AppView, ChangelogState, Language } from "./app/types";
 export { SETTINGS_SAVE_MS } from "./app/settings-slice";
 export { PAGE_SWITCH_MS } from "./app/navigation-slice";
 
@@ -81,11 +81,12 @@ export function createAppStore(deps: AppDeps): AppStore {
     return dockCache.model;
   }
 
-  function build(): AppValue {
+  function buildView(): AppView {
     const language = languageOf(data.config);
     const t = textOf(language);
+    const { logs: _logs, ...fields } = data;
     return {
-      ...data,
+      ...fields,
       ...operations,
       assets: deps.assets,
       service,
@@ -103,13 +104,22 @@ export function createAppStore(deps: AppDeps): AppStore {
     };
   }
 
+  let view: AppView;
   let value: AppValue;
+
+  function build(): void {
+    view = buildView();
+    value = { ...view, logs: data.logs };
+  }
 
   function commit(patch: Partial<AppData>): void {
     if (disposed) return;
     const before = data;
     data = { ...data, ...patch };
-    value = build();
+    // A batch of log lines leaves the rest of the value as it was, so that
+    // only the log's readers draw again.
+    if (Object.keys(patch).every((key) => key === "logs")) value = { ...view, logs: data.logs };
+    else build();
     react(before, data);
     listeners.notify();
   }
@@ -175,7 +185,7 @@ export function createAppStore(deps: AppDeps): AppStore {
     },
   };
 
-  value = build();
+  build();
 
   /** The preview flag `modal` shows its sheet in a state worth looking at. */
   function seedPreviewSheet(): void {
@@ -191,6 +201,7 @@ export function createAppStore(deps: AppDeps): AppStore {
 
   return {
     getSnapshot: () => value,
+    getView: () => view,
     subscribe: listeners.add,
     start() {
       if (started || disposed) return;

@@ -1,9 +1,9 @@
 // The application state: providers, hooks and the records they offer.
 
-export { AppProvider, useApp, type AppProviderProps } from "./AppProvider";
+export { AppProvider, useApp, useLogs, type AppProviderProps } from "./AppProvider";
 export { ExtrasProvider, useExtras, type ExtrasProviderProps } from "./ExtrasProvider";
 export { SkinsContext, useSkins, type ShownSkin, type SkinsValue, type WardrobeTab } from "./skins";
-export type { AppValue, AppOperations, ChangelogState } from "./appStore";
+export type { AppValue, AppView, AppOperations, ChangelogState } from "./appStore";
 export type { ExtrasValue, ExtrasOperations } from "./extrasStore";
 export { dockModel, STARTING_EVENT, type DockModel, type DockState } from "./launchView";
 export type { RepairRun, RepairPhase, RepairNotice } from "./repairRun";

@@ -2,7 +2,8 @@
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { useLayoutEffect } from "react";
 import { afterEach, describe, expect, it } from "vitest";
-import { AppProvider, ExtrasProvider, useApp, useExtras, useSkins } from "./index";
+import { AppProvider, ExtrasProvider, useApp, useExtras, useLogs, useSkins } from "./index";
+import { LOG_BATCH_MS } from "./logs";
 import { fakeService, flags, sampleBoot, settle } from "./testkit";
 
 afterEach(cleanup);
@@ -77,5 +78,35 @@ describe("providers", () => {
       </AppProvider>,
     );
     expect(seen).toEqual([{ page: "home", tint: "dark", dock: "idle", lang: "en-us" }]);
+  });
+
+  it("a batch of log lines draws again what reads the log, and nothing else", async () => {
+    const fake = fakeService();
+    let stateDraws = 0;
+    function StateReader() {
+      useApp();
+      stateDraws++;
+      return null;
+    }
+    function LogReader() {
+      return <output>{useLogs().map((line) => line.text).join("|")}</output>;
+    }
+    render(
+      <AppProvider service={fake.service} boot={sampleBoot()} assets={{ defaultSkin: "s", defaultHead: "h" }} flags={flags("still")}>
+        <StateReader />
+        <LogReader />
+      </AppProvider>,
+    );
+    await act(settle);
+    const drawn = stateDraws;
+    act(() => {
+      for (const text of ["a", "b"]) fake.handlers().launch({ type: "log", cls: "l-out", text });
+    });
+    await act(() => new Promise((resolve) => setTimeout(resolve, LOG_BATCH_MS + 50)));
+    expect(screen.getByRole("status").textContent).toBe("a|b");
+    expect(stateDraws).toBe(drawn);
+    // Any other change still reaches every reader.
+    act(() => fake.handlers().closeBlocked());
+    expect(stateDraws).toBeGreaterThan(drawn);
   });
 });

@@ -1,10 +1,10 @@
 // Keeps the document element's attributes in step with the application state,
 // so the style sheet can follow the page, theme, dock, sheet and glass.
 
-import type { AppValue } from "./appStore";
+import type { AppView } from "./appStore";
 import { glassAlpha } from "./themes";
 
-export function applyRootAttributes(root: HTMLElement, app: AppValue): void {
+export function applyRootAttributes(root: HTMLElement, app: AppView): void {
   root.dataset.page = app.page;
   root.dataset.tint = app.tint;
   root.dataset.acc = app.accountsOpen ? "1" : "0";

@@ -4,7 +4,7 @@
 import { useRef } from "react";
 import { Icon, SurfaceRim } from "../../controls";
 import { PageHead, PageView } from "../../page-parts";
-import { useApp } from "../../state";
+import { useApp, useLogs } from "../../state";
 import { countText, formatCount } from "../../texts";
 import { useCopyLog } from "./copy-log";
 import { useDiagnosticsExport } from "../../state/diagnostics-export";
@@ -25,7 +25,8 @@ export function LogsPage() {
 }
 
 function LogsContent() {
-  const { t, logs, shownPage, still } = useApp();
+  const { t, shownPage, still } = useApp();
+  const logs = useLogs();
   const shown = shownPage === PAGE;
   const box = useRef<HTMLDivElement>(null);
   const follow = useFollowFlag(box);

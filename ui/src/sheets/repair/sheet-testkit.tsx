@@ -5,19 +5,19 @@ import { act, render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { repairResult } from "../../service/repair-result";
 import type { CheckReport, RepairResult } from "../../service/types";
-import { AppProvider, useApp, type AppValue } from "../../state";
+import { AppProvider, useApp, type AppView } from "../../state";
 import { fakeService, flags, sampleBoot, settle, type FakeService } from "../../state/testkit";
 
 export interface SheetHarness {
   fake: FakeService;
   /** The state as the sheets last saw it. */
-  app(): AppValue;
+  app(): AppView;
   /** Runs a change to the state and lets its promises settle. */
-  step(change: (app: AppValue) => unknown): Promise<void>;
+  step(change: (app: AppView) => unknown): Promise<void>;
 }
 
 export async function renderSheets(sheets: ReactNode, query = "still", fake = fakeService()): Promise<SheetHarness> {
-  let latest: AppValue | null = null;
+  let latest: AppView | null = null;
   function Probe() {
     latest = useApp();
     return null;

@@ -115,7 +115,7 @@ export interface AppOperations {
   setAction(action: string): void;
 }
 
-/** What `useApp` offers. */
+/** The whole state and its operations. */
 export interface AppValue extends AppData, AppOperations {
   assets: AppDeps["assets"];
   service: Service;
@@ -133,7 +133,15 @@ export interface AppValue extends AppData, AppOperations {
   action: string;
 }
 
+/**
+ * What `useApp` offers: the value without the launch log, which changes many
+ * times a second while a game prints and is followed through `useLogs`.
+ */
+export type AppView = Omit<AppValue, "logs">;
+
 export interface AppStore extends Observable<AppValue> {
+  /** The value without `logs`: the same object for as long as nothing else changes. */
+  getView(): AppView;
   /** The start-up sequence; runs once, later calls do nothing. */
   start(): void;
   /** Escape: closes the open sheet, else asks the wardrobe's handler. */
