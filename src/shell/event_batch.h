@@ -16,9 +16,9 @@ namespace tesk::shell {
 
 // At most this many events, and no more payload bytes than this unless one
 // event alone is larger, go in one script. Each script is one turn of the
-// page's main loop: the bounds keep a turn short, and large enough that a
-// flood needs few of them.
-inline constexpr std::size_t kMaxBatchEvents = 10000;
+// page's main loop: larger scripts take a flood in sooner, but a command's
+// answer or a click waits behind the turn, so the bound keeps turns short.
+inline constexpr std::size_t kMaxBatchEvents = 1000;
 inline constexpr std::size_t kMaxBatchBytes = std::size_t{1} << 20;
 
 struct PageEvent {

@@ -133,17 +133,5 @@ TEST(ShellRules, EventsGoOutInOrderInBoundedScriptsOneAtATime) {
   EXPECT_EQ(batch.take(), "");
 }
 
-// A game's flood comes faster than the page runs scripts: what waits goes in
-// few large scripts, not one per thousand events.
-TEST(ShellRules, AFloodOfLogLinesWaitingGoesInFewScripts) {
-  EventBatch batch;
-  const std::string line =
-      R"({"type":"log","cls":"l-out","text":"OUT [12:00:00] [Client thread/INFO]: Loaded chunk section 12345"})";
-  for (int i = 0; i < 10000; ++i) (void)batch.add("launch-event", line);
-  int scripts = 0;
-  while (!batch.take().empty()) ++scripts;
-  EXPECT_LE(scripts, 4);
-}
-
 }  // namespace
 }  // namespace tesk::shell
