@@ -1,48 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { createFramePacer } from "./frame-pacer";
-import { type FrameClock, PACED_LEAD_MS, pacedFrames } from "./paced-frames";
-
-/** A 60 Hz animation-frame clock and timers, driven by hand. */
-function fakeClock() {
-  let now = 0;
-  let frame: ((now: number) => void) | null = null;
-  const timers = new Map<number, { at: number; callback: () => void }>();
-  let nextId = 1;
-  const asked = { frames: 0 };
-  const clock: FrameClock = {
-    requestFrame: (callback) => {
-      asked.frames += 1;
-      frame = callback;
-      return 1;
-    },
-    cancelFrame: () => (frame = null),
-    setTimer: (callback, ms) => {
-      timers.set(nextId, { at: now + ms, callback });
-      return nextId++;
-    },
-    clearTimer: (id) => timers.delete(id),
-  };
-  const run = (ms: number) => {
-    for (const end = now + ms; now < end; ) {
-      now += 1000 / 60;
-      for (const [id, timer] of [...timers]) {
-        if (timer.at > now) continue;
-        timers.delete(id);
-        timer.callback();
-      }
-      const callback = frame;
-      frame = null;
-      callback?.(now);
-    }
-  };
-  return { clock, run, asked, now: () => now };
-}
+import { manualFrameClock } from "./frame-clock-testkit";
+import { PACED_LEAD_MS, pacedFrames } from "./paced-frames";
 
 describe("pacedFrames", () => {
   it("sleeps between the frames of a resting loop and wakes for a change or the pacer's", () => {
     const pacer = createFramePacer({ focusTarget: null, focused: true, root: null, software: true });
     pacer.setLowSpec(true);
-    const { clock, run, asked } = fakeClock();
+    const { clock, run, framesAsked } = manualFrameClock(1000 / 60);
     const drawn: number[] = [];
     let last: number | null = null;
     let own = 32;
@@ -60,7 +25,7 @@ describe("pacedFrames", () => {
     expect(drawn.length).toBeGreaterThanOrEqual(9);
     expect(drawn.length).toBeLessThanOrEqual(11);
     expect(Math.min(...drawn.slice(1).map((at, i) => at - drawn[i]!))).toBeGreaterThanOrEqual(499);
-    expect(asked.frames).toBeLessThanOrEqual((drawn.length + 1) * (PACED_LEAD_MS / (1000 / 60) + 2));
+    expect(framesAsked()).toBeLessThanOrEqual((drawn.length + 1) * (PACED_LEAD_MS / (1000 / 60) + 2));
 
     // Something moves: woken, the loop draws at the moving pace (200 ms) from its last frame on.
     const before = drawn.length;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { BackdropSurface, FrameValues } from "./backdrop-gl";
 import { cameraModes } from "./camera";
+import { manualFrameClock } from "../../look/frame-clock-testkit";
 import { createBackdrop, type BackdropEnv } from "./renderer";
 import type { BackdropOptions } from "./types";
 
@@ -16,10 +17,7 @@ function harness(options: Partial<BackdropOptions> = {}, drawing: Drawing = "gpu
     render: (frame) => frames.push(structuredClone(frame)),
     dispose: () => {},
   };
-  let pending: ((now: number) => void) | null = null;
-  let now = 0;
-  let asked = 0;
-  const timers = new Map<number, { at: number; callback: () => void }>();
+  const frameClock = manualFrameClock(16);
   const state = { hidden: false, lowSpec: drawing === "lowSpec" };
   const gap = (own: number) => Math.max(own, state.lowSpec ? 32 : 0);
   const env: BackdropEnv = {
@@ -34,19 +32,8 @@ function harness(options: Partial<BackdropOptions> = {}, drawing: Drawing = "gpu
       software: drawing === "software",
     },
     hidden: () => state.hidden,
-    now: () => now,
-    requestFrame: (callback) => {
-      asked += 1;
-      pending = callback;
-      return 1;
-    },
-    cancelFrame: () => (pending = null),
-    setTimer: (callback, ms) => {
-      const id = timers.size + 1;
-      timers.set(id, { at: now + ms, callback });
-      return id;
-    },
-    clearTimer: (id) => timers.delete(id),
+    now: frameClock.now,
+    ...frameClock.clock,
   };
   const defaultPicture = {} as CanvasImageSource;
   const backdrop = createBackdrop(
@@ -55,22 +42,9 @@ function harness(options: Partial<BackdropOptions> = {}, drawing: Drawing = "gpu
     { still: false, reduced: false, disabled: false, ...options },
     env,
   );
-  /** Runs animation frames every `stepMs` for `totalMs`. */
-  const run = (totalMs: number, stepMs = 16) => {
-    for (let t = 0; t < totalMs; t += stepMs) {
-      now += stepMs;
-      for (const [id, timer] of [...timers]) {
-        if (timer.at > now) continue;
-        timers.delete(id);
-        timer.callback();
-      }
-      const callback = pending;
-      pending = null;
-      callback?.(now);
-    }
-  };
+  const { run } = frameClock;
   /** Animation frames and timers the loop has asked for so far. */
-  const requests = () => asked + timers.size;
+  const requests = () => frameClock.framesAsked() + frameClock.timersWaiting();
   return { backdrop, frames, pictures, run, state, defaultPicture, requests };
 }
 
